@@ -1,0 +1,82 @@
+#include "app/Context.h"
+#include "app/LaunchRequest.h"
+#include "imports/ImportWindows.h"
+#include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "Prevody_Form/Prevody_Form.h"
+#include "Vigilo_Form/Vigilo_Form.h"
+#include "platform/Paths.h"
+#include "ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace vigilo;
+
+namespace {
+
+// argv[0] made absolute without resolving links, so an installation may
+// hold a link to the build.
+QString programDirectoryOf(const char* argv0)
+{
+    QString path = QString::fromLocal8Bit(argv0);
+    if (!path.contains(QLatin1Char('/')))
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QDir::current().absoluteFilePath(path)).absolutePath();
+}
+
+void runMode(app::ModeAction action, app::Context& context, store::TData& data)
+{
+    switch (action) {
+    case app::ModeAction::XmlExport:
+        exportOrderXml(context, data);
+        break;
+    case app::ModeAction::ImportAutoVia:
+        TForm_ImportAutoVia(context).exec();
+        break;
+    case app::ModeAction::ImportTipMoto:
+        TForm_ImportTipMoto(context).exec();
+        break;
+    case app::ModeAction::ImportTpc:
+        TForm_ImportTPC(context).exec();
+        break;
+    case app::ModeAction::Transfer:
+        TForm_PrevDoProstr(context, data).exec();
+        break;
+    case app::ModeAction::Maintenance:
+        TForm_Prevody(context, data).exec();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Vigilo"));
+    platform::Paths::setProgramDirectory(programDirectoryOf(argv[0]));
+
+    ui::QtDialogs dialogs;
+    platform::SystemClock clock;
+    store::Session session;
+    app::Context context(session, dialogs, clock);
+    context.programDirectory = platform::Paths::programDirectory();
+    session.loadAliases(context.programDirectory);
+    session.setPasswordPrompt([&dialogs](const QString& table) { return dialogs.tablePassword(table); });
+    context.identity = environment::InstallationIdentity::read(context.programDirectory);
+
+    store::TData data(session, QString());
+    TForm_Vigilo form(context, data, [&context, &data](app::ModeAction action) { runMode(action, context, data); });
+    dialogs.setParent(nullptr);
+
+    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!form.FormCreate(argument))
+        return form.exitCode();
+    if (!form.FormShow())
+        return form.exitCode();
+    form.show();
+    return application.exec();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vigilo::platform {
+
+// The records program's files are single-byte Windows-1250.
+QByteArray toCp1250(const QString& text);
+QString fromCp1250(const QByteArray& bytes);
+
+} // namespace vigilo::platform

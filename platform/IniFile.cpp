@@ -1,0 +1,117 @@
+#include "platform/IniFile.h"
+
+#include "platform/Codec.h"
+#include "platform/Error.h"
+
+// Values are Windows-1250 bytes; we convert them ourselves.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace vigilo::platform {
+
+struct IniFile::Impl {
+    CSimpleIniA ini{false, false, false}; // case-insensitive names
+    Impl() { ini.SetSpaces(false); }
+};
+
+namespace {
+
+std::string encoded(const QString& text)
+{
+    return toCp1250(text).toStdString();
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)), m_impl(std::make_unique<Impl>())
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    m_loaded = m_impl->ini.LoadData(bytes.constData(), static_cast<size_t>(bytes.size())) >= 0;
+}
+
+IniFile::~IniFile() = default;
+
+QString IniFile::text(const QString& section, const QString& key, const QString& fallback) const
+{
+    const char* value = m_impl->ini.GetValue(encoded(section).c_str(), encoded(key).c_str(), nullptr);
+    if (!value)
+        return fallback;
+    return fromCp1250(QByteArray(value));
+}
+
+bool IniFile::hasKey(const QString& section, const QString& key) const
+{
+    return m_impl->ini.GetValue(encoded(section).c_str(), encoded(key).c_str(), nullptr) != nullptr;
+}
+
+std::optional<qint64> IniFile::parseInteger(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    qint64 value = 0;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = t.mid(2).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1Char('$')))
+        value = t.mid(1).toLongLong(&ok, 16);
+    else
+        value = t.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+qint64 IniFile::integer(const QString& section, const QString& key, qint64 fallback) const
+{
+    if (!hasKey(section, key))
+        return fallback;
+    return parseInteger(text(section, key)).value_or(fallback);
+}
+
+bool IniFile::flag(const QString& section, const QString& key, bool fallback) const
+{
+    return integer(section, key, fallback ? 1 : 0) != 0;
+}
+
+void IniFile::setText(const QString& section, const QString& key, const QString& value)
+{
+    m_impl->ini.SetValue(encoded(section).c_str(), encoded(key).c_str(), encoded(value).c_str());
+}
+
+void IniFile::setInteger(const QString& section, const QString& key, qint64 value)
+{
+    setText(section, key, QString::number(value));
+}
+
+void IniFile::setFlag(const QString& section, const QString& key, bool value)
+{
+    setText(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::save()
+{
+    std::string data;
+    m_impl->ini.Save(data);
+    // The records program writes CR LF; keep its form.
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(data.size() + data.size() / 16));
+    for (char c : data) {
+        if (c == '\n' && (bytes.isEmpty() || bytes.back() != '\r'))
+            bytes.append('\r');
+        bytes.append(c);
+    }
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw UserError(QStringLiteral("Cannot write file %1: %2").arg(m_path, file.errorString()));
+    m_loaded = true;
+}
+
+} // namespace vigilo::platform

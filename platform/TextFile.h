@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vigilo::platform {
+
+// Text files shared with the records program: Windows-1250, CR LF.
+// Readers accept LF alone as well.
+class TextFile {
+public:
+    // All lines of the file, or nullopt when it cannot be opened.
+    static std::optional<QStringList> readLines(const QString& path);
+    // Writes the lines, each ended by CR LF, replacing the file.
+    // Throws UserError with the system's message on failure.
+    static void writeLines(const QString& path, const QStringList& lines);
+    static void appendLines(const QString& path, const QStringList& lines);
+};
+
+// Reads a file line by line as the records program's fixed-width readers do:
+// a value read into a bounded text is cut silently to its width, and a
+// missing line reads as empty.
+class LineReader {
+public:
+    explicit LineReader(QStringList lines) : m_lines(std::move(lines)) {}
+    static std::optional<LineReader> open(const QString& path);
+
+    QString next(int width);
+    bool atEnd() const { return m_pos >= m_lines.size(); }
+
+private:
+    QStringList m_lines;
+    qsizetype m_pos = 0;
+};
+
+} // namespace vigilo::platform

@@ -1,0 +1,81 @@
+#include "store/OrderRecords.h"
+
+#include "platform/Dates.h"
+
+namespace vigilo::store::OrderRecords {
+
+namespace {
+const QString kOrderField = QStringLiteral("CIS_ZAK");
+}
+
+bool find(Table& table, const QString& orderNumber)
+{
+    table.open();
+    return table.locate(kOrderField, orderNumber);
+}
+
+bool deleteRow(Table& table, const QString& orderNumber)
+{
+    if (!find(table, orderNumber))
+        return false;
+    table.deleteRecord();
+    return true;
+}
+
+int deleteAllRows(Table& table, const QString& orderNumber)
+{
+    int deleted = 0;
+    while (deleteRow(table, orderNumber))
+        ++deleted;
+    return deleted;
+}
+
+qint64 nextPoradi(Table& prehledy)
+{
+    prehledy.open();
+    prehledy.last();
+    if (prehledy.isEmpty())
+        return 1;
+    return prehledy.integer(QStringLiteral("PORADI")) + 1;
+}
+
+QString fileForm(const QString& orderNumber)
+{
+    QString form = orderNumber;
+    form.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return form;
+}
+
+QString intakeYear(const QDate& intakeDate)
+{
+    return platform::Dates::formatDate(intakeDate).right(4);
+}
+
+QString notePath(const QString& orderNumber, const QString& year)
+{
+    return QStringLiteral("Info\\%1\\Pozn_%2.txt").arg(year, fileForm(orderNumber));
+}
+
+QString scanListPath(const QString& orderNumber, const QString& year)
+{
+    return QStringLiteral("Info\\%1\\Scan_%2.txt").arg(year, fileForm(orderNumber));
+}
+
+QStringList photoEntries(const QString& fotky)
+{
+    QStringList entries;
+    for (QString line : fotky.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.trimmed().isEmpty())
+            entries << line;
+    }
+    return entries;
+}
+
+QString photoCompanion(const QString& entry, const QString& suffix)
+{
+    return entry.left(entry.size() - 4) + suffix + entry.right(4);
+}
+
+} // namespace vigilo::store::OrderRecords

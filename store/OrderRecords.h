@@ -1,0 +1,51 @@
+#pragma once
+
+#include "store/Table.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace vigilo::store {
+
+// Contract types and order states the program tests for.
+namespace ContractType {
+inline const QString Mediation = QStringLiteral("ZPROSTREDKOVANI");
+inline const QString Buyout = QStringLiteral("VYKUP");
+} // namespace ContractType
+
+namespace OrderState {
+inline const QString OnOffer = QStringLiteral("nabízeno");
+inline const QString ReturnedWithoutFee = QStringLiteral("vráceno-bez");
+inline const QString SoldByImport = QStringLiteral("prodáno-KS");
+} // namespace OrderState
+
+// Helpers on one order's records and files, shared by every function.
+namespace OrderRecords {
+
+// Positions the table on the order's first row; "not found" is a normal answer.
+bool find(Table& table, const QString& orderNumber);
+// Deletes the order's row; false when there is none.
+bool deleteRow(Table& table, const QString& orderNumber);
+// Deletes every row of the number (cash book, wages); returns how many.
+int deleteAllRows(Table& table, const QString& orderNumber);
+// PORADI for a new overview row: the last row's plus one, 1 in an empty table.
+qint64 nextPoradi(Table& prehledy);
+
+// 124/24 -> 124_24
+QString fileForm(const QString& orderNumber);
+// The year directory of an order's note and scans: the last four characters
+// of its intake date as text.
+QString intakeYear(const QDate& intakeDate);
+// "Info\2024\Pozn_124_24.txt" and "Info\2024\Scan_124_24.txt" (relative, "\").
+QString notePath(const QString& orderNumber, const QString& year);
+QString scanListPath(const QString& orderNumber, const QString& year);
+// The photo list of FOTKY: one relative path per line, blank lines skipped.
+QStringList photoEntries(const QString& fotky);
+// FOTO\FOTO2024\124_24_1.JPG with "_MAX" -> FOTO\FOTO2024\124_24_1_MAX.JPG
+QString photoCompanion(const QString& entry, const QString& suffix);
+inline QString maxCompanion(const QString& entry) { return photoCompanion(entry, QStringLiteral("_MAX")); }
+inline QString webCompanion(const QString& entry) { return photoCompanion(entry, QStringLiteral("_WEB")); }
+
+} // namespace OrderRecords
+} // namespace vigilo::store

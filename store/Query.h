@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/Record.h"
+#include "store/Session.h"
+
+#include <QVariant>
+#include <QVariantList>
+
+namespace vigilo::store {
+
+// A read-only result over one table of an alias: a condition and an order in
+// our engine's SQL, with every value bound as a parameter ("?"). Results are
+// read whole, so the table is not held while the user looks at them.
+class Query : public RecordReader {
+public:
+    Query(Session& session, QString alias, QString tableName);
+
+    // where and orderBy name the table's fields; both may be empty.
+    // Parameters: QString, integers, QDate (a day number), bool, or a null QVariant.
+    void open(const QString& where = {}, const QVariantList& parameters = {}, const QString& orderBy = {});
+    void close();
+    bool isOpen() const { return m_open; }
+
+    void first();
+    void next();
+    bool eof() const { return m_eof; }
+    qint64 recordCount() const { return static_cast<qint64>(m_rows.size()); }
+    // The key of the current row in its table (its position in the primary index).
+    qint64 rowid() const;
+
+    const QString& alias() const { return m_alias; }
+    void setAlias(const QString& alias) { m_alias = alias; }
+
+protected:
+    const Row* currentRow() const override;
+    const Columns& columns() const override;
+
+private:
+    Session& m_session;
+    QString m_alias;
+    QString m_tableName;
+    std::unique_ptr<Columns> m_columns;
+    std::vector<Row> m_rows;
+    std::vector<qint64> m_rowids;
+    size_t m_pos = 0;
+    bool m_eof = true;
+    bool m_open = false;
+};
+
+} // namespace vigilo::store

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "store/Sqlite.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace vigilo::store {
+
+// The engine's session: which directory each alias stands for, the table
+// passwords given to it, and how a table file is opened.
+class Session {
+public:
+    // Asked for a password when a protected table opens with none that fits;
+    // nullopt means the user gave up.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& tableName)>;
+
+    Session() = default;
+
+    // Reads the aliases of an installation: "Vigilo.ini" [Aliasy] of the
+    // program directory, then the environments of Route_Seznam.ddd and
+    // Route.ddd for any alias not named there.
+    void loadAliases(const QString& programDirectory);
+    void setAlias(const QString& alias, const QString& directory);
+    // The directory of an alias, ending with "/". Throws EngineError when unknown.
+    QString directoryOf(const QString& alias) const;
+    bool hasAlias(const QString& alias) const;
+
+    void addPassword(const QString& password);
+    const QStringList& passwords() const { return m_passwords; }
+    void setPasswordPrompt(PasswordPrompt prompt) { m_prompt = std::move(prompt); }
+    // The substitution applied to passwords before they key a table; the
+    // identity unless the engine was hardened.
+    void setSubstitution(const std::array<unsigned char, 256>& table) { m_substitution = table; }
+    static std::array<unsigned char, 256> standardSubstitution();
+
+    // The path of a table file in an alias's directory, found without regard to case.
+    QString tablePath(const QString& alias, const QString& tableName) const;
+    // Opens a table file for use; throws EngineError when it is missing,
+    // damaged or protected by an unknown password.
+    Connection open(const QString& path, bool create = false) const;
+    // Keys a new or plain connection with a table password ("" removes it).
+    void rekey(sqlite3* db, const QString& password) const;
+
+    static bool isProtectedFile(const QString& path);
+
+private:
+    QByteArray keyFor(const QString& password) const;
+    bool tryKey(sqlite3* db, const QString& password) const;
+
+    QHash<QString, QString> m_aliases; // upper-case alias -> directory
+    QStringList m_passwords;
+    PasswordPrompt m_prompt;
+    std::optional<std::array<unsigned char, 256>> m_substitution;
+};
+
+} // namespace vigilo::store

@@ -1,0 +1,551 @@
+#include "store/Table.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cstdio>
+#include <limits>
+
+namespace vigilo::store {
+namespace {
+
+constexpr int kBatchRows = 256;
+
+QString declaredType(const FieldDef& def)
+{
+    switch (def.type) {
+    case FieldType::Alpha:
+        return QStringLiteral("VARCHAR(%1)").arg(def.width);
+    case FieldType::Logical:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QStringLiteral("INTEGER");
+    case FieldType::Memo:
+        return QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+
+FieldDef fieldFromDeclaration(const QString& name, const QString& type, bool autoinc)
+{
+    static const QRegularExpression varchar(QStringLiteral("^VARCHAR\\((\\d+)\\)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto m = varchar.match(type.trimmed());
+    if (m.hasMatch())
+        return {name, FieldType::Alpha, m.captured(1).toInt()};
+    const QString t = type.trimmed().toUpper();
+    if (t == QLatin1String("BOOLEAN"))
+        return {name, FieldType::Logical, 0};
+    if (t == QLatin1String("DATE"))
+        return {name, FieldType::Date, 0};
+    if (t == QLatin1String("INTEGER"))
+        return {name, autoinc ? FieldType::AutoInc : FieldType::Integer, 0};
+    return {name, FieldType::Memo, 0};
+}
+
+QString sqlTableName(const QString& tableName)
+{
+    return QFileInfo(tableName).completeBaseName();
+}
+
+void bindValue(Statement& statement, int index, const Value& value)
+{
+    switch (value.kind) {
+    case Value::Kind::Null:
+        statement.bindNull(index);
+        break;
+    case Value::Kind::Integer:
+        statement.bindInt(index, value.number);
+        break;
+    case Value::Kind::Text:
+        statement.bindText(index, std::string_view(value.text));
+        break;
+    }
+}
+
+} // namespace
+
+Table::Table(Session& session, QString alias, QString tableName)
+    : m_session(session), m_alias(std::move(alias)), m_tableName(std::move(tableName))
+{
+}
+
+Table::~Table() = default;
+
+void Table::setAlias(const QString& alias)
+{
+    if (isOpen() && alias != m_alias)
+        close();
+    m_alias = alias;
+}
+
+void Table::setTableName(const QString& tableName)
+{
+    if (isOpen() && tableName != m_tableName)
+        close();
+    m_tableName = tableName;
+}
+
+QString Table::path() const
+{
+    return m_session.tablePath(m_alias, m_tableName);
+}
+
+bool Table::exists() const
+{
+    return QFileInfo::exists(path());
+}
+
+void Table::open()
+{
+    if (isOpen())
+        return;
+    openConnection(false);
+}
+
+void Table::openExclusive()
+{
+    if (isOpen() && m_exclusive)
+        return;
+    close();
+    openConnection(true);
+}
+
+void Table::openConnection(bool exclusive)
+{
+    m_path = path();
+    Connection db = m_session.open(m_path);
+    if (exclusive) {
+        exec(db.get(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        exec(db.get(), QStringLiteral("BEGIN EXCLUSIVE"));
+        exec(db.get(), QStringLiteral("COMMIT"));
+    }
+    m_db = std::move(db);
+    m_exclusive = exclusive;
+    try {
+        readSchema();
+        m_state = State::Browse;
+        first();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Table::readSchema()
+{
+    QString createSql;
+    {
+        Statement find(m_db.get(), QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid LIMIT 1"));
+        if (!find.step())
+            throw EngineError(QStringLiteral("Table is damaged: it holds no table.\nTable: %1").arg(m_path));
+        m_sqlName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0)));
+        createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1)));
+    }
+    const bool hasAutoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    std::vector<FieldDef> defs;
+    Statement info(m_db.get(), QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(m_sqlName)));
+    QStringList names;
+    while (info.step()) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+        const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
+        const bool pk = sqlite3_column_int(info.get(), 5) != 0;
+        defs.push_back(fieldFromDeclaration(name, QString::fromUtf8(typeText ? typeText : ""), pk && hasAutoinc));
+        names << quoteIdentifier(name);
+    }
+    m_columns = std::make_unique<Columns>(std::move(defs));
+    m_selectList = QStringLiteral("rowid, ") + names.join(QStringLiteral(", "));
+    const QString base = QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ? ORDER BY rowid LIMIT %4");
+    m_batchAfter = Statement(m_db.get(), base.arg(m_selectList, quoteIdentifier(m_sqlName), QStringLiteral(">")).arg(kBatchRows));
+    m_batchFrom = Statement(m_db.get(), base.arg(m_selectList, quoteIdentifier(m_sqlName), QStringLiteral(">=")).arg(kBatchRows));
+}
+
+void Table::close()
+{
+    m_batchAfter = Statement();
+    m_batchFrom = Statement();
+    m_db.reset();
+    m_columns.reset();
+    m_rows.clear();
+    m_rowids.clear();
+    m_buffer.clear();
+    m_dirty.clear();
+    m_state = State::Closed;
+    m_exclusive = false;
+    m_eof = true;
+}
+
+void Table::requireOpen() const
+{
+    if (m_state == State::Closed)
+        throw EngineError(QStringLiteral("Cannot perform this operation on a closed table: %1").arg(m_tableName));
+}
+
+void Table::requireEditing() const
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw EngineError(QStringLiteral("Table %1 is not in edit or insert mode.").arg(m_tableName));
+}
+
+void Table::fillBatch(Statement& statement)
+{
+    m_rows.clear();
+    m_rowids.clear();
+    sqlite3_stmt* stmt = statement.get();
+    const int count = m_columns->size();
+    while (statement.step()) {
+        m_rowids.push_back(sqlite3_column_int64(stmt, 0));
+        Row row;
+        row.reserve(static_cast<size_t>(count));
+        for (int c = 0; c < count; ++c)
+            row.push_back(columnValue(stmt, c + 1));
+        m_rows.push_back(std::move(row));
+    }
+    statement.reset();
+}
+
+bool Table::loadFrom(qint64 rowid, bool inclusive)
+{
+    Statement& statement = inclusive ? m_batchFrom : m_batchAfter;
+    statement.bindInt(1, rowid);
+    std::vector<Row> keptRows;
+    std::vector<qint64> keptIds;
+    keptRows.swap(m_rows);
+    keptIds.swap(m_rowids);
+    fillBatch(statement);
+    if (m_rows.empty()) {
+        // Nothing further: the cursor stays on the row it had.
+        m_rows.swap(keptRows);
+        m_rowids.swap(keptIds);
+        return false;
+    }
+    m_batchReachesEnd = m_rows.size() < static_cast<size_t>(kBatchRows);
+    m_pos = 0;
+    return true;
+}
+
+bool Table::loadWhere(const QString& where, const std::function<void(Statement&)>& bind)
+{
+    Statement statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
+                                         .arg(m_selectList, quoteIdentifier(m_sqlName), where));
+    bind(statement);
+    std::vector<Row> keptRows;
+    std::vector<qint64> keptIds;
+    keptRows.swap(m_rows);
+    keptIds.swap(m_rowids);
+    fillBatch(statement);
+    if (m_rows.empty()) {
+        m_rows.swap(keptRows);
+        m_rowids.swap(keptIds);
+        return false;
+    }
+    m_batchReachesEnd = false;
+    m_pos = 0;
+    return true;
+}
+
+void Table::first()
+{
+    requireOpen();
+    cancel();
+    m_rows.clear();
+    m_rowids.clear();
+    m_eof = !loadFrom(std::numeric_limits<qint64>::min(), true);
+}
+
+void Table::next()
+{
+    requireOpen();
+    cancel();
+    if (m_eof)
+        return;
+    if (m_pos + 1 < m_rows.size()) {
+        ++m_pos;
+        return;
+    }
+    if (m_batchReachesEnd || !loadFrom(currentRowid(), false))
+        m_eof = true;
+}
+
+void Table::last()
+{
+    requireOpen();
+    cancel();
+    const bool found = loadWhere(QStringLiteral("rowid = (SELECT max(rowid) FROM %1)").arg(quoteIdentifier(m_sqlName)),
+                                 [](Statement&) {});
+    m_batchReachesEnd = true;
+    m_eof = !found;
+}
+
+qint64 Table::recordCount()
+{
+    requireOpen();
+    Statement count(m_db.get(), QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(m_sqlName)));
+    count.step();
+    return sqlite3_column_int64(count.get(), 0);
+}
+
+void Table::refresh()
+{
+    requireOpen();
+    cancel();
+    if (m_rows.empty()) {
+        first();
+        return;
+    }
+    const qint64 rowid = currentRowid();
+    if (!loadFrom(rowid, true) || m_rowids.front() != rowid)
+        positionAfterDelete(rowid);
+}
+
+bool Table::locate(const QString& field, const QString& value)
+{
+    requireOpen();
+    cancel();
+    const int index = m_columns->require(field);
+    const FieldDef& def = m_columns->defs()[static_cast<size_t>(index)];
+    const QString column = quoteIdentifier(def.name);
+    const bool isText = def.type == FieldType::Alpha || def.type == FieldType::Memo;
+    QString where;
+    if (!isText)
+        where = QStringLiteral("%1 = ?1").arg(column);
+    else if (value.isEmpty())
+        where = QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(column);
+    else
+        // The first term lets the case-insensitive index serve; the second keeps the match exact.
+        where = QStringLiteral("%1 = ?1 COLLATE NOCASE AND %1 = ?1").arg(column);
+    const Value key = isText ? Convert::fromText(FieldDef{def.name, FieldType::Memo, 0}, value)
+                             : Convert::fromText(def, value);
+    const bool found = loadWhere(where, [&key](Statement& s) { bindValue(s, 1, key); });
+    if (found)
+        m_eof = false;
+    return found;
+}
+
+bool Table::locate(const QString& field, qint64 value)
+{
+    return locate(field, QString::number(value));
+}
+
+qint64 Table::currentRowid() const
+{
+    return m_rowids.empty() ? 0 : m_rowids[m_pos];
+}
+
+const Row* Table::currentRow() const
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return &m_buffer;
+    if (m_rows.empty())
+        return nullptr;
+    return &m_rows[m_pos];
+}
+
+const Columns& Table::columns() const
+{
+    requireOpen();
+    return *m_columns;
+}
+
+void Table::edit()
+{
+    requireOpen();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_rows.empty())
+        throw EngineError(QStringLiteral("Cannot edit: table %1 is empty.").arg(m_tableName));
+    m_buffer = m_rows[m_pos];
+    m_dirty.assign(static_cast<size_t>(m_columns->size()), false);
+    m_state = State::Edit;
+}
+
+void Table::append()
+{
+    requireOpen();
+    cancel();
+    m_buffer.assign(static_cast<size_t>(m_columns->size()), Value{});
+    m_dirty.assign(static_cast<size_t>(m_columns->size()), false);
+    m_state = State::Insert;
+}
+
+void Table::cancel()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        m_state = State::Browse;
+}
+
+void Table::post()
+{
+    requireEditing();
+    const auto& defs = m_columns->defs();
+    QStringList names;
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (m_dirty[i]) {
+            names << quoteIdentifier(defs[i].name);
+            changed.push_back(i);
+        }
+    }
+    qint64 rowid = 0;
+    if (m_state == State::Edit) {
+        rowid = currentRowid();
+        if (!changed.empty()) {
+            QStringList sets;
+            for (const QString& n : names)
+                sets << n + QStringLiteral(" = ?");
+            Statement update(m_db.get(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                             .arg(quoteIdentifier(m_sqlName), sets.join(QStringLiteral(", "))));
+            int p = 1;
+            for (size_t i : changed)
+                bindValue(update, p++, m_buffer[i]);
+            update.bindInt(p, rowid);
+            update.step();
+            if (sqlite3_changes(m_db.get()) == 0)
+                throw EngineError(QStringLiteral("Record was deleted by another user.\nTable: %1").arg(m_path));
+        }
+    } else {
+        QString sql;
+        if (changed.empty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_sqlName));
+        } else {
+            QStringList marks;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteIdentifier(m_sqlName), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        Statement insert(m_db.get(), sql);
+        int p = 1;
+        for (size_t i : changed)
+            bindValue(insert, p++, m_buffer[i]);
+        insert.step();
+        rowid = sqlite3_last_insert_rowid(m_db.get());
+    }
+    m_state = State::Browse;
+    m_buffer.clear();
+    loadFrom(rowid, true);
+    m_eof = false;
+}
+
+void Table::deleteRecord()
+{
+    requireOpen();
+    cancel();
+    if (m_rows.empty())
+        throw EngineError(QStringLiteral("Cannot delete: table %1 is empty.").arg(m_tableName));
+    const qint64 rowid = currentRowid();
+    Statement remove(m_db.get(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_sqlName)));
+    remove.bindInt(1, rowid);
+    remove.step();
+    positionAfterDelete(rowid);
+}
+
+// After a row is gone the next row becomes current, or the new last one.
+void Table::positionAfterDelete(qint64 deletedRowid)
+{
+    m_rows.clear();
+    m_rowids.clear();
+    if (loadFrom(deletedRowid, false)) {
+        m_eof = false;
+        return;
+    }
+    last();
+}
+
+void Table::setValue(int index, Value value)
+{
+    requireEditing();
+    m_buffer[static_cast<size_t>(index)] = std::move(value);
+    m_dirty[static_cast<size_t>(index)] = true;
+}
+
+void Table::setText(const QString& field, const QString& value)
+{
+    requireEditing();
+    const int i = m_columns->require(field);
+    setValue(i, Convert::fromText(m_columns->defs()[static_cast<size_t>(i)], value));
+}
+
+void Table::setInteger(const QString& field, qint64 value)
+{
+    requireEditing();
+    const int i = m_columns->require(field);
+    setValue(i, Convert::fromInteger(m_columns->defs()[static_cast<size_t>(i)], value));
+}
+
+void Table::setDate(const QString& field, const QDate& value)
+{
+    requireEditing();
+    const int i = m_columns->require(field);
+    setValue(i, Convert::fromDate(m_columns->defs()[static_cast<size_t>(i)], value));
+}
+
+void Table::setBoolean(const QString& field, bool value)
+{
+    requireEditing();
+    const int i = m_columns->require(field);
+    setValue(i, Convert::fromBoolean(m_columns->defs()[static_cast<size_t>(i)], value));
+}
+
+void Table::setNull(const QString& field)
+{
+    requireEditing();
+    setValue(m_columns->require(field), Value{});
+}
+
+void Table::create(const TableLayout& layout)
+{
+    close();
+    const QString target = m_session.tablePath(m_alias, m_tableName);
+    const QFileInfo info(target);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw EngineError(QStringLiteral("Cannot create directory %1").arg(info.absolutePath()));
+    // Build beside the target and move it in whole, so a failure leaves the old table.
+    const QString scratch = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
+        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".new");
+    try {
+        Connection db = m_session.open(scratch, true);
+        const QString name = quoteIdentifier(sqlTableName(m_tableName));
+        QString primaryField;
+        for (const IndexDef& index : layout.indexes) {
+            if (index.primary)
+                primaryField = index.field;
+        }
+        QStringList columns;
+        for (const FieldDef& def : layout.fields) {
+            QString column = quoteIdentifier(def.name) + QLatin1Char(' ') + declaredType(def);
+            const bool isKey = def.name.compare(primaryField, Qt::CaseInsensitive) == 0;
+            if (def.type == FieldType::AutoInc)
+                column += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+            else if (isKey && def.type == FieldType::Integer)
+                column += QStringLiteral(" PRIMARY KEY");
+            columns << column;
+        }
+        exec(db.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", "))));
+        for (const IndexDef& index : layout.indexes) {
+            if (index.primary)
+                continue;
+            exec(db.get(), QStringLiteral("CREATE INDEX %1 ON %2 (%3%4)")
+                               .arg(quoteIdentifier(index.name), name, quoteIdentifier(index.field),
+                                    index.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString()));
+        }
+        db.reset();
+        QFile::remove(target + QStringLiteral("-journal"));
+        if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
+            throw EngineError(QStringLiteral("Cannot replace table %1").arg(target));
+    } catch (...) {
+        QFile::remove(scratch);
+        throw;
+    }
+}
+
+} // namespace vigilo::store

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "store/Record.h"
+#include "store/Session.h"
+
+#include <QVariant>
+
+#include <optional>
+
+namespace vigilo::store {
+
+// A table handle: one table file of an alias, walked in primary-index order.
+// Every post is its own committed transaction, written through to disk, so
+// the records program sees it at once.
+class Table : public RecordReader {
+public:
+    enum class State { Closed, Browse, Edit, Insert };
+
+    explicit Table(Session& session, QString alias = {}, QString tableName = {});
+    ~Table() override;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    void setAlias(const QString& alias);
+    void setTableName(const QString& tableName);
+    const QString& alias() const { return m_alias; }
+    const QString& tableName() const { return m_tableName; }
+    QString path() const;
+    bool exists() const;
+
+    void open();
+    void openExclusive();
+    void close();
+    bool isOpen() const { return m_state != State::Closed; }
+    bool isExclusive() const { return m_exclusive; }
+    State state() const { return m_state; }
+
+    void first();
+    void next();
+    void last();
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_rows.empty(); }
+    qint64 recordCount();
+    void refresh();
+
+    // Positions on the first row (in index order) whose field equals the value
+    // exactly, case and all. Not found leaves the cursor where it was.
+    bool locate(const QString& field, const QString& value);
+    bool locate(const QString& field, qint64 value);
+
+    void edit();
+    void append();
+    void post();
+    void cancel();
+    void deleteRecord();
+
+    void setText(const QString& field, const QString& value);
+    void setInteger(const QString& field, qint64 value);
+    void setDate(const QString& field, const QDate& value);
+    void setBoolean(const QString& field, bool value);
+    void setNull(const QString& field);
+    void setValue(int index, Value value);
+
+    // Replaces the table file with an empty table of the layout.
+    void create(const TableLayout& layout);
+
+    sqlite3* connection() const { return m_db.get(); }
+    const QString& sqlName() const { return m_sqlName; }
+    Session& session() const { return m_session; }
+
+protected:
+    const Row* currentRow() const override;
+    const Columns& columns() const override;
+
+private:
+    void openConnection(bool exclusive);
+    void readSchema();
+    void requireOpen() const;
+    void requireEditing() const;
+    bool loadFrom(qint64 rowid, bool inclusive);
+    bool loadWhere(const QString& where, const std::function<void(Statement&)>& bind);
+    void fillBatch(Statement& statement);
+    void positionAfterDelete(qint64 deletedRowid);
+    qint64 currentRowid() const;
+
+    Session& m_session;
+    QString m_alias;
+    QString m_tableName;
+    QString m_path;
+    QString m_sqlName;
+    Connection m_db;
+    std::unique_ptr<Columns> m_columns;
+    QString m_selectList;
+
+    State m_state = State::Closed;
+    bool m_exclusive = false;
+    std::vector<Row> m_rows;
+    std::vector<qint64> m_rowids;
+    size_t m_pos = 0;
+    bool m_batchReachesEnd = true;
+    bool m_eof = true;
+
+    Row m_buffer;
+    std::vector<bool> m_dirty;
+
+    Statement m_batchAfter;
+    Statement m_batchFrom;
+};
+
+} // namespace vigilo::store

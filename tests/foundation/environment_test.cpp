@@ -1,0 +1,90 @@
+#include "TestInstallation.h"
+
+#include "environment/DataEnvironment.h"
+#include "environment/Settings.h"
+#include "platform/TextFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vigilo;
+using environment::DataEnvironment;
+using environment::Language;
+using environment::StartupSettings;
+
+TEST(DataEnvironment, ReadsRouteDddWithItsWidths)
+{
+    QTemporaryDir dir;
+    const QString route = dir.filePath("Route.ddd");
+    struct Case {
+        QStringList lines;
+        QString directory, alias, name;
+    };
+    const Case cases[] = {
+        {{"C:\\LOT\\DATA2\\", "ZURUV2", "Firma 2"}, "C:\\LOT\\DATA2\\", "ZURUV2", "Firma 2"},
+        {{"C:\\LOT\\DATA2\\", "ZURUV2"}, "C:\\LOT\\DATA2\\", "ZURUV2", ""},
+        {{QString(160, 'd'), "ZURUV_VYUKA_LONGER", QString(60, 'n')}, QString(150, 'd'), "ZURUV_VYUKA_LON", QString(50, 'n')},
+    };
+    for (const Case& c : cases) {
+        platform::TextFile::writeLines(route, c.lines);
+        const DataEnvironment env = DataEnvironment::read(dir.path());
+        EXPECT_EQ(env.dataDirectory(), c.directory);
+        EXPECT_EQ(env.alias(), c.alias);
+        EXPECT_EQ(env.displayName(), c.name);
+    }
+    QFile::remove(route);
+    const DataEnvironment none = DataEnvironment::read(dir.path());
+    EXPECT_TRUE(none.dataDirectory().isEmpty());
+    EXPECT_TRUE(none.alias().isEmpty());
+    EXPECT_EQ(DataEnvironment("D:\\A\\B\\DATA3\\", "ZURUV3", "").installationRoot(), QStringLiteral("D:\\A\\B\\"));
+}
+
+TEST(StartupSettings, ReadsTheLotsSettings)
+{
+    test::TestInstallation inst;
+    struct Case {
+        const char* section;
+        const char* key;
+        QString value;
+        std::function<bool(const StartupSettings&)> check;
+    };
+    const Case cases[] = {
+        {"Ostatni", "Mena", "Sk", [](const StartupSettings& s) { return s.language() == Language::Slovak; }},
+        {"OSTATNI", "MENA", "sk", [](const StartupSettings& s) { return s.language() == Language::Czech; }},
+        {"Ostatni", "Mena", "Kč", [](const StartupSettings& s) { return s.language() == Language::Czech; }},
+        {"Ostatni", "Mena_aktualni", "EURxyz", [](const StartupSettings& s) { return s.menaAktualni == "EURxy"; }},
+        {"DALSI", "STK_Mes_dopredu", "abc", [](const StartupSettings& s) { return s.stkMesDopredu == 0; }},
+        {"Dalsi", "STK_Mes_dopredu", "0x3", [](const StartupSettings& s) { return s.stkMesDopredu == 3; }},
+        {"Ostatni", "Sleva_oKc", "2", [](const StartupSettings& s) { return s.slevaOKc; }},
+        {"Ostatni", "Sleva_oKc", "x", [](const StartupSettings& s) { return !s.slevaOKc; }},
+        {"Dalsi", "Upozornit_pov_ruc_nevyplnene", "1",
+         [](const StartupSettings& s) { return s.upozornitPovRucNevyplnene; }},
+        {"Firma", "Tel", QString(130, '7'), [](const StartupSettings& s) { return s.firma.tel == QString(120, '7'); }},
+    };
+    for (const Case& c : cases) {
+        inst.setSetting(c.section, c.key, c.value);
+        EXPECT_TRUE(c.check(inst.context.settings)) << c.section << "/" << c.key << "=" << c.value.toStdString();
+    }
+}
+
+TEST(StartupSettings, AMissingFileGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    const StartupSettings s = StartupSettings::read(dir.path() + "/");
+    EXPECT_EQ(s.mena, QStringLiteral("Kč"));
+    EXPECT_EQ(s.menaAktualni, QStringLiteral("Kč"));
+    EXPECT_FALSE(s.slevaOKc);
+    EXPECT_EQ(s.stkMesDopredu, 0);
+    EXPECT_EQ(s.language(), Language::Czech);
+}
+
+TEST(InstallationIdentity, ComesFromVigiloIni)
+{
+    test::TestInstallation inst;
+    EXPECT_EQ(inst.context.identity.tradeName, QStringLiteral("Autobazar Vigilo s.r.o."));
+    EXPECT_EQ(inst.context.identity.companyId, QStringLiteral("12345678"));
+    QTemporaryDir empty;
+    EXPECT_TRUE(environment::InstallationIdentity::read(empty.path()).tradeName.isEmpty());
+}

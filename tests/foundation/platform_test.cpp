@@ -1,0 +1,154 @@
+#include "platform/Codec.h"
+#include "platform/Dates.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vigilo::platform;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(TextFile, WritesWindows1250WithCrLfAndReadsItBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    TextFile::writeLines(path, {QStringLiteral("Žluťoučký kůň"), QString(), QStringLiteral("Škoda")});
+    EXPECT_EQ(readBytes(path), QByteArray("\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2\r\n\r\n\x8Akoda\r\n"));
+    EXPECT_EQ(*TextFile::readLines(path),
+              QStringList({QStringLiteral("Žluťoučký kůň"), QString(), QStringLiteral("Škoda")}));
+}
+
+TEST(TextFile, AcceptsLfAloneAndCutsBoundedValues)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("b.txt");
+    writeBytes(path, "first line is long\nsecond\r\nthird");
+    auto reader = LineReader::open(path);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->next(5), QStringLiteral("first"));
+    EXPECT_EQ(reader->next(50), QStringLiteral("second"));
+    EXPECT_EQ(reader->next(50), QStringLiteral("third"));
+    EXPECT_EQ(reader->next(50), QString()); // missing lines read as empty
+    EXPECT_FALSE(LineReader::open(dir.filePath("missing.txt")));
+}
+
+TEST(TextFile, CharactersOutsideWindows1250BecomeQuestionMarks)
+{
+    EXPECT_EQ(toCp1250(QStringLiteral("a€b✓c")), QByteArray("a\x80" "b?c"));
+}
+
+TEST(IniFile, ReadsLikeTheRecordsProgram)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.ini");
+    writeBytes(path, "[OSTATNI]\r\nMena=Sk\r\nSleva_oKc=5\r\n[Dalsi]\r\nhex=0x3\r\nletters=abc\r\nneg=-2\r\nzero=0\r\n");
+    const IniFile ini(path);
+    struct Case {
+        const char* section;
+        const char* key;
+        qint64 fallback;
+        qint64 expected;
+    };
+    const Case integers[] = {
+        {"Dalsi", "HEX", 7, 3},        // hexadecimal form
+        {"DALSI", "letters", 7, 7},    // garbage gives the default
+        {"dalsi", "neg", 7, -2},
+        {"Dalsi", "missing", 7, 7},
+        {"Nowhere", "hex", 7, 7},
+    };
+    for (const Case& c : integers)
+        EXPECT_EQ(ini.integer(c.section, c.key, c.fallback), c.expected) << c.section << "/" << c.key;
+    EXPECT_TRUE(ini.flag("Ostatni", "sleva_okc", false)); // any non-zero number is on
+    EXPECT_FALSE(ini.flag("Dalsi", "zero", true));
+    EXPECT_FALSE(ini.flag("Dalsi", "letters", false));
+    EXPECT_EQ(ini.text("ostatni", "MENA"), QStringLiteral("Sk"));
+    EXPECT_EQ(ini.text("ostatni", "none", "Kč"), QStringLiteral("Kč"));
+}
+
+TEST(IniFile, WritingAKeyKeepsTheRestOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("c.ini");
+    writeBytes(path, "; lot settings\r\n[Zprostredkovani]\r\nCislo=5/24\r\nPoradi=5\r\n[Odkoupeni]\r\nPoradi=9\r\n");
+    {
+        IniFile ini(path);
+        ini.setText("ZPROSTREDKOVANI", "poradi", "6");
+        ini.setText("Zprostredkovani", "Predcisli", "24");
+        ini.save();
+    }
+    const QByteArray bytes = readBytes(path);
+    EXPECT_TRUE(bytes.contains("; lot settings\r\n"));
+    EXPECT_TRUE(bytes.contains("Cislo=5/24\r\n"));
+    EXPECT_TRUE(bytes.contains("Poradi=6\r\n"));
+    EXPECT_TRUE(bytes.contains("Predcisli=24\r\n"));
+    EXPECT_TRUE(bytes.contains("[Odkoupeni]\r\nPoradi=9\r\n"));
+    EXPECT_FALSE(bytes.contains("poradi"));
+}
+
+TEST(Dates, ShortFormsAndTheEmptyDate)
+{
+    EXPECT_EQ(Dates::formatDate(QDate(2008, 3, 5)), QStringLiteral("5.3.2008"));
+    EXPECT_EQ(Dates::formatDate(Dates::emptyDate()), QStringLiteral("30.12.1899"));
+    EXPECT_EQ(Dates::formatDate(QDate()), QStringLiteral("30.12.1899"));
+    EXPECT_EQ(Dates::toDays(QDate(1899, 12, 30)), 0);
+    EXPECT_EQ(Dates::toDays(QDate(1900, 1, 1)), 2);
+    EXPECT_EQ(Dates::fromDays(45635), QDate(2024, 12, 9));
+    EXPECT_EQ(Dates::formatTime(QTime(7, 5, 9)), QStringLiteral("7:05:09"));
+    EXPECT_EQ(Dates::twoDigitYear(QDate(2024, 12, 9)), QStringLiteral("24"));
+    EXPECT_EQ(Dates::parseDate(QStringLiteral("09.12.2024")), QDate(2024, 12, 9));
+    EXPECT_EQ(Dates::parseDate(QStringLiteral(" 9.12.2024 ")), QDate(2024, 12, 9));
+    EXPECT_EQ(Dates::parseDate(QStringLiteral("30.12.1899")), Dates::emptyDate());
+    for (const char* bad : {"", "31.2.2024", "2024-12-09", "9.12.24", "abc"})
+        EXPECT_FALSE(Dates::parseDate(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(Dates::isEmptyDate(QDate()));
+    EXPECT_TRUE(Dates::isEmptyDate(QDate(1899, 12, 30)));
+    EXPECT_FALSE(Dates::isEmptyDate(QDate(1899, 12, 31)));
+}
+
+TEST(Paths, ResolvesStoredPathsWithoutRegardToCase)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("Info/2024");
+    writeBytes(dir.filePath("Info/2024/Pozn_12_24.txt"), "x");
+    EXPECT_EQ(Paths::findExisting(dir.path(), "INFO\\2024\\pozn_12_24.TXT"), dir.path() + "/Info/2024/Pozn_12_24.txt");
+    EXPECT_EQ(Paths::findExisting(dir.path(), "INFO\\2024\\missing.txt"), QString());
+    // a missing tail keeps the spelling given, so it can be created
+    EXPECT_EQ(Paths::resolve(dir.path(), "info\\2025\\Scan_1.txt"), dir.path() + "/Info/2025/Scan_1.txt");
+}
+
+TEST(Paths, InstallationRootAndContainment)
+{
+    EXPECT_EQ(Paths::parentOfDirectory("D:\\A\\B\\DATA3\\"), QStringLiteral("D:\\A\\B\\"));
+    EXPECT_EQ(Paths::parentOfDirectory("C:\\LOT\\DATA2\\"), QStringLiteral("C:\\LOT\\"));
+    EXPECT_EQ(Paths::parentOfDirectory("/srv/lot/DATA/"), QStringLiteral("/srv/lot/"));
+    EXPECT_EQ(Paths::parentOfDirectory(""), QString());
+    const std::pair<const char*, bool> names[] = {
+        {"FOTO\\FOTO2024\\1_24_1.JPG", true}, {"a.jpg", true},     {"..\\x.jpg", false},
+        {"FOTO\\..\\..\\x", false},           {"/etc/passwd", false}, {"\\x", false},
+        {"C:\\x.jpg", false},                 {"c:x.jpg", false},   {"", false},
+    };
+    for (const auto& [name, ok] : names)
+        EXPECT_EQ(Paths::isContainedRelative(QString::fromLatin1(name)), ok) << name;
+}

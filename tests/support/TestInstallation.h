@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ScriptedDialogs.h"
+#include "app/Context.h"
+#include "platform/Dates.h"
+#include "store/Session.h"
+#include "store/TData.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vigilo::test {
+
+// A whole installation in a temporary directory, laid out as vigilo-admin
+// lays it out, with a context prepared as the program's start prepares it
+// (environment DATA, alias ZURUV1, its settings) and a fixed today.
+class TestInstallation {
+public:
+    explicit TestInstallation(const QDate& today = QDate(2024, 12, 9));
+
+    QString root() const;               // ends with "/"
+    QString programDirectory() const;   // ROOT/PRG/
+    QString dataDirectory(const QString& environment = QStringLiteral("DATA")) const;
+
+    // Re-reads Route.ddd and parametry.ini into the context, as a start does.
+    void reloadContext();
+    // Writes a key of DATA's parametry.ini (or another environment's).
+    void setSetting(const QString& section, const QString& key, const QString& value,
+                    const QString& environment = QStringLiteral("DATA"));
+    // Writes a file under ROOT (a relative path with "\" or "/") in Windows-1250, CR LF.
+    void writeFile(const QString& relativePath, const QStringList& lines);
+
+    store::Session session;
+    ScriptedDialogs dialogs;
+    platform::FixedClock clock;
+    app::Context context;
+    std::unique_ptr<store::TData> data;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace vigilo::test

@@ -1,0 +1,9 @@
+#include "tools/DemoData.h"
+
+namespace vigilo::tools {
+
+void fillDemoData(const QString&, const QDate&)
+{
+}
+
+} // namespace vigilo::tools

@@ -1,0 +1,132 @@
+#include "tools/Installation.h"
+
+#include "environment/DataEnvironment.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "platform/TextFile.h"
+#include "store/OrderLayouts.h"
+#include "store/Session.h"
+#include "store/Table.h"
+
+#include <QDir>
+
+namespace vigilo::tools {
+
+using platform::IniFile;
+using platform::TextFile;
+
+namespace {
+
+QString dirWithSlash(const QString& dir)
+{
+    return QDir::cleanPath(QDir(dir).absolutePath()) + QLatin1Char('/');
+}
+
+void makeDir(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw UserError(QStringLiteral("Cannot create directory %1").arg(path));
+}
+
+QString captionOf(const QString& directory)
+{
+    if (directory == QLatin1String("DATA_DEMO"))
+        return QStringLiteral("Demonstrační data");
+    if (directory == QLatin1String("DATA_VYUKA"))
+        return QStringLiteral("Výuková data");
+    if (directory == QLatin1String("DATA"))
+        return QStringLiteral("Firma 1");
+    return QStringLiteral("Firma ") + directory.mid(4);
+}
+
+} // namespace
+
+void createOrderTables(const QString& dataDirectory)
+{
+    store::Session session;
+    session.setAlias(QStringLiteral("NEW"), dataDirectory);
+    for (const store::TableLayout* layout :
+         {&store::layouts::prijeti(), &store::layouts::prehledy(), &store::layouts::tsVyb(), &store::layouts::tsCheck(),
+          &store::layouts::pokladna(), &store::layouts::mzdy()}) {
+        store::Table table(session, QStringLiteral("NEW"), layout->tableName);
+        table.create(*layout);
+    }
+}
+
+void createEnvironment(const QString& dataDirectory, const InstallationOptions& options)
+{
+    const QString dir = dirWithSlash(dataDirectory);
+    makeDir(dir + QStringLiteral("INI"));
+    makeDir(dir + QStringLiteral("DataMenu"));
+    makeDir(dir + QStringLiteral("FOTO"));
+    makeDir(dir + QStringLiteral("Info"));
+
+    IniFile parametry(dir + QStringLiteral("INI/parametry.ini"));
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("Ulice"), QStringLiteral("Vídeňská 12"));
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("PSC"), QStringLiteral("639 00"));
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("Mesto"), QStringLiteral("Brno"));
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("DIC"), QStringLiteral("CZ") + options.companyId);
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("Tel"), QStringLiteral("543 210 987"));
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("Fax"), QStringLiteral("543 210 988"));
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("Mobil"), QStringLiteral("603 123 456"));
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("Email"), QStringLiteral("info@autobazar-vigilo.cz"));
+    parametry.setText(QStringLiteral("Firma"), QStringLiteral("WWW"), QStringLiteral("www.autobazar-vigilo.cz"));
+    parametry.setText(QStringLiteral("Ostatni"), QStringLiteral("Mena"), options.currency);
+    parametry.setText(QStringLiteral("Ostatni"), QStringLiteral("Mena_aktualni"), options.currency);
+    parametry.setInteger(QStringLiteral("OSTATNI"), QStringLiteral("Sleva_oKc"), 0);
+    parametry.setInteger(QStringLiteral("DALSI"), QStringLiteral("STK_Mes_dopredu"), 1);
+    parametry.setInteger(QStringLiteral("DALSI"), QStringLiteral("Upozornit_pov_ruc_nevyplnene"), 0);
+    parametry.save();
+
+    IniFile cislovani(dir + QStringLiteral("INI/cislovani.ini"));
+    for (const QString& section : {QStringLiteral("Zprostredkovani"), QStringLiteral("Odkoupeni")}) {
+        cislovani.setText(section, QStringLiteral("Cislo"), QString());
+        cislovani.setText(section, QStringLiteral("Predcisli"), QString());
+        cislovani.setText(section, QStringLiteral("Poradi"), QStringLiteral("1"));
+        cislovani.setInteger(section, QStringLiteral("Lomitko"), 1);
+        cislovani.setText(section, QStringLiteral("Kod"), QString());
+        cislovani.setInteger(section, QStringLiteral("Rucne"), 0);
+        cislovani.setInteger(section, QStringLiteral("Doplnit_Rok"), 1);
+    }
+    cislovani.setInteger(QStringLiteral("Odkoupeni"), QStringLiteral("JakoZprostr"), 0);
+    cislovani.save();
+
+    createOrderTables(dir);
+}
+
+void createInstallation(const QString& root, const InstallationOptions& options)
+{
+    const QString base = dirWithSlash(root);
+    const QString prg = base + QStringLiteral("PRG/");
+    makeDir(prg);
+    makeDir(base + QStringLiteral("Data/DataMenu"));
+
+    QStringList seznam;
+    QStringList zobraz;
+    IniFile vigiloIni(prg + QStringLiteral("Vigilo.ini"));
+    for (const auto& env : environment::kEnvironments) {
+        const QString name = QString::fromLatin1(env.directory);
+        const QString alias = QString::fromLatin1(env.alias);
+        const QString dataDir = base + name + QLatin1Char('/');
+        createEnvironment(dataDir, options);
+        seznam << dataDir << alias << captionOf(name);
+        zobraz << QStringLiteral("TRUE");
+        vigiloIni.setText(QStringLiteral("Aliasy"), alias, dataDir);
+    }
+    TextFile::writeLines(prg + QStringLiteral("Route_Seznam.ddd"), seznam);
+    TextFile::writeLines(prg + QStringLiteral("Route_Seznam_Zobraz.ddd"), zobraz);
+    TextFile::writeLines(prg + QStringLiteral("Route.ddd"),
+                         {base + QStringLiteral("DATA/"), QStringLiteral("ZURUV1"), captionOf(QStringLiteral("DATA"))});
+
+    vigiloIni.setText(QStringLiteral("Identita"), QStringLiteral("ObchodniJmeno"), options.tradeName);
+    vigiloIni.setText(QStringLiteral("Identita"), QStringLiteral("Dodatek"), options.supplement);
+    vigiloIni.setText(QStringLiteral("Identita"), QStringLiteral("ICO"), options.companyId);
+    vigiloIni.setText(QStringLiteral("Instalace"), QStringLiteral("Kod"), QStringLiteral("DEMO0001"));
+    vigiloIni.save();
+
+    // Every category holds every right; a lot narrows them in the records program.
+    const QString allRights(30, QLatin1Char('1'));
+    TextFile::writeLines(base + QStringLiteral("Data/DataMenu/BIN.DDD"), {allRights, allRights, allRights, allRights});
+}
+
+} // namespace vigilo::tools

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace vigilo::tools {
+
+// Lays out a new installation as the records program would:
+//   ROOT/PRG            Route.ddd (naming DATA), Route_Seznam.ddd,
+//                       Route_Seznam_Zobraz.ddd, Vigilo.ini
+//   ROOT/DATA ... DATA_VYUKA   INI/parametry.ini, INI/cislovani.ini,
+//                       the empty order tables, Pokladna.DB, Mzdy.DB
+//   ROOT/Data/DataMenu/BIN.DDD (every right granted to every category)
+struct InstallationOptions {
+    QString tradeName = QStringLiteral("Autobazar Vigilo s.r.o.");
+    QString supplement = QStringLiteral("zapsaná v OR u KS v Brně, oddíl C");
+    QString companyId = QStringLiteral("12345678");
+    QString currency = QStringLiteral("Kč");
+};
+
+void createInstallation(const QString& root, const InstallationOptions& options = {});
+
+// Creates one data environment's directory with its settings and empty tables.
+void createEnvironment(const QString& dataDirectory, const InstallationOptions& options = {});
+
+// Creates the empty order tables (and cash book, wages) in a directory.
+void createOrderTables(const QString& dataDirectory);
+
+} // namespace vigilo::tools

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace vigilo::ui {
+
+// The records program's input habits, shared by every window: Enter and the
+// arrow keys move on like Tab, the field in use gets a coloured background.
+class InputBehaviour : public QObject {
+    Q_OBJECT
+public:
+    static inline const QColor kFocusColour{255, 255, 200};
+
+    // Installs the behaviour on a field (the filter is owned by the field).
+    static void apply(QWidget* field);
+    static void forceUpperCase(QLineEdit* field);
+    static void digitsOnly(QLineEdit* field);
+    // The label's text (without "&" and trailing ":") becomes the field's
+    // accessible name, and the label points at the field.
+    static void label(QLabel* label, QWidget* field);
+
+    static QString requiredFieldMessage() { return QStringLiteral("Zadání položky je povinné !"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace vigilo::ui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/Dialogs.h"
+
+class QWidget;
+
+namespace vigilo::ui {
+
+// The Dialogs of the running program: Qt message boxes and the small windows.
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    void warning(const QString& text, const QString& caption) override;
+    void message(const QString& text) override;
+    bool question(const QString& text, const QString& caption) override;
+    QString manualOrderNumber(const QString& heading) override;
+    int chooseVehicle(const VehicleChoice& mediation, const VehicleChoice& buyout) override;
+    std::optional<QString> tablePassword(const QString& tableName) override;
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace vigilo::ui
