@@ -1,5 +1,7 @@
 #include "Vigilo_Form/Vigilo_Form.h"
 
+#include "environment/Rights.h"
+#include "platform/Paths.h"
 #include "store/EngineError.h"
 
 #include <QFrame>
@@ -44,6 +46,13 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
 
 bool TForm_Vigilo::prepareMode()
 {
+    const QString& mode = m_context.launch.mode;
+    if (mode == QLatin1String("SMAZAT") || mode == QLatin1String("STORNO")) {
+        const environment::Rights rights(m_context.environment.installationRoot(), platform::Paths::windowsDirectory(),
+                                         m_context.language(), m_context.dialogs);
+        if (!rights.check(mode == QLatin1String("SMAZAT") ? QStringLiteral("SMAZ_VOZ") : QStringLiteral("STORNO_PROD")))
+            return false;
+    }
     return true;
 }
 

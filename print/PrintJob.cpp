@@ -1,0 +1,80 @@
+#include "print/PrintJob.h"
+
+#include "environment/DataEnvironment.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+
+#include <QFileInfo>
+
+namespace vigilo::print {
+
+using store::alpha;
+
+QString groupedAmount(qint64 amount)
+{
+    const QString digits = QString::number(amount < 0 ? -amount : amount);
+    QString grouped;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += QLatin1Char(' ');
+        grouped += digits[i];
+    }
+    return amount < 0 ? QLatin1Char('-') + grouped : grouped;
+}
+
+std::vector<store::FieldDef> companyFields()
+{
+    return {alpha("ZURUV_OBCHJMENO", 40), alpha("ZURUV_DODATEK_OBCHJM", 40), alpha("ZURUV_ICO", 15),
+            alpha("ZURUV_ULICE", 40),     alpha("ZURUV_PSC_MESTO", 47),      alpha("ZURUV_MESTO", 40),
+            alpha("ZURUV_DIC", 15),       alpha("ZURUV_TELEFON", 40),        alpha("ZURUV_FAX", 40),
+            alpha("ZURUV_MOBIL", 40),     alpha("ZURUV_EMAIL", 40),          alpha("ZURUV_WWW", 40),
+            alpha("ZURUV_POBOCKA_NAZEV", 50), alpha("ZURUV_POBOCKA_SIDLO", 50)};
+}
+
+namespace {
+
+// "tel.:  " + value, or nothing when the value is empty.
+QString prefixed(const char* prefix, const QString& value)
+{
+    return value.isEmpty() ? QString() : QString::fromUtf8(prefix) + value;
+}
+
+} // namespace
+
+void fillCompanyFields(store::Table& table, const environment::InstallationIdentity& identity,
+                       const environment::CompanyBlock& firma)
+{
+    table.setText(QStringLiteral("ZURUV_OBCHJMENO"), identity.tradeName);
+    table.setText(QStringLiteral("ZURUV_DODATEK_OBCHJM"), identity.supplement);
+    table.setText(QStringLiteral("ZURUV_ICO"), QStringLiteral("IČ ") + identity.companyId);
+    table.setText(QStringLiteral("ZURUV_ULICE"), firma.ulice);
+    table.setText(QStringLiteral("ZURUV_PSC_MESTO"), firma.psc + QLatin1Char(' ') + firma.mesto);
+    table.setText(QStringLiteral("ZURUV_MESTO"), firma.mesto);
+    table.setText(QStringLiteral("ZURUV_DIC"), prefixed("DIČ ", firma.dic));
+    table.setText(QStringLiteral("ZURUV_TELEFON"), prefixed("tel.:  ", firma.tel));
+    table.setText(QStringLiteral("ZURUV_FAX"), prefixed("fax.:  ", firma.fax));
+    table.setText(QStringLiteral("ZURUV_MOBIL"), prefixed("mobil  ", firma.mobil));
+    table.setText(QStringLiteral("ZURUV_EMAIL"), prefixed("e-mail ", firma.email));
+    table.setText(QStringLiteral("ZURUV_WWW"), prefixed("web :  ", firma.www));
+    table.setText(QStringLiteral("ZURUV_POBOCKA_NAZEV"), firma.pobockaNazev);
+    table.setText(QStringLiteral("ZURUV_POBOCKA_SIDLO"), firma.pobockaSidlo);
+}
+
+void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields)
+{
+    table.close();
+    table.setAlias(environment::kPrintAlias);
+    table.setTableName(kScratchTableName);
+    table.create(store::TableLayout{kScratchTableName, fields, {}});
+    table.open();
+}
+
+bool startPrintProgram(const QString& programDirectory, const QString& parameterText)
+{
+    const QString program = platform::Paths::findExisting(programDirectory, QStringLiteral("Print\\Print_Taliso.exe"));
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return false;
+    return platform::startDetached(program, {parameterText});
+}
+
+} // namespace vigilo::print

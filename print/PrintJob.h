@@ -1,0 +1,35 @@
+#pragma once
+
+#include "environment/Settings.h"
+#include "store/Layout.h"
+#include "store/Table.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace vigilo::print {
+
+// What every printout shares: the scratch table the external print program
+// reads, the company block, grouped amounts and the start of the program.
+
+inline const QString kScratchTableName = QStringLiteral("TiskPrehledy.DB");
+
+// 1234567 -> "1 234 567"; 950 -> "950"; negative amounts keep their sign.
+QString groupedAmount(qint64 amount);
+
+// The company fields that follow the vehicle fields of every layout.
+std::vector<store::FieldDef> companyFields();
+// Fills them on the record being appended; texts are cut by the field widths.
+void fillCompanyFields(store::Table& table, const environment::InstallationIdentity& identity,
+                       const environment::CompanyBlock& firma);
+
+// Recreates the scratch table with the fields given, always in the
+// environment of alias "ZURUV1", and leaves the handle open on it.
+void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields);
+
+// Starts PD "Print\Print_Taliso.exe" with the parameter text, detached and
+// not waited for. A missing print program is silent; false then.
+bool startPrintProgram(const QString& programDirectory, const QString& parameterText);
+
+} // namespace vigilo::print
