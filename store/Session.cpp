@@ -15,7 +15,6 @@ using platform::Paths::withTrailingSeparator;
 namespace {
 
 const char kPlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-constexpr int kBusyTimeoutMs = 5000;
 
 QString tableMessage(const QString& reason, const QString& path)
 {
@@ -134,7 +133,7 @@ Connection Session::open(const QString& path, bool create) const
     Connection db(raw);
     if (rc != SQLITE_OK)
         throw EngineError(tableMessage(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)), path));
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db.get(), m_busyTimeoutMs);
 
     if (!create && isProtectedFile(path)) {
         bool opened = false;
@@ -144,7 +143,7 @@ Connection Session::open(const QString& path, bool create) const
             db.reset();
             sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
             db.reset(raw);
-            sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+            sqlite3_busy_timeout(db.get(), m_busyTimeoutMs);
         }
         while (!opened && m_prompt) {
             const auto answer = m_prompt(QFileInfo(path).fileName());
@@ -155,7 +154,7 @@ Connection Session::open(const QString& path, bool create) const
             db.reset();
             sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
             db.reset(raw);
-            sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+            sqlite3_busy_timeout(db.get(), m_busyTimeoutMs);
         }
         if (!opened)
             throw EngineError(tableMessage(QStringLiteral("Invalid password or damaged table."), path));

@@ -49,6 +49,10 @@ public:
 
     static bool isProtectedFile(const QString& path);
 
+    // How long an open or a post waits for another user's lock before the
+    // engine gives up with "Table is busy."
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+
 private:
     QByteArray keyFor(const QString& password) const;
     bool tryKey(sqlite3* db, const QString& password) const;
@@ -57,6 +61,7 @@ private:
     QStringList m_passwords;
     PasswordPrompt m_prompt;
     std::optional<std::array<unsigned char, 256>> m_substitution;
+    int m_busyTimeoutMs = 5000;
 };
 
 } // namespace vigilo::store

@@ -89,26 +89,36 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+void readColumn(sqlite3_stmt* statement, int column, Value& into)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        into.kind = Value::Kind::Null;
+        into.text.clear();
+        break;
+    case SQLITE_INTEGER:
+        into.kind = Value::Kind::Integer;
+        into.number = sqlite3_column_int64(statement, column);
+        into.text.clear();
+        break;
+    case SQLITE_FLOAT:
+        into.kind = Value::Kind::Integer;
+        into.number = static_cast<qint64>(sqlite3_column_double(statement, column));
+        into.text.clear();
+        break;
+    default: {
+        into.kind = Value::Kind::Text;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        into.text.assign(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        break;
+    }
+    }
+}
+
 Value columnValue(sqlite3_stmt* statement, int column)
 {
     Value v;
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        break;
-    case SQLITE_INTEGER:
-        v.kind = Value::Kind::Integer;
-        v.number = sqlite3_column_int64(statement, column);
-        break;
-    case SQLITE_FLOAT:
-        v.kind = Value::Kind::Integer;
-        v.number = static_cast<qint64>(sqlite3_column_double(statement, column));
-        break;
-    default:
-        v.kind = Value::Kind::Text;
-        v.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                      static_cast<size_t>(sqlite3_column_bytes(statement, column)));
-        break;
-    }
+    readColumn(statement, column, v);
     return v;
 }
 

@@ -52,7 +52,9 @@ void exec(sqlite3* db, const QString& sql);
 
 QString quoteIdentifier(const QString& name);
 
-// The value of a result column as the engine holds it.
+// The value of a result column as the engine holds it. The second form
+// reuses the value's text buffer, which keeps long walks free of allocations.
 Value columnValue(sqlite3_stmt* statement, int column);
+void readColumn(sqlite3_stmt* statement, int column, Value& into);
 
 } // namespace vigilo::store

@@ -167,16 +167,21 @@ void Table::readSchema()
     const QString base = QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ? ORDER BY rowid LIMIT %4");
     m_batchAfter = Statement(m_db.get(), base.arg(m_selectList, quoteIdentifier(m_sqlName), QStringLiteral(">")).arg(kBatchRows));
     m_batchFrom = Statement(m_db.get(), base.arg(m_selectList, quoteIdentifier(m_sqlName), QStringLiteral(">=")).arg(kBatchRows));
+    m_byRowid = Statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, quoteIdentifier(m_sqlName)));
+    m_lastRow = Statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(m_selectList, quoteIdentifier(m_sqlName)));
 }
 
 void Table::close()
 {
+    m_locates.clear();
     m_batchAfter = Statement();
     m_batchFrom = Statement();
+    m_byRowid = Statement();
+    m_lastRow = Statement();
     m_db.reset();
     m_columns.reset();
-    m_rows.clear();
-    m_rowids.clear();
+    m_batch = Batch();
+    m_spare = Batch();
     m_buffer.clear();
     m_dirty.clear();
     m_state = State::Closed;
@@ -196,69 +201,82 @@ void Table::requireEditing() const
         throw EngineError(QStringLiteral("Table %1 is not in edit or insert mode.").arg(m_tableName));
 }
 
-void Table::fillBatch(Statement& statement)
+size_t Table::fetch(Statement& statement, Batch& into)
 {
-    m_rows.clear();
-    m_rowids.clear();
     sqlite3_stmt* stmt = statement.get();
-    const int count = m_columns->size();
+    const size_t columns = static_cast<size_t>(m_columns->size());
+    into.count = 0;
     while (statement.step()) {
-        m_rowids.push_back(sqlite3_column_int64(stmt, 0));
-        Row row;
-        row.reserve(static_cast<size_t>(count));
-        for (int c = 0; c < count; ++c)
-            row.push_back(columnValue(stmt, c + 1));
-        m_rows.push_back(std::move(row));
+        if (into.count == into.rows.size()) {
+            into.rows.emplace_back(columns);
+            into.ids.push_back(0);
+        }
+        Row& row = into.rows[into.count];
+        for (size_t c = 0; c < columns; ++c)
+            readColumn(stmt, static_cast<int>(c) + 1, row[c]);
+        into.ids[into.count] = sqlite3_column_int64(stmt, 0);
+        ++into.count;
     }
     statement.reset();
+    return into.count;
+}
+
+// Replaces the batch when the statement gives rows; otherwise the cursor
+// stays on the row it had.
+bool Table::load(Statement& statement, bool reachesEndWhenShort)
+{
+    if (fetch(statement, m_spare) == 0)
+        return false;
+    std::swap(m_batch, m_spare);
+    m_pos = 0;
+    m_batchReachesEnd = reachesEndWhenShort && m_batch.count < static_cast<size_t>(kBatchRows);
+    return true;
 }
 
 bool Table::loadFrom(qint64 rowid, bool inclusive)
 {
     Statement& statement = inclusive ? m_batchFrom : m_batchAfter;
     statement.bindInt(1, rowid);
-    std::vector<Row> keptRows;
-    std::vector<qint64> keptIds;
-    keptRows.swap(m_rows);
-    keptIds.swap(m_rowids);
-    fillBatch(statement);
-    if (m_rows.empty()) {
-        // Nothing further: the cursor stays on the row it had.
-        m_rows.swap(keptRows);
-        m_rowids.swap(keptIds);
-        return false;
-    }
-    m_batchReachesEnd = m_rows.size() < static_cast<size_t>(kBatchRows);
-    m_pos = 0;
-    return true;
+    return load(statement, true);
 }
 
-bool Table::loadWhere(const QString& where, const std::function<void(Statement&)>& bind)
+void Table::rereadCurrent()
 {
+    m_byRowid.bindInt(1, currentRowid());
+    if (m_byRowid.step()) {
+        Row& row = m_batch.rows[m_pos];
+        for (size_t c = 0; c < row.size(); ++c)
+            readColumn(m_byRowid.get(), static_cast<int>(c) + 1, row[c]);
+    }
+    m_byRowid.reset();
+}
+
+Statement& Table::locateStatement(const FieldDef& def, bool emptyValue)
+{
+    const QString key = def.name + (emptyValue ? QStringLiteral("|empty") : QString());
+    auto it = m_locates.find(key);
+    if (it != m_locates.end())
+        return it->second;
+    const QString column = quoteIdentifier(def.name);
+    const bool isText = def.type == FieldType::Alpha || def.type == FieldType::Memo;
+    QString where;
+    if (!isText)
+        where = QStringLiteral("%1 = ?1").arg(column);
+    else if (emptyValue)
+        where = QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(column);
+    else
+        // The first term lets the case-insensitive index serve; the second keeps the match exact.
+        where = QStringLiteral("%1 = ?1 COLLATE NOCASE AND %1 = ?1").arg(column);
     Statement statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
                                          .arg(m_selectList, quoteIdentifier(m_sqlName), where));
-    bind(statement);
-    std::vector<Row> keptRows;
-    std::vector<qint64> keptIds;
-    keptRows.swap(m_rows);
-    keptIds.swap(m_rowids);
-    fillBatch(statement);
-    if (m_rows.empty()) {
-        m_rows.swap(keptRows);
-        m_rowids.swap(keptIds);
-        return false;
-    }
-    m_batchReachesEnd = false;
-    m_pos = 0;
-    return true;
+    return m_locates.emplace(key, std::move(statement)).first->second;
 }
 
 void Table::first()
 {
     requireOpen();
     cancel();
-    m_rows.clear();
-    m_rowids.clear();
+    m_batch.count = 0;
     m_eof = !loadFrom(std::numeric_limits<qint64>::min(), true);
 }
 
@@ -268,7 +286,7 @@ void Table::next()
     cancel();
     if (m_eof)
         return;
-    if (m_pos + 1 < m_rows.size()) {
+    if (m_pos + 1 < m_batch.count) {
         ++m_pos;
         return;
     }
@@ -280,8 +298,7 @@ void Table::last()
 {
     requireOpen();
     cancel();
-    const bool found = loadWhere(QStringLiteral("rowid = (SELECT max(rowid) FROM %1)").arg(quoteIdentifier(m_sqlName)),
-                                 [](Statement&) {});
+    const bool found = load(m_lastRow, true);
     m_batchReachesEnd = true;
     m_eof = !found;
 }
@@ -298,12 +315,12 @@ void Table::refresh()
 {
     requireOpen();
     cancel();
-    if (m_rows.empty()) {
+    if (!hasRow()) {
         first();
         return;
     }
     const qint64 rowid = currentRowid();
-    if (!loadFrom(rowid, true) || m_rowids.front() != rowid)
+    if (!loadFrom(rowid, true) || m_batch.ids[0] != rowid)
         positionAfterDelete(rowid);
 }
 
@@ -311,21 +328,13 @@ bool Table::locate(const QString& field, const QString& value)
 {
     requireOpen();
     cancel();
-    const int index = m_columns->require(field);
-    const FieldDef& def = m_columns->defs()[static_cast<size_t>(index)];
-    const QString column = quoteIdentifier(def.name);
+    const FieldDef& def = m_columns->defs()[static_cast<size_t>(m_columns->require(field))];
     const bool isText = def.type == FieldType::Alpha || def.type == FieldType::Memo;
-    QString where;
-    if (!isText)
-        where = QStringLiteral("%1 = ?1").arg(column);
-    else if (value.isEmpty())
-        where = QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(column);
-    else
-        // The first term lets the case-insensitive index serve; the second keeps the match exact.
-        where = QStringLiteral("%1 = ?1 COLLATE NOCASE AND %1 = ?1").arg(column);
     const Value key = isText ? Convert::fromText(FieldDef{def.name, FieldType::Memo, 0}, value)
                              : Convert::fromText(def, value);
-    const bool found = loadWhere(where, [&key](Statement& s) { bindValue(s, 1, key); });
+    Statement& statement = locateStatement(def, isText && value.isEmpty());
+    bindValue(statement, 1, key);
+    const bool found = load(statement, false);
     if (found)
         m_eof = false;
     return found;
@@ -338,16 +347,16 @@ bool Table::locate(const QString& field, qint64 value)
 
 qint64 Table::currentRowid() const
 {
-    return m_rowids.empty() ? 0 : m_rowids[m_pos];
+    return hasRow() ? m_batch.ids[m_pos] : 0;
 }
 
 const Row* Table::currentRow() const
 {
     if (m_state == State::Edit || m_state == State::Insert)
         return &m_buffer;
-    if (m_rows.empty())
+    if (!hasRow())
         return nullptr;
-    return &m_rows[m_pos];
+    return &m_batch.rows[m_pos];
 }
 
 const Columns& Table::columns() const
@@ -361,9 +370,9 @@ void Table::edit()
     requireOpen();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
-    if (m_rows.empty())
+    if (!hasRow())
         throw EngineError(QStringLiteral("Cannot edit: table %1 is empty.").arg(m_tableName));
-    m_buffer = m_rows[m_pos];
+    m_buffer = m_batch.rows[m_pos];
     m_dirty.assign(static_cast<size_t>(m_columns->size()), false);
     m_state = State::Edit;
 }
@@ -430,9 +439,13 @@ void Table::post()
         insert.step();
         rowid = sqlite3_last_insert_rowid(m_db.get());
     }
+    const bool inserted = m_state == State::Insert;
     m_state = State::Browse;
     m_buffer.clear();
-    loadFrom(rowid, true);
+    if (inserted)
+        loadFrom(rowid, true);
+    else
+        rereadCurrent();
     m_eof = false;
 }
 
@@ -440,7 +453,7 @@ void Table::deleteRecord()
 {
     requireOpen();
     cancel();
-    if (m_rows.empty())
+    if (!hasRow())
         throw EngineError(QStringLiteral("Cannot delete: table %1 is empty.").arg(m_tableName));
     const qint64 rowid = currentRowid();
     Statement remove(m_db.get(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_sqlName)));
@@ -452,8 +465,7 @@ void Table::deleteRecord()
 // After a row is gone the next row becomes current, or the new last one.
 void Table::positionAfterDelete(qint64 deletedRowid)
 {
-    m_rows.clear();
-    m_rowids.clear();
+    m_batch.count = 0;
     if (loadFrom(deletedRowid, false)) {
         m_eof = false;
         return;
@@ -530,6 +542,8 @@ void Table::create(const TableLayout& layout)
                 column += QStringLiteral(" PRIMARY KEY");
             columns << column;
         }
+        // One transaction: the new file is either whole or not moved in.
+        exec(db.get(), QStringLiteral("BEGIN"));
         exec(db.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", "))));
         for (const IndexDef& index : layout.indexes) {
             if (index.primary)
@@ -538,6 +552,7 @@ void Table::create(const TableLayout& layout)
                                .arg(quoteIdentifier(index.name), name, quoteIdentifier(index.field),
                                     index.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString()));
         }
+        exec(db.get(), QStringLiteral("COMMIT"));
         db.reset();
         QFile::remove(target + QStringLiteral("-journal"));
         if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)

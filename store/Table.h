@@ -5,6 +5,7 @@
 
 #include <QVariant>
 
+#include <map>
 #include <optional>
 
 namespace vigilo::store {
@@ -39,7 +40,7 @@ public:
     void next();
     void last();
     bool eof() const { return m_eof; }
-    bool isEmpty() const { return m_rows.empty(); }
+    bool isEmpty() const { return m_batch.count == 0; }
     qint64 recordCount();
     void refresh();
 
@@ -73,15 +74,25 @@ protected:
     const Columns& columns() const override;
 
 private:
+    // Rows read ahead in index order; buffers are reused across batches.
+    struct Batch {
+        std::vector<Row> rows;
+        std::vector<qint64> ids;
+        size_t count = 0;
+    };
+
     void openConnection(bool exclusive);
     void readSchema();
     void requireOpen() const;
     void requireEditing() const;
+    size_t fetch(Statement& statement, Batch& into);
+    bool load(Statement& statement, bool reachesEndWhenShort);
     bool loadFrom(qint64 rowid, bool inclusive);
-    bool loadWhere(const QString& where, const std::function<void(Statement&)>& bind);
-    void fillBatch(Statement& statement);
+    void rereadCurrent();
+    Statement& locateStatement(const FieldDef& def, bool emptyValue);
     void positionAfterDelete(qint64 deletedRowid);
     qint64 currentRowid() const;
+    bool hasRow() const { return m_batch.count > 0; }
 
     Session& m_session;
     QString m_alias;
@@ -94,8 +105,8 @@ private:
 
     State m_state = State::Closed;
     bool m_exclusive = false;
-    std::vector<Row> m_rows;
-    std::vector<qint64> m_rowids;
+    Batch m_batch;
+    Batch m_spare;
     size_t m_pos = 0;
     bool m_batchReachesEnd = true;
     bool m_eof = true;
@@ -105,6 +116,9 @@ private:
 
     Statement m_batchAfter;
     Statement m_batchFrom;
+    Statement m_byRowid;
+    Statement m_lastRow;
+    std::map<QString, Statement> m_locates;
 };
 
 } // namespace vigilo::store

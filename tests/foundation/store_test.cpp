@@ -188,6 +188,7 @@ TEST_F(StoreTest, EveryPostIsOnDiskForOtherUsers)
 TEST_F(StoreTest, ALockedTableGivesTheEnginesMessage)
 {
     addOverview(1, "1");
+    inst.session.setBusyTimeout(200);
     Table holder(inst.session, "ZURUV1", "Prehledy.DB");
     holder.openExclusive();
     table.close();
