@@ -1,0 +1,85 @@
+#include "TestInstallation.h"
+
+#include "Vigilo_Form/Vigilo_Form.h"
+#include "platform/TextFile.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vigilo;
+using app::ModeAction;
+using test::ScriptedDialogs;
+
+namespace {
+
+class DispatchTest : public ::testing::Test {
+protected:
+    test::TestInstallation inst;
+    std::vector<ModeAction> ran;
+
+    std::unique_ptr<TForm_Vigilo> makeForm()
+    {
+        return std::make_unique<TForm_Vigilo>(inst.context, *inst.data, [this](ModeAction a) { ran.push_back(a); });
+    }
+};
+
+} // namespace
+
+TEST_F(DispatchTest, EveryOtherModeReachesItsWindowOrOperation)
+{
+    const std::pair<const char*, ModeAction> cases[] = {
+        {"XML*12/24", ModeAction::XmlExport},         {"IMPORT_AUTOVIA", ModeAction::ImportAutoVia},
+        {"IMPORT_SAUTO", ModeAction::ImportTipMoto},  {"IMPORT_TIP", ModeAction::ImportTpc},
+        {"PRESUN*1/24*IMPORT", ModeAction::Transfer}, {"ZPR-VYK*1/24", ModeAction::Maintenance},
+        {"hlidani", ModeAction::Maintenance},
+    };
+    for (const auto& [argument, action] : cases) {
+        ran.clear();
+        auto form = makeForm();
+        ASSERT_TRUE(form->FormCreate(QString::fromLatin1(argument))) << argument;
+        EXPECT_FALSE(form->FormShow()) << argument; // the main window itself is not shown
+        ASSERT_EQ(ran.size(), 1u) << argument;
+        EXPECT_EQ(ran[0], action) << argument;
+    }
+    EXPECT_TRUE(inst.dialogs.shown.empty());
+}
+
+TEST_F(DispatchTest, AnEmptyModeEndsBeforeAnyWindow)
+{
+    for (const char* argument : {"", "*55/24*X"}) {
+        auto form = makeForm();
+        EXPECT_FALSE(form->FormCreate(QString::fromLatin1(argument)));
+        EXPECT_EQ(form->exitCode(), 0);
+    }
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(inst.dialogs.shown.empty());
+}
+
+TEST_F(DispatchTest, AnEngineErrorDuringPreparationEndsWithItsMessage)
+{
+    QFile::remove(inst.programDirectory() + "Route.ddd"); // no environment: the alias is empty
+    auto form = makeForm();
+    EXPECT_FALSE(form->FormCreate("SMAZAT*1/24"));
+    EXPECT_EQ(form->exitCode(), 1);
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Unknown database alias")) << inst.dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(DispatchTest, ARefusedRightEndsBeforeAnyWindow)
+{
+    qputenv("WINDIR", inst.root().toUtf8());
+    inst.writeFile("Volba.TXT", {"uzivatel c"});
+    inst.writeFile("Data/DataMenu/BIN.DDD", {QString(30, '1'), QString(30, '1'), QString(30, '0'), QString(30, '1')});
+    auto form = makeForm();
+    EXPECT_FALSE(form->FormCreate("SMAZAT*1/24"));
+    EXPECT_EQ(form->exitCode(), 0);
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(inst.dialogs.shown[0].text.contains("(administrativní pracovník)"));
+    auto storno = makeForm();
+    EXPECT_FALSE(storno->FormCreate("STORNO*1/24"));
+    auto conversion = makeForm(); // no right is checked for the other maintenance words
+    EXPECT_TRUE(conversion->FormCreate("ZPR-VYK*1/24"));
+    qunsetenv("WINDIR");
+}
