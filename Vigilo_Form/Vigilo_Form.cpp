@@ -1,25 +1,144 @@
 #include "Vigilo_Form/Vigilo_Form.h"
 
+#include "Vigilo_Form/DiscountGrid.h"
+#include "Vigilo_Form/WatchTexts.h"
 #include "environment/Rights.h"
 #include "platform/Paths.h"
+#include "print/WatchPrint.h"
 #include "store/EngineError.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace vigilo {
 
 using app::ModeAction;
+using watch::ExpiryWatch;
+
+namespace {
+
+const QColor kDiscountColour(255, 244, 217);
+const QColor kStkColour(192, 220, 192);
+const QColor kInsuranceColour(166, 202, 240);
+const QSize kWindowSize(812, 357);
+constexpr int kCellPadding = 12;
+
+void colour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QFont boldFont(const QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
 
 TForm_Vigilo::TForm_Vigilo(app::Context& context, store::TData& data, ModeRunner runner, QWidget* parent)
     : QWidget(parent), m_context(context), m_data(data), m_runner(std::move(runner))
 {
     setObjectName(QStringLiteral("Form_Vigilo"));
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
     Panel4 = new QFrame(this);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     Panel4->setAutoFillBackground(true);
+    auto* headingLayout = new QHBoxLayout(Panel4);
+    Nadpis_Label = new QLabel(watch::kDiscountHeading, Panel4);
+    Nadpis_Label->setObjectName(QStringLiteral("Nadpis_Label"));
+    QFont headingFont = boldFont(Nadpis_Label);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
+    Nadpis_Label->setFont(headingFont);
+    Nadpis_Label->setStyleSheet(QStringLiteral("color: red;"));
+    Nadpis_Label->setAlignment(Qt::AlignCenter);
+    Nadpis_Label->setWordWrap(true);
+    headingLayout->addWidget(Nadpis_Label);
     layout->addWidget(Panel4);
+
+    DbGridTaliso1 = new QTableWidget(this);
+    DbGridTaliso1->setObjectName(QStringLiteral("DbGridTaliso1"));
+    DbGridTaliso1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DbGridTaliso1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DbGridTaliso1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DbGridTaliso1->setAccessibleName(watch::kDiscountHeading);
+    DbGridTaliso1->verticalHeader()->setVisible(false);
+    DbGridTaliso1->verticalHeader()->setDefaultSectionSize(DbGridTaliso1->fontMetrics().height() + 6);
+    layout->addWidget(DbGridTaliso1, 1);
+
+    Panel5 = new QFrame(this);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    colour(Panel5, kDiscountColour);
+    auto* buttons = new QHBoxLayout(Panel5);
+    TiskBtn = button(Panel5, "TiskBtn", watch::kTiskBtn.caption, watch::kTiskBtn.hint);
+    Slev_vozyBtn = button(Panel5, "Slev_vozyBtn", watch::kSlevVozyBtn.caption, watch::kSlevVozyBtn.hint);
+    Vymaz_slevyBtn = button(Panel5, "Vymaz_slevyBtn", watch::kVymazSlevyBtn.caption, watch::kVymazSlevyBtn.hint);
+    ZavritBtn = button(Panel5, "ZavritBtn", watch::kZavritBtn.caption, watch::kZavritBtn.hint);
+    ZavritBtn->setDefault(true);
+    for (QPushButton* b : {TiskBtn, Slev_vozyBtn, Vymaz_slevyBtn, ZavritBtn})
+        buttons->addWidget(b);
+    layout->addWidget(Panel5);
+
+    STK_ListBox = new QListWidget(this);
+    STK_ListBox->setObjectName(QStringLiteral("STK_ListBox"));
+    QFont listFont(QStringLiteral("Courier New"));
+    listFont.setStyleHint(QFont::TypeWriter);
+    listFont.setPointSize(9);
+    STK_ListBox->setFont(listFont);
+    STK_ListBox->hide();
+    layout->addWidget(STK_ListBox, 1);
+
+    m_expiryButtons = new QWidget(this);
+    auto* expiryButtons = new QHBoxLayout(m_expiryButtons);
+    Label1 = new QLabel(m_expiryButtons);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("color: red;"));
+    Label1->setFont(boldFont(Label1));
+    Label1->hide();
+    BitBtn1 = button(m_expiryButtons, "BitBtn1", watch::kBitBtn1Caption);
+    BitBtn1->hide();
+    Zavrit_STK = button(m_expiryButtons, "Zavrit_STK", watch::kZavritStkCaption);
+    Zavrit_STK->setFont(boldFont(Zavrit_STK));
+    Zavrit_STK->setDefault(true);
+    Zavrit_STK->hide();
+    expiryButtons->addWidget(Label1);
+    expiryButtons->addStretch(1);
+    expiryButtons->addWidget(BitBtn1);
+    expiryButtons->addWidget(Zavrit_STK);
+    m_expiryButtons->hide();
+    layout->addWidget(m_expiryButtons);
+
+    connect(ZavritBtn, &QPushButton::clicked, this, &TForm_Vigilo::ZavritBtnClick);
+    connect(Zavrit_STK, &QPushButton::clicked, this, &TForm_Vigilo::ZavritBtnClick);
+    connect(TiskBtn, &QPushButton::clicked, this, &TForm_Vigilo::TiskBtnClick);
+    connect(Slev_vozyBtn, &QPushButton::clicked, this, &TForm_Vigilo::Slev_vozyBtnClick);
+    connect(Vymaz_slevyBtn, &QPushButton::clicked, this, &TForm_Vigilo::Vymaz_slevyBtnClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm_Vigilo::BitBtn1Click);
 }
 
 TForm_Vigilo::~TForm_Vigilo() = default;
@@ -30,11 +149,11 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
         m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
         m_data.setAlias(m_context.environment.alias());
         m_data.QueryPrehledy.open();
-        setWindowTitle(QStringLiteral("Hlídání slev vozidel  -  ") + m_context.identity.tradeName);
+        setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
         m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
     } catch (const UserError& error) {
         // The engine's own message; the rest of the preparation cannot run.
-        m_context.dialogs.message(error.message());
+        reportEngineError(error);
         m_exitCode = 1;
         return false;
     }
@@ -47,6 +166,27 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
 bool TForm_Vigilo::prepareMode()
 {
     const QString& mode = m_context.launch.mode;
+    try {
+        switch (app::actionFor(mode)) {
+        case ModeAction::DiscountWatch:
+            colour(Panel4, kDiscountColour);
+            discountWatch().runQuery();
+            break;
+        case ModeAction::StkWatch:
+        case ModeAction::InsuranceWatch:
+            colour(Panel4, app::actionFor(mode) == ModeAction::StkWatch ? kStkColour : kInsuranceColour);
+            m_data.QueryPrehledy.close();
+            m_data.QueryPrehledy.setAlias(m_data.alias());
+            ExpiryWatch::openOfferedVehicles(m_data.QueryPrehledy);
+            break;
+        default:
+            break;
+        }
+    } catch (const UserError& error) {
+        reportEngineError(error);
+        m_exitCode = 1;
+        return false;
+    }
     if (mode == QLatin1String("SMAZAT") || mode == QLatin1String("STORNO")) {
         const environment::Rights rights(m_context.environment.installationRoot(), platform::Paths::windowsDirectory(),
                                          m_context.language(), m_context.dialogs);
@@ -63,12 +203,225 @@ bool TForm_Vigilo::FormShow()
     case ModeAction::None:
         return false;
     case ModeAction::DiscountWatch:
+        return showDiscountWatch();
     case ModeAction::StkWatch:
+        return showExpiryWatch(ExpiryWatch::Kind::Stk);
     case ModeAction::InsuranceWatch:
-        return false;
+        return showExpiryWatch(ExpiryWatch::Kind::Insurance);
     default:
         m_runner(action);
         return false;
+    }
+}
+
+watch::DiscountWatch TForm_Vigilo::discountWatch()
+{
+    return watch::DiscountWatch(m_data, m_context.settings, m_context.clock);
+}
+
+void TForm_Vigilo::reportEngineError(const UserError& error)
+{
+    m_context.dialogs.message(error.message());
+}
+
+// ---- discount watch ----
+
+bool TForm_Vigilo::showDiscountWatch()
+{
+    if (discountWatch().dueCount() == 0) {
+        if (m_context.launch.mode == QLatin1String("HLIDANI_ZPRG"))
+            m_context.warn(watch::kNothingToDiscount);
+        return false;
+    }
+    showDiscountLayout();
+    fillDiscountGrid();
+    placeWindow();
+    return true;
+}
+
+void TForm_Vigilo::showDiscountLayout()
+{
+    STK_ListBox->hide();
+    m_expiryButtons->hide();
+    DbGridTaliso1->show();
+    Panel5->show();
+}
+
+void TForm_Vigilo::fillDiscountGrid()
+{
+    const auto& columns = watch::discountGridColumns();
+    store::Query& listed = m_data.QueryPrehledy;
+    DbGridTaliso1->clear();
+    DbGridTaliso1->setColumnCount(static_cast<int>(columns.size()));
+    DbGridTaliso1->setRowCount(static_cast<int>(listed.recordCount()));
+    // Widths are given in characters of the grid's font, measured on a digit.
+    const int characterWidth = DbGridTaliso1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        const watch::GridColumn& column = columns[static_cast<size_t>(c)];
+        auto* header = new QTableWidgetItem(column.title);
+        header->setData(Qt::UserRole, column.field);
+        DbGridTaliso1->setHorizontalHeaderItem(c, header);
+        DbGridTaliso1->setColumnWidth(c, column.widthInCharacters * characterWidth + kCellPadding);
+    }
+    int row = 0;
+    for (listed.first(); !listed.eof(); listed.next(), ++row) {
+        for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+            const watch::GridColumn& column = columns[static_cast<size_t>(c)];
+            auto* item = new QTableWidgetItem(watch::cellText(column, listed));
+            item->setTextAlignment(Qt::AlignVCenter | (column.rightAligned ? Qt::AlignRight : Qt::AlignLeft));
+            DbGridTaliso1->setItem(row, c, item);
+        }
+    }
+    listed.first();
+    if (row > 0)
+        DbGridTaliso1->selectRow(0);
+    DbGridTaliso1->setFocus();
+}
+
+void TForm_Vigilo::ZavritBtnClick()
+{
+    close();
+}
+
+void TForm_Vigilo::TiskBtnClick()
+{
+    try {
+        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory)
+            .printDiscountList(m_data.QueryPrehledy);
+    } catch (const UserError& error) {
+        reportEngineError(error);
+    }
+}
+
+void TForm_Vigilo::Slev_vozyBtnClick()
+{
+    try {
+        discountWatch().applyCuts();
+    } catch (const UserError& error) {
+        reportEngineError(error);
+        relistDueDiscounts();
+        return;
+    }
+    close();
+}
+
+void TForm_Vigilo::Vymaz_slevyBtnClick()
+{
+    try {
+        discountWatch().markDealtWith();
+    } catch (const UserError& error) {
+        reportEngineError(error);
+        relistDueDiscounts();
+        return;
+    }
+    close();
+}
+
+// After a failed run the rows already dealt with must not be offered a
+// second time (a cut by an amount would be taken twice): list what is
+// still due, and close when nothing is.
+void TForm_Vigilo::relistDueDiscounts()
+{
+    try {
+        auto discounts = discountWatch();
+        discounts.runQuery();
+        if (discounts.dueCount() == 0) {
+            close();
+            return;
+        }
+        fillDiscountGrid();
+    } catch (const UserError& error) {
+        reportEngineError(error);
+        close();
+    }
+}
+
+// ---- STK and insurance watch ----
+
+bool TForm_Vigilo::showExpiryWatch(ExpiryWatch::Kind kind)
+{
+    if (m_data.QueryPrehledy.recordCount() == 0)
+        return false;
+    const ExpiryWatch expiry(kind, m_context.settings, m_context.clock.today());
+    showExpiryLayout();
+    setWindowTitle(expiry.caption());
+    Nadpis_Label->setText(expiry.heading());
+    STK_ListBox->setAccessibleName(expiry.heading());
+
+    const ExpiryWatch::List list = expiry.build(m_data.QueryPrehledy);
+    STK_ListBox->addItems(list.lines);
+    Zavrit_STK->setFocus();
+    if (list.rowsWalked > 0) {
+        Label1->show();
+        BitBtn1->show();
+        Label1->setText(watch::kCountLabel + QString::number(list.count));
+    }
+    if (!list.stoppedBy.isEmpty()) {
+        // What was listed up to the unreadable date stays shown.
+        m_context.dialogs.warning(list.stoppedBy, m_context.text(environment::kWarningCaption));
+        placeWindow();
+        return true;
+    }
+    if (list.count == 0)
+        return false;
+    placeWindow();
+    return true;
+}
+
+void TForm_Vigilo::showExpiryLayout()
+{
+    DbGridTaliso1->hide();
+    Panel5->hide();
+    STK_ListBox->clear();
+    STK_ListBox->show();
+    m_expiryButtons->show();
+    Zavrit_STK->show();
+}
+
+void TForm_Vigilo::BitBtn1Click()
+{
+    QStringList lines;
+    for (int i = 0; i < STK_ListBox->count(); ++i)
+        lines << STK_ListBox->item(i)->text();
+    try {
+        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory)
+            .printExpiryList(lines);
+    } catch (const UserError& error) {
+        reportEngineError(error);
+    }
+}
+
+// ---- the window ----
+
+void TForm_Vigilo::placeWindow()
+{
+    resize(kWindowSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QPushButton* TForm_Vigilo::defaultButton() const
+{
+    return Zavrit_STK->isVisibleTo(this) ? Zavrit_STK : ZavritBtn;
+}
+
+void TForm_Vigilo::keyPressEvent(QKeyEvent* event)
+{
+    // Close is the default and the cancel button of both layouts; Enter on
+    // another button presses that one.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        defaultButton()->click();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isVisibleTo(this))
+            focused->click();
+        else
+            defaultButton()->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Vigilo_Form/DiscountWatch.h"
+#include "Vigilo_Form/ExpiryWatch.h"
 #include "app/Context.h"
+#include "platform/Error.h"
 #include "store/TData.h"
 
 #include <QWidget>
@@ -8,11 +11,16 @@
 #include <functional>
 
 class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
 
 namespace vigilo {
 
 // The main window: the dispatcher of every start and the window of the
-// watch lists.
+// watch lists. The lists' logic lives in watch::DiscountWatch,
+// watch::ExpiryWatch and print::WatchPrint; the window wires it to widgets.
 class TForm_Vigilo : public QWidget {
     Q_OBJECT
 public:
@@ -30,15 +38,47 @@ public:
     bool FormShow();
     int exitCode() const { return m_exitCode; }
 
+    // The buttons.
+    void ZavritBtnClick();
+    void TiskBtnClick();
+    void Slev_vozyBtnClick();
+    void Vymaz_slevyBtnClick();
+    void BitBtn1Click();
+
     QFrame* Panel4;
+    QLabel* Nadpis_Label;
+    QTableWidget* DbGridTaliso1;
+    QFrame* Panel5;
+    QPushButton* TiskBtn;
+    QPushButton* Slev_vozyBtn;
+    QPushButton* Vymaz_slevyBtn;
+    QPushButton* ZavritBtn;
+    QListWidget* STK_ListBox;
+    QLabel* Label1;
+    QPushButton* BitBtn1;
+    QPushButton* Zavrit_STK;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool prepareMode();
+    bool showDiscountWatch();
+    bool showExpiryWatch(watch::ExpiryWatch::Kind kind);
+    void showDiscountLayout();
+    void showExpiryLayout();
+    void fillDiscountGrid();
+    void relistDueDiscounts();
+    void placeWindow();
+    QPushButton* defaultButton() const;
+    void reportEngineError(const UserError& error);
+    watch::DiscountWatch discountWatch();
 
     app::Context& m_context;
     store::TData& m_data;
     ModeRunner m_runner;
     int m_exitCode = 0;
+    QWidget* m_expiryButtons = nullptr;
 };
 
 } // namespace vigilo
