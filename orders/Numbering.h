@@ -1,5 +1,6 @@
 #pragma once
 
+#include "environment/Settings.h"
 #include "platform/Dates.h"
 #include "ui/Dialogs.h"
 
@@ -9,13 +10,40 @@ namespace vigilo::orders {
 
 enum class OrderKind { Mediation, Buyout };
 
+// One numbering series as "INI\cislovani.ini" holds it, after the year
+// restart has been applied.
+struct SeriesSettings {
+    QString section;            // "Zprostredkovani" or "Odkoupeni"
+    QString predcisli;          // prefix; with year completion the year of the last issue
+    QString poradi;             // the counter of the next number, as stored
+    QString kod;                // zero padding: "2" to 3 digits, "3" to 4 digits
+    bool lomitko = false;       // "/" between the parts
+    bool rucne = false;         // typed by hand
+    bool doplnitRok = true;     // counter, separator, two-digit year
+};
+
+// Composes a number from a counter value as the records program does:
+// with year completion counter, separator and year; otherwise prefix,
+// separator, zero padding and counter. Cut to 15 characters.
+QString composeNumber(const SeriesSettings& series, qint64 counter, const QString& twoDigitYear);
+
+// The heading of the manual-entry dialog for a maintenance mode word.
+QString manualEntryHeading(const QString& maintenanceMode);
+
 // The numbering series of one data environment, in its "INI\cislovani.ini":
 // "Zprostredkovani" for mediation orders, "Odkoupeni" for buyouts (unless
 // "JakoZprostr" sends buyouts to the mediation series). The issued number
 // is the base number; a buyout caller puts the "V" in front itself.
+//
+// Every read-increment-write holds an exclusive lock on "cislovani.lck"
+// beside the settings file, so two of our programs issuing from one file at
+// once never hand out the same number.
 class NumberingSeries {
 public:
-    NumberingSeries(QString dataDirectory, const platform::Clock& clock);
+    NumberingSeries(QString dataDirectory, const platform::Clock& clock,
+                    environment::Language language = environment::Language::Czech);
+
+    static constexpr int kMaxNumberLength = 15;
 
     // The one-step form: issues the next number and writes the series back.
     // With manual entry the dialog's text is the number and nothing is
@@ -29,12 +57,23 @@ public:
         bool manual = false;
     };
     Preview preview(OrderKind kind) const;
-    // Advances the series as an issue does, once the work is carried out.
-    void commit(OrderKind kind);
+    // Advances the series as an issue does, once the work is carried out,
+    // and answers the number this advance issued (another program may have
+    // issued the previewed one meanwhile). Nothing is written, and the answer
+    // is empty, when the series is typed by hand.
+    QString commit(OrderKind kind);
+
+    // The series the kind draws from, as stored now (year restart applied).
+    SeriesSettings read(OrderKind kind) const;
+    QString settingsPath() const;
 
 private:
+    QString advance(OrderKind kind);
+    qint64 counterOf(const SeriesSettings& series) const;
+
     QString m_dataDirectory;
     const platform::Clock& m_clock;
+    environment::Language m_language;
 };
 
 } // namespace vigilo::orders

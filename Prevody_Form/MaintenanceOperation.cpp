@@ -1,0 +1,62 @@
+#include "Prevody_Form/MaintenanceOperation.h"
+
+#include "Prevody_Form/MaintenanceMode.h"
+#include "Prevody_Form/OperationLog.h"
+#include "Prevody_Form/OrderConversion.h"
+#include "Prevody_Form/OrderDeletion.h"
+#include "Prevody_Form/OrderStorno.h"
+#include "platform/Paths.h"
+
+namespace vigilo::maintenance {
+
+std::unique_ptr<MaintenanceOperation> operationFor(const QString& mode, app::Context& context, store::TData& data)
+{
+    if (mode == Mode::Smazat)
+        return std::make_unique<DeletionOperation>(context, data);
+    if (mode == Mode::Storno)
+        return std::make_unique<StornoOperation>(context, data);
+    if (mode == Mode::ZprVyk)
+        return std::make_unique<ToBuyoutOperation>(context, data);
+    if (mode == Mode::ZprVykProdane)
+        return std::make_unique<SoldToBuyoutOperation>(context, data);
+    if (mode == Mode::VykZpr)
+        return std::make_unique<ToMediationOperation>(context, data);
+    if (mode == Mode::PrecZak)
+        return std::make_unique<RenumberOperation>(context, data);
+    return nullptr;
+}
+
+void logOperation(const app::Context& context, const MaintenanceRequest& request)
+{
+    LogEntry entry;
+    entry.mode = request.mode;
+    entry.at = context.clock.now();
+    entry.makeAndModel = request.order.vehicle.makeAndModel;
+    entry.typedNumber = request.order.typedNumber;
+    entry.price = request.order.vehicle.price;
+    entry.userName = signedInUser(platform::Paths::windowsDirectory(), userNameKey(context.programDirectory));
+    OperationLog(context.environment.dataDirectory()).append(entry);
+}
+
+void DeletionOperation::run(const MaintenanceRequest& request)
+{
+    logOperation(m_context, request);
+    OrderDeletion deletion(m_context, m_data);
+    const QString& number = request.order.number;
+    deletion.deleteOrder(number);
+    const MaintenanceSettings settings = MaintenanceSettings::read(m_context.environment.dataDirectory());
+    if (settings.evidovatPokladnu)
+        deletion.cashBookStep(number);
+    if (settings.evidovatMzdy)
+        deletion.wagesStep(number);
+}
+
+void StornoOperation::run(const MaintenanceRequest& request)
+{
+    logOperation(m_context, request);
+    OrderStorno(m_context, m_data).run(request.order.number);
+    if (MaintenanceSettings::read(m_context.environment.dataDirectory()).evidovatMzdy)
+        OrderDeletion(m_context, m_data).wagesStep(request.order.number);
+}
+
+} // namespace vigilo::maintenance

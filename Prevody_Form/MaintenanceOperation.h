@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Prevody_Form/OrderLookup.h"
+#include "app/Context.h"
+#include "store/TData.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace vigilo::maintenance {
+
+// What the window hands to the operation of its mode when the user executes.
+struct MaintenanceRequest {
+    QString mode;
+    ChosenOrder order;          // found for the text now in CJ (order.typedNumber)
+    bool createCopy = false;    // Vytvor_kopii ticked
+    bool returnSource = false;  // Prevest_vracena ticked
+    QString newNumber;          // nove_cis_zak, blanks removed
+};
+
+// The operation behind a mode word's execute button. It runs once; engine
+// errors propagate as store::EngineError (UserError) and leave the steps
+// already done.
+class MaintenanceOperation {
+public:
+    virtual ~MaintenanceOperation() = default;
+    virtual void run(const MaintenanceRequest& request) = 0;
+};
+
+// The operation of a mode word, or nullptr when the word has none: executing
+// then only closes the window.
+std::unique_ptr<MaintenanceOperation> operationFor(const QString& mode, app::Context& context, store::TData& data);
+
+// Deletion of the chosen order: log line, deletion, cash book, wages.
+class DeletionOperation : public MaintenanceOperation {
+public:
+    DeletionOperation(app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    void run(const MaintenanceRequest& request) override;
+
+private:
+    app::Context& m_context;
+    store::TData& m_data;
+};
+
+// Storno of the chosen order's sale: log line, storno, wages.
+class StornoOperation : public MaintenanceOperation {
+public:
+    StornoOperation(app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    void run(const MaintenanceRequest& request) override;
+
+private:
+    app::Context& m_context;
+    store::TData& m_data;
+};
+
+// Writes the log line of a deletion or storno, before the operation itself.
+void logOperation(const app::Context& context, const MaintenanceRequest& request);
+
+} // namespace vigilo::maintenance

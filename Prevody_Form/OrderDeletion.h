@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/Context.h"
+#include "store/TData.h"
+
+#include <QString>
+
+namespace vigilo::maintenance {
+
+// Deletion of a vehicle from the records, with its photographs, and the
+// removal of its cash-book and wage rows.
+class OrderDeletion {
+public:
+    OrderDeletion(const app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+
+    // The order's rows of the four order tables and its photographs with
+    // their companions; the note and the scans stay. Reports the deletion.
+    void deleteOrder(const QString& number);
+    // When the alias directory holds "Pokladna.db": asks, then removes the
+    // order's rows and marks the cash book for reprocessing.
+    void cashBookStep(const QString& number);
+    // Asks, then removes the order's rows when the alias directory holds "Mzdy.db".
+    void wagesStep(const QString& number);
+
+    // Removes the files of a photo list: each photograph and its "_MAX" and
+    // "_WEB" companions that exist. Paths leaving the data directory are passed over.
+    static void deletePhotos(const QString& dataDirectory, const QString& photoList);
+
+private:
+    bool aliasDirectoryHolds(const QString& fileName) const;
+    bool ask(const environment::Text& question) const;
+
+    const app::Context& m_context;
+    store::TData& m_data;
+};
+
+} // namespace vigilo::maintenance

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/Context.h"
+#include "store/TData.h"
+
+#include <QString>
+
+namespace vigilo::maintenance {
+
+// Storno of a sale: the order returns to the vehicles on offer and the
+// invoice, buyer and reservation data of the sale are cleared.
+class OrderStorno {
+public:
+    OrderStorno(const app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+
+    // Each table's row is edited only when it exists; the closing message
+    // follows the overview row.
+    void run(const QString& number);
+
+    // The intake fields the storno empties.
+    static const QStringList& clearedIntakeFields();
+
+private:
+    void clearIntake(const QString& number);
+    bool returnOverviewToOffer(const QString& number);
+
+    const app::Context& m_context;
+    store::TData& m_data;
+};
+
+} // namespace vigilo::maintenance

@@ -1,0 +1,190 @@
+#include "orders/Numbering.h"
+
+#include "orders/OrderTexts.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vigilo::orders {
+
+using platform::IniFile;
+
+namespace {
+
+const QString kMediationSection = QStringLiteral("Zprostredkovani");
+const QString kBuyoutSection = QStringLiteral("Odkoupeni");
+constexpr int kStoredWidth = 10;
+
+// Holds an exclusive lock on a file beside the settings while a series is
+// read, advanced and written. The lock file stays; removing it would let a
+// second program lock a new file while the first still holds the old one.
+class SeriesLock {
+public:
+    SeriesLock(const QString& settingsPath, environment::Language language)
+    {
+        const QString lockPath = QFileInfo(settingsPath).absolutePath() + QStringLiteral("/cislovani.lck");
+        const QByteArray name = QFile::encodeName(lockPath);
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            fail(lockPath, language);
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(m_fd);
+            errno = error;
+            fail(lockPath, language);
+        }
+    }
+    ~SeriesLock()
+    {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+    SeriesLock(const SeriesLock&) = delete;
+    SeriesLock& operator=(const SeriesLock&) = delete;
+
+private:
+    [[noreturn]] static void fail(const QString& lockPath, environment::Language language)
+    {
+        throw UserError(kSeriesNotLockable.in(language).arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    int m_fd = -1;
+};
+
+QString sectionOf(const IniFile& ini, OrderKind kind)
+{
+    if (kind == OrderKind::Mediation)
+        return kMediationSection;
+    return ini.flag(kBuyoutSection, QStringLiteral("JakoZprostr"), false) ? kMediationSection : kBuyoutSection;
+}
+
+SeriesSettings readSeries(const IniFile& ini, OrderKind kind, const QString& twoDigitYear)
+{
+    SeriesSettings s;
+    s.section = sectionOf(ini, kind);
+    s.predcisli = ini.text(s.section, QStringLiteral("Predcisli")).left(kStoredWidth);
+    s.poradi = ini.text(s.section, QStringLiteral("Poradi")).left(kStoredWidth);
+    s.lomitko = ini.flag(s.section, QStringLiteral("Lomitko"), false);
+    s.kod = ini.text(s.section, QStringLiteral("Kod")).left(kStoredWidth);
+    s.rucne = ini.flag(s.section, QStringLiteral("Rucne"), false);
+    s.doplnitRok = ini.flag(s.section, QStringLiteral("Doplnit_Rok"), true);
+    // A new year restarts the counter.
+    if (s.doplnitRok && s.predcisli != twoDigitYear) {
+        s.predcisli = twoDigitYear;
+        s.poradi = QStringLiteral("1");
+    }
+    return s;
+}
+
+int paddingOf(const QString& kod, qsizetype digits)
+{
+    qsizetype width = 0;
+    if (kod == QLatin1String("2"))
+        width = 3;
+    else if (kod == QLatin1String("3"))
+        width = 4;
+    return static_cast<int>(qMax<qsizetype>(0, width - digits));
+}
+
+} // namespace
+
+QString composeNumber(const SeriesSettings& series, qint64 counter, const QString& twoDigitYear)
+{
+    const QString separator = series.lomitko ? QStringLiteral("/") : QString();
+    const QString digits = QString::number(counter);
+    QString number;
+    if (series.doplnitRok)
+        number = digits + separator + twoDigitYear;
+    else
+        number = series.predcisli + separator + QString(paddingOf(series.kod, digits.size()), QLatin1Char('0')) + digits;
+    return number.left(NumberingSeries::kMaxNumberLength);
+}
+
+QString manualEntryHeading(const QString& maintenanceMode)
+{
+    if (maintenanceMode == QLatin1String("ZPR-VYK"))
+        return QStringLiteral("Výkup vozidla");
+    if (maintenanceMode == QLatin1String("VYK-ZPR"))
+        return QStringLiteral("Zprostředkování prodeje");
+    return QStringLiteral("Zprostředkování");
+}
+
+NumberingSeries::NumberingSeries(QString dataDirectory, const platform::Clock& clock, environment::Language language)
+    : m_dataDirectory(std::move(dataDirectory)), m_clock(clock), m_language(language)
+{
+}
+
+QString NumberingSeries::settingsPath() const
+{
+    return platform::Paths::resolve(m_dataDirectory, QStringLiteral("INI\\cislovani.ini"));
+}
+
+SeriesSettings NumberingSeries::read(OrderKind kind) const
+{
+    const IniFile ini(settingsPath());
+    return readSeries(ini, kind, platform::Dates::twoDigitYear(m_clock.today()));
+}
+
+qint64 NumberingSeries::counterOf(const SeriesSettings& series) const
+{
+    const auto counter = IniFile::parseInteger(series.poradi);
+    if (!counter)
+        throw UserError(kCounterNotANumber.in(m_language).arg(series.section, series.poradi));
+    return *counter;
+}
+
+QString NumberingSeries::issue(OrderKind kind, ui::Dialogs& dialogs, const QString& manualHeading)
+{
+    {
+        const SeriesLock lock(settingsPath(), m_language);
+        if (!read(kind).rucne)
+            return advance(kind);
+    }
+    // Typed by hand: nothing is written, not even a year restart. The lock
+    // is not held while the user types.
+    return dialogs.manualOrderNumber(manualHeading).left(kMaxNumberLength);
+}
+
+NumberingSeries::Preview NumberingSeries::preview(OrderKind kind) const
+{
+    const SeriesSettings series = read(kind);
+    if (series.rucne)
+        return {QString(), true};
+    return {composeNumber(series, counterOf(series), platform::Dates::twoDigitYear(m_clock.today())), false};
+}
+
+QString NumberingSeries::commit(OrderKind kind)
+{
+    const SeriesLock lock(settingsPath(), m_language);
+    return advance(kind);
+}
+
+// The caller holds the lock.
+QString NumberingSeries::advance(OrderKind kind)
+{
+    const QString year = platform::Dates::twoDigitYear(m_clock.today());
+    IniFile ini(settingsPath());
+    const SeriesSettings series = readSeries(ini, kind, year);
+    if (series.rucne)
+        return {};
+    const qint64 counter = counterOf(series);
+    const QString number = composeNumber(series, counter, year);
+    ini.setText(series.section, QStringLiteral("Cislo"), composeNumber(series, counter + 1, year));
+    ini.setText(series.section, QStringLiteral("Predcisli"), series.predcisli);
+    ini.setText(series.section, QStringLiteral("Poradi"), QString::number(counter + 1));
+    ini.save();
+    return number;
+}
+
+} // namespace vigilo::orders

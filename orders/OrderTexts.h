@@ -1,0 +1,19 @@
+#pragma once
+
+#include "environment/Settings.h"
+
+namespace vigilo::orders {
+
+// %1 the section, %2 the stored counter.
+inline const environment::Text kCounterNotANumber{
+    QStringLiteral("Číselná řada zakázek (oddíl %1 souboru INI\\cislovani.ini) má pořadí \"%2\", které není "
+                   "celé číslo. Číslo zakázky nebylo přiděleno a řada zůstala beze změny."),
+    QStringLiteral("Číselný rad zákaziek (sekcia %1 súboru INI\\cislovani.ini) má poradie \"%2\", ktoré nie je "
+                   "celé číslo. Číslo zákazky nebolo pridelené a rad zostal bez zmeny.")};
+
+// %1 the lock file, %2 the system's reason.
+inline const environment::Text kSeriesNotLockable{
+    QStringLiteral("Číselnou řadu zakázek nelze zamknout (%1: %2). Číslo zakázky nebylo přiděleno."),
+    QStringLiteral("Číselný rad zákaziek nie je možné zamknúť (%1: %2). Číslo zákazky nebolo pridelené.")};
+
+} // namespace vigilo::orders

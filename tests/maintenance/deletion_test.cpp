@@ -1,0 +1,188 @@
+#include "MaintenanceFixture.h"
+
+#include "Prevody_Form/MaintenanceOperation.h"
+#include "Prevody_Form/OrderDeletion.h"
+#include "platform/TextFile.h"
+#include "store/EngineError.h"
+
+using namespace vigilo;
+using namespace vigilo::maintenance;
+using Kind = test::ScriptedDialogs::Kind;
+
+namespace {
+
+const QString kCashQuestion = QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?");
+const QString kWagesQuestion = QStringLiteral("Chcete odstranit informace o této zakázce i z evidence mezd?");
+
+class DeletionTest : public test::MaintenanceFixture {
+protected:
+    QStringList photoFiles(const QString& fileForm)
+    {
+        QStringList files;
+        for (int i = 1; i <= 3; ++i) {
+            const QString base = QStringLiteral("FOTO\\FOTO2024\\%1_%2").arg(fileForm).arg(i);
+            files << base + ".JPG" << base + "_MAX.JPG" << base + "_WEB.JPG";
+        }
+        return files;
+    }
+    QString photoList(const QString& fileForm)
+    {
+        QStringList list;
+        for (int i = 1; i <= 3; ++i)
+            list << QStringLiteral("FOTO\\FOTO2024\\%1_%2.JPG").arg(fileForm).arg(i);
+        return list.join("\r\n");
+    }
+    MaintenanceRequest requestFor(const QString& number)
+    {
+        MaintenanceRequest r;
+        r.mode = "SMAZAT";
+        r.order.typedNumber = number;
+        r.order.number = number;
+        r.order.vehicle.makeAndModel = "Skoda Fabia";
+        r.order.vehicle.price = "1500,- Kč";
+        return r;
+    }
+    void addLedgerRows(const QString& number, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            addRow("Pokladna.DB", number, {});
+            addRow("Mzdy.DB", number, {{"DALSI_NAKLADY", "100"}});
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(DeletionTest, RemovesTheOrderWithItsPhotographsButNotItsNote)
+{
+    addOrder("12/24", {}, {{"FOTKY", photoList("12_24")}});
+    addOrder("13/24", {}, {{"FOTKY", photoList("13_24")}});
+    for (const QString& f : photoFiles("12_24") + photoFiles("13_24"))
+        touch(f);
+    touch("Info\\2024\\Pozn_12_24.txt");
+    touch("Info\\2024\\Scan_12_24.txt");
+
+    OrderDeletion(inst.context, *inst.data).deleteOrder("12/24");
+
+    for (const QString table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
+        EXPECT_EQ(rows(table, "12/24"), 0) << table.toStdString();
+        EXPECT_EQ(rows(table, "13/24"), 1) << table.toStdString();
+    }
+    for (const QString& f : photoFiles("12_24"))
+        EXPECT_FALSE(exists(f)) << f.toStdString();
+    for (const QString& f : photoFiles("13_24"))
+        EXPECT_TRUE(exists(f)) << f.toStdString();
+    EXPECT_TRUE(exists("Info\\2024\\Pozn_12_24.txt"));
+    EXPECT_TRUE(exists("Info\\2024\\Scan_12_24.txt"));
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_EQ(inst.dialogs.shown[0].text, "Zakázka číslo  12/24  byla vymazána.");
+    EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornění ...");
+}
+
+TEST_F(DeletionTest, PhotographsAreFoundWithoutRegardToCaseAndNeverOutsideTheData)
+{
+    touch("FOTO\\foto2024\\55_1.jpg");
+    touch("outside.JPG"); // in the data directory, named by a hostile list
+    const QString outsideData = inst.root() + "secret_MAX.JPG";
+    QFile(outsideData).open(QIODevice::WriteOnly);
+    addOrder("55", {}, {{"FOTKY", "FOTO\\FOTO2024\\55_1.JPG\r\n..\\secret.JPG\r\n\r\nC:\\outside.JPG"}});
+    OrderDeletion(inst.context, *inst.data).deleteOrder("55");
+    EXPECT_FALSE(exists("FOTO\\foto2024\\55_1.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(outsideData));
+    EXPECT_TRUE(exists("outside.JPG"));
+}
+
+TEST_F(DeletionTest, MissingRowsAreSkippedAndTheBuyoutFormIsItsOwnOrder)
+{
+    addIntake("55");
+    addOrder("V55");
+    OrderDeletion(inst.context, *inst.data).deleteOrder("55");
+    EXPECT_EQ(rows("Prijeti.DB", "55"), 0);
+    EXPECT_EQ(rows("Prijeti.DB", "V55"), 1);
+    EXPECT_EQ(rows("Prehledy.DB", "V55"), 1);
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  55  byla vymazána."});
+}
+
+TEST_F(DeletionTest, CashBookAndWagesSteps)
+{
+    struct Case {
+        const char* name;
+        QString evidovatPokladnu, evidovatMzdy;
+        bool pokladnaExists, mzdyExists;
+        std::deque<bool> answers;
+        QStringList questions;
+        int cashRowsLeft, wageRowsLeft;
+        bool flagWritten;
+    };
+    const Case cases[] = {
+        {"both kept, both answered Yes", "1", "1", true, true, {true, true}, {kCashQuestion, kWagesQuestion}, 0, 0, true},
+        {"both answered No", "1", "1", true, true, {false, false}, {kCashQuestion, kWagesQuestion}, 2, 2, false},
+        {"neither kept", "0", "0", true, true, {}, {}, 2, 2, false},
+        {"no cash book table: no question", "1", "0", false, true, {true}, {}, -1, 2, false},
+        {"wages Yes without a wages table", "0", "1", true, false, {true}, {kWagesQuestion}, 2, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearOrders();
+        QFile::remove(data() + "DataMenu/Zprac_pokl.TXT");
+        addOrder("55");
+        addLedgerRows("55", 2);
+        addLedgerRows("56", 1);
+        if (!c.pokladnaExists) {
+            ASSERT_TRUE(QFile::remove(data() + "Pokladna.DB"));
+        }
+        if (!c.mzdyExists) {
+            ASSERT_TRUE(QFile::remove(data() + "Mzdy.DB"));
+        }
+        setSetting("DALSI", "Evidovat_Pokladnu", c.evidovatPokladnu);
+        setSetting("DALSI", "Evidovat_Mzdy", c.evidovatMzdy);
+        inst.dialogs.answers = c.answers;
+
+        DeletionOperation(inst.context, *inst.data).run(requestFor("55"));
+
+        EXPECT_EQ(inst.dialogs.texts(Kind::Question), c.questions);
+        for (const auto& s : inst.dialogs.shown) {
+            if (s.kind == Kind::Question) {
+                EXPECT_EQ(s.caption, "Pozor");
+            }
+        }
+        if (c.cashRowsLeft >= 0) {
+            EXPECT_EQ(rows("Pokladna.DB", "55"), c.cashRowsLeft);
+            EXPECT_EQ(rows("Pokladna.DB", "56"), 1);
+        }
+        if (c.wageRowsLeft >= 0) {
+            EXPECT_EQ(rows("Mzdy.DB", "55"), c.wageRowsLeft);
+            EXPECT_EQ(rows("Mzdy.DB", "56"), 1);
+        }
+        const auto flag = platform::TextFile::readLines(data() + "DataMenu/Zprac_pokl.TXT");
+        EXPECT_EQ(flag.has_value(), c.flagWritten);
+        if (flag) {
+            EXPECT_EQ(*flag, QStringList{"True"});
+        }
+        EXPECT_EQ(rows("Prijeti.DB", "55"), 0);
+        // Put the tables back for the next case.
+        if (!c.pokladnaExists || !c.mzdyExists)
+            clearOrders();
+    }
+}
+
+TEST_F(DeletionTest, ALockedTableStopsTheDeletionAndKeepsWhatWasDone)
+{
+    addOrder("55", {}, {{"FOTKY", "FOTO\\FOTO2024\\55_1.JPG"}});
+    touch("FOTO\\FOTO2024\\55_1.JPG");
+    store::Table holder(inst.session, "ZURUV1", "Prehledy.DB");
+    holder.openExclusive();
+    try {
+        OrderDeletion(inst.context, *inst.data).deleteOrder("55");
+        FAIL() << "a locked table was written";
+    } catch (const store::EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Table is busy.")) << e.message().toStdString();
+    }
+    holder.close();
+    EXPECT_EQ(rows("Prijeti.DB", "55"), 0);   // posted before the lock stays posted
+    EXPECT_EQ(rows("Prehledy.DB", "55"), 1);  // the overview row and
+    EXPECT_TRUE(exists("FOTO\\FOTO2024\\55_1.JPG")); // its photographs stay together
+    EXPECT_EQ(rows("TSvyb.DB", "55"), 1);
+    EXPECT_TRUE(inst.dialogs.shown.empty());
+    EXPECT_FALSE(inst.data->TablePrehledy.isOpen()); // closed again for the records program
+}
