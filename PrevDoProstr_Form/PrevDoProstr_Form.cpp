@@ -1,15 +1,555 @@
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 
+#include "PrevDoProstr_Form/OrderXmlExport.h"
+#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "orders/Numbering.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "store/OrderRecords.h"
+#include "store/Table.h"
+#include "ui/InputBehaviour.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
 namespace vigilo {
+
+using ui::InputBehaviour;
+
+namespace {
+
+const QString kExportPage = QStringLiteral("EXPORT");
+const QString kImportPage = QStringLiteral("IMPORT");
+const QString kSettingsPage = QStringLiteral("NASTAVENI");
+
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLineEdit* labelledField(QWidget* parent, QGridLayout* grid, int row, const QString& caption, const char* name)
+{
+    auto* label = new QLabel(caption, parent);
+    auto* field = named(new QLineEdit(parent), name);
+    InputBehaviour::apply(field);
+    InputBehaviour::label(label, field);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1);
+    return field;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
 
 TForm_PrevDoProstr::TForm_PrevDoProstr(app::Context& context, store::TData& data, QWidget* parent)
     : QDialog(parent), m_context(context), m_data(data)
 {
     setObjectName(QStringLiteral("Form_PrevDoProstr"));
+    setWindowTitle(transfer::texts::kWindowCaption);
+    auto* layout = new QVBoxLayout(this);
+    PageControl1 = named(new QTabWidget(this), "PageControl1");
+    layout->addWidget(PageControl1);
+    buildExportTab();
+    buildImportTab();
+    buildSettingsTab();
+    FormCreate();
 }
 
-void exportOrderXml(app::Context&, store::TData&)
+void TForm_PrevDoProstr::buildExportTab()
 {
+    TabExport = named(new QWidget(PageControl1), "TabExport");
+    PageControl1->addTab(TabExport, QStringLiteral("Export"));
+    auto* layout = new QVBoxLayout(TabExport);
+
+    auto* head = new QGridLayout;
+    CJ_Zak = labelledField(TabExport, head, 0, QStringLiteral("Převod zakázky  č. "), "CJ_Zak");
+    CJ_Zak->setReadOnly(true);
+    CJ_Zak->installEventFilter(this);
+    Label3 = named(new QLabel(TabExport), "Label3");
+    head->addWidget(Label3, 1, 0, 1, 2);
+    layout->addLayout(head);
+
+    Label1 = named(new QLabel(QStringLiteral(" Zvolte, kam zakázku přenést"), TabExport), "Label1");
+    setTextColour(Label1, Qt::red);
+    layout->addWidget(Label1);
+    auto* targetBox = new QWidget(TabExport);
+    auto* targetLayout = new QGridLayout(targetBox);
+    const char* const names[] = {"RB_B1", "RB_B2", "RB_B3", "RB_B4", "RB_Demo", "RB_Vyuka"};
+    for (int i = 0; i < transfer::kTransferTargets; ++i) {
+        auto* button = named(new QRadioButton(targetBox), names[i]);
+        button->setEnabled(false);
+        targetLayout->addWidget(button, i / 2, i % 2);
+        connect(button, &QRadioButton::clicked, this, [this, i] { RB_Click(i); });
+        m_targetButtons[static_cast<size_t>(i)] = button;
+    }
+    RB_B1 = m_targetButtons[0];
+    RB_B2 = m_targetButtons[1];
+    RB_B3 = m_targetButtons[2];
+    RB_B4 = m_targetButtons[3];
+    RB_Demo = m_targetButtons[4];
+    RB_Vyuka = m_targetButtons[5];
+    layout->addWidget(targetBox);
+
+    GroupBox3 = named(new QGroupBox(QStringLiteral("Vozidlo"), TabExport), "GroupBox3");
+    auto* vehicle = new QGridLayout(GroupBox3);
+    Label5 = named(new QLabel(GroupBox3), "Label5");
+    Label8 = named(new QLabel(GroupBox3), "Label8");
+    Label6 = named(new QLabel(GroupBox3), "Label6");
+    Label7 = named(new QLabel(GroupBox3), "Label7");
+    Label9 = named(new QLabel(GroupBox3), "Label9");
+    vehicle->addWidget(Label5, 0, 0);
+    vehicle->addWidget(Label8, 0, 1);
+    vehicle->addWidget(Label6, 1, 0);
+    vehicle->addWidget(Label7, 1, 1);
+    vehicle->addWidget(Label9, 2, 0);
+    layout->addWidget(GroupBox3);
+
+    GroupBox5 = named(new QGroupBox(QStringLiteral("Nové číslo zakázky"), TabExport), "GroupBox5");
+    auto* numbering = new QGridLayout(GroupBox5);
+    CisDleZak_RB = named(new QRadioButton(QStringLiteral("Dle číselné řady zakázek"), GroupBox5), "CisDleZak_RB");
+    VlastniCJ_RB = named(new QRadioButton(QStringLiteral("Vlastní číslo zakázky"), GroupBox5), "VlastniCJ_RB");
+    StejneCJ_RB = named(new QRadioButton(QStringLiteral("Stejné číslo zakázky"), GroupBox5), "StejneCJ_RB");
+    CisDleZak_RB->setChecked(true);
+    numbering->addWidget(CisDleZak_RB, 0, 0, 1, 2);
+    numbering->addWidget(VlastniCJ_RB, 1, 0, 1, 2);
+    numbering->addWidget(StejneCJ_RB, 2, 0, 1, 2);
+    NoveCJ = labelledField(GroupBox5, numbering, 3, QStringLiteral("Nové číslo zakázky "), "NoveCJ");
+    NoveCJ->setReadOnly(true);
+    NoveCJ->setMaxLength(10);
+    InputBehaviour::forceUpperCase(NoveCJ);
+    NoveCJ->installEventFilter(this);
+    connect(CisDleZak_RB, &QRadioButton::clicked, this, &TForm_PrevDoProstr::CisDleZak_RBClick);
+    connect(VlastniCJ_RB, &QRadioButton::clicked, this, &TForm_PrevDoProstr::VlastniCJ_RBClick);
+    connect(StejneCJ_RB, &QRadioButton::clicked, this, &TForm_PrevDoProstr::StejneCJ_RBClick);
+    layout->addWidget(GroupBox5);
+
+    SmazVoz_CBox = named(new QCheckBox(TabExport), "SmazVoz_CBox");
+    connect(SmazVoz_CBox, &QCheckBox::toggled, this,
+            [this](bool ticked) { setTextColour(SmazVoz_CBox, ticked ? Qt::red : Qt::black); });
+    Prenest_Foto = named(new QCheckBox(QStringLiteral("Přenést fotografie"), TabExport), "Prenest_Foto");
+    Prenest_Foto->setChecked(true);
+    PresNet_ChBox = named(new QCheckBox(QStringLiteral("Přenost přes internet"), TabExport), "PresNet_ChBox");
+    PresNet_ChBox->setEnabled(false);
+    connect(PresNet_ChBox, &QCheckBox::clicked, this, &TForm_PrevDoProstr::PresNet_ChBoxClick);
+    layout->addWidget(SmazVoz_CBox);
+    layout->addWidget(Prenest_Foto);
+    layout->addWidget(PresNet_ChBox);
+
+    auto* internet = new QHBoxLayout;
+    Label15 = named(new QLabel(QStringLiteral("Zadejte adresář pro přesun "), TabExport), "Label15");
+    Adresar_FTP = named(new QComboBox(TabExport), "Adresar_FTP");
+    InputBehaviour::label(Label15, Adresar_FTP);
+    Prenest_SCAN = named(new QCheckBox(QStringLiteral("Přenéset obrazové předlohy"), TabExport), "Prenest_SCAN");
+    for (QWidget* w : std::initializer_list<QWidget*>{Label15, Adresar_FTP, Prenest_SCAN})
+        w->setVisible(false);
+    connect(Adresar_FTP, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (PresNet_ChBox->isChecked() && index >= 0)
+            BitBtn1->setEnabled(true);
+    });
+    internet->addWidget(Label15);
+    internet->addWidget(Adresar_FTP);
+    internet->addWidget(Prenest_SCAN);
+    layout->addLayout(internet);
+
+    BitBtn1 = named(new QPushButton(QStringLiteral("Provést Export"), TabExport), "BitBtn1");
+    BitBtn1->setEnabled(false);
+    BitBtn1->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm_PrevDoProstr::BitBtn1Click);
+    layout->addWidget(BitBtn1, 0, Qt::AlignRight);
+}
+
+void TForm_PrevDoProstr::buildImportTab()
+{
+    TabImport = named(new QWidget(PageControl1), "TabImport");
+    PageControl1->addTab(TabImport, QStringLiteral("Import"));
+    auto* layout = new QVBoxLayout(TabImport);
+    Label18 = named(new QLabel(QStringLiteral("IMPORT VOZIDEL Z JINÉ POBOČKY  PŘES  INTERNET"), TabImport), "Label18");
+    layout->addWidget(Label18);
+    auto* grid = new QGridLayout;
+    User_FTP = labelledField(TabImport, grid, 0, QStringLiteral("Přenos z adresáře  "), "User_FTP");
+    User_FTP->setReadOnly(true);
+    layout->addLayout(grid);
+    Nacist_z_Internetu = named(new QPushButton(QStringLiteral("Načíst vozidla z internetu"), TabImport),
+                               "Nacist_z_Internetu");
+    Nacist_z_Internetu->setEnabled(false);
+    layout->addWidget(Nacist_z_Internetu);
+
+    auto* listFrame = new QGroupBox(QStringLiteral("  Zvolte zakázku pro import  "), TabImport);
+    auto* listLayout = new QVBoxLayout(listFrame);
+    FileListBox1 = named(new QListWidget(listFrame), "FileListBox1");
+    FileListBox1->setAccessibleName(listFrame->title().trimmed());
+    listLayout->addWidget(FileListBox1);
+    Smaz_voz = named(new QPushButton(QStringLiteral("Smazat zakázku"), listFrame), "Smaz_voz");
+    Smaz_voz->setEnabled(false);
+    listLayout->addWidget(Smaz_voz);
+    layout->addWidget(listFrame);
+
+    GroupBox2 = named(new QGroupBox(QStringLiteral("Vozidlo"), TabImport), "GroupBox2");
+    auto* vehicle = new QVBoxLayout(GroupBox2);
+    for (QLabel** label : {&Label10, &Label11, &Label12, &Label13, &Label14}) {
+        *label = new QLabel(GroupBox2);
+        vehicle->addWidget(*label);
+    }
+    named(Label10, "Label10");
+    named(Label11, "Label11");
+    named(Label12, "Label12");
+    named(Label13, "Label13");
+    named(Label14, "Label14");
+    layout->addWidget(GroupBox2);
+
+    auto* numbering = new QGridLayout;
+    CJ_dle_Zak = named(new QRadioButton(QStringLiteral("Dle číselné řady zakázek"), TabImport), "CJ_dle_Zak");
+    Vlastni_CJ_Import = named(new QRadioButton(QStringLiteral("Vlastní číslo zakázky"), TabImport), "Vlastni_CJ_Import");
+    Stejne_CJ_Import = named(new QRadioButton(QStringLiteral("Stejné číslo zakázky"), TabImport), "Stejne_CJ_Import");
+    CJ_dle_Zak->setChecked(true);
+    numbering->addWidget(CJ_dle_Zak, 0, 0, 1, 2);
+    numbering->addWidget(Vlastni_CJ_Import, 1, 0, 1, 2);
+    numbering->addWidget(Stejne_CJ_Import, 2, 0, 1, 2);
+    New_CJ_Import = labelledField(TabImport, numbering, 3, QStringLiteral("Nové číslo zakázky "), "New_CJ_Import");
+    New_CJ_Import->setReadOnly(true);
+    New_CJ_Import->setMaxLength(10);
+    InputBehaviour::forceUpperCase(New_CJ_Import);
+    layout->addLayout(numbering);
+
+    auto* buttons = new QHBoxLayout;
+    Import_Btn = named(new QPushButton(QStringLiteral("Importovat vozidlo"), TabImport), "Import_Btn");
+    Import_Btn->setEnabled(false);
+    BitBtn3 = named(new QPushButton(QStringLiteral("Zavřít"), TabImport), "BitBtn3");
+    for (QPushButton* b : {Import_Btn, BitBtn3}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+}
+
+void TForm_PrevDoProstr::buildSettingsTab()
+{
+    TabNastaveni = named(new QWidget(PageControl1), "TabNastaveni");
+    PageControl1->addTab(TabNastaveni, QStringLiteral("Nastavení"));
+    auto* layout = new QVBoxLayout(TabNastaveni);
+    Label16 = named(new QLabel(QStringLiteral("Nastavení přenosu vozidel mezi pobočkami  přes internet"), TabNastaveni),
+                    "Label16");
+    layout->addWidget(Label16);
+
+    auto* own = new QGroupBox(QStringLiteral("Vlastní nastavení   (uveďte pouze jedno slovo)"), TabNastaveni);
+    auto* ownGrid = new QGridLayout(own);
+    Vlastni_Adr = labelledField(own, ownGrid, 0, QStringLiteral("Nastavte adresář pro přenos  "), "Vlastni_Adr");
+    InputBehaviour::forceUpperCase(Vlastni_Adr);
+    layout->addWidget(own);
+
+    auto* firms = new QGroupBox(QStringLiteral("Nastavení  adresářů firem pro přenos vozidel"), TabNastaveni);
+    auto* firmsLayout = new QGridLayout(firms);
+    Firmy_LBox = named(new QListWidget(firms), "Firmy_LBox");
+    Firmy_LBox->setAccessibleName(firms->title().trimmed());
+    firmsLayout->addWidget(Firmy_LBox, 0, 0, 1, 2);
+    Pridat = named(new QPushButton(QStringLiteral("Přidat adresář"), firms), "Pridat");
+    Odstranit = named(new QPushButton(QStringLiteral("Odstranit"), firms), "Odstranit");
+    firmsLayout->addWidget(Pridat, 1, 0);
+    firmsLayout->addWidget(Odstranit, 1, 1);
+    Firmy_adr = labelledField(firms, firmsLayout, 2, QStringLiteral("   Nastavte adresář "), "Firmy_adr");
+    InputBehaviour::forceUpperCase(Firmy_adr);
+    Firmy_adr->setVisible(false);
+    layout->addWidget(firms);
+
+    OnlinePrenos = named(new QCheckBox(QStringLiteral("on-line přenos vozidel  na internet  (jen při trvalém "
+                                                      "připojení k internetu)"),
+                                       TabNastaveni),
+                         "OnlinePrenos");
+    layout->addWidget(OnlinePrenos);
+    BitBtn4 = named(new QPushButton(QStringLiteral("Uložit nastavení"), TabNastaveni), "BitBtn4");
+    for (QPushButton* b : {Pridat, Odstranit, BitBtn4})
+        b->setAutoDefault(false);
+    layout->addWidget(BitBtn4, 0, Qt::AlignRight);
+}
+
+void TForm_PrevDoProstr::FormCreate()
+{
+    m_targets = transfer::readTransferTargets(m_context.programDirectory, m_context.dialogs, m_context.language());
+    m_targetAlias.clear();
+    Label3->setText(QStringLiteral("z datového prostředí   ") + m_context.environment.displayName());
+    SmazVoz_CBox->setText(QStringLiteral("SMAZAT vozidlo po převodu"));
+    Firmy_LBox->addItems(branchList());
+    QString page = m_context.launch.subFunction;
+    if (m_context.launch.mode == QLatin1String("PRESUN") && page.isEmpty())
+        page = kExportPage;
+    showTab(page);
+}
+
+QStringList TForm_PrevDoProstr::branchList() const
+{
+    const QString first = m_targets[0].dataDirectory;
+    if (first.isEmpty())
+        return {};
+    const QString path = platform::Paths::findExisting(first, QStringLiteral("Firmy_prenos.txt"));
+    if (path.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString& line : platform::TextFile::readLines(path).value_or(QStringList())) {
+        if (!line.trimmed().isEmpty())
+            names << line;
+    }
+    return names;
+}
+
+void TForm_PrevDoProstr::showTab(const QString& page)
+{
+    const QString pages[] = {kExportPage, kImportPage, kSettingsPage};
+    int shown = -1;
+    for (int i = 0; i < 3; ++i) {
+        PageControl1->setTabVisible(i, false);
+        if (page == pages[i])
+            shown = i;
+    }
+    if (shown < 0) {
+        PageControl1->setVisible(false);
+        return;
+    }
+    PageControl1->setTabVisible(shown, true);
+    PageControl1->setCurrentIndex(shown);
+}
+
+void TForm_PrevDoProstr::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_activated)
+        return;
+    m_activated = true;
+    FormActivate();
+    if (!m_context.launch.orderNumber.isEmpty())
+        CJ_ZakExit();
+    else
+        CJ_Zak->setFocus();
+}
+
+void TForm_PrevDoProstr::FormActivate()
+{
+    for (int i = 0; i < transfer::kTransferTargets; ++i)
+        m_targetButtons[static_cast<size_t>(i)]->setText(m_targets[static_cast<size_t>(i)].caption);
+    enableTargets();
+    m_settings = transfer::TransferSettings::read(m_targets[0].dataDirectory);
+    Vlastni_Adr->setText(m_settings.ownBranch);
+    User_FTP->setText(m_settings.ownBranch);
+    // The internet functions need an own branch name and the exchange.
+    const bool internet = !m_settings.ownBranch.isEmpty() && m_sender;
+    Nacist_z_Internetu->setEnabled(internet);
+    PresNet_ChBox->setEnabled(internet);
+    OnlinePrenos->setChecked(m_settings.online);
+}
+
+void TForm_PrevDoProstr::enableTargets()
+{
+    for (int i = 0; i < transfer::kTransferTargets; ++i)
+        m_targetButtons[static_cast<size_t>(i)]->setEnabled(
+            m_targets[static_cast<size_t>(i)].offeredFrom(m_context.environment.alias()));
+}
+
+void TForm_PrevDoProstr::CJ_ZakExit()
+{
+    m_sourceNumber = m_context.launch.orderNumber.left(15);
+    m_buyout = m_sourceNumber.startsWith(QLatin1Char('V'));
+    NoveCJ->setMaxLength(m_buyout ? 9 : 10);
+    CJ_Zak->setText((m_buyout ? m_sourceNumber.mid(1) : m_sourceNumber).toUpper());
+    GroupBox3->setTitle(m_buyout ? QStringLiteral("Vozidlo - VÝKUP") : QStringLiteral("Vozidlo na ZPROSTŘEDKOVÁNÍ"));
+    try {
+        store::Table prehledy(m_context.session, m_context.environment.alias(), QStringLiteral("Prehledy.DB"));
+        if (store::OrderRecords::find(prehledy, m_sourceNumber)) {
+            Label5->setText(prehledy.text(QStringLiteral("ZNACKA_TYP")));
+            Label8->setText(prehledy.text(QStringLiteral("PRODEJ_CENA")) + QStringLiteral(",- ")
+                            + m_context.settings.menaAktualni);
+            Label6->setText(prehledy.text(QStringLiteral("SPZ")));
+            Label7->setText(QStringLiteral("r.v. ") + prehledy.text(QStringLiteral("ROKVYR")));
+            Label9->setText(prehledy.text(QStringLiteral("BARVA")));
+        }
+    } catch (const UserError& error) {
+        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+    }
+    for (QRadioButton* button : m_targetButtons) {
+        if (button->isEnabled()) {
+            button->setFocus();
+            break;
+        }
+    }
+}
+
+void TForm_PrevDoProstr::RB_Click(int index)
+{
+    BitBtn1->setEnabled(true);
+    const transfer::TransferTarget& target = m_targets[static_cast<size_t>(index)];
+    m_targetAlias = target.chosenAlias();
+    m_targetDirectory = target.dataDirectory;
+    if (CisDleZak_RB->isChecked())
+        showPreview();
+    else
+        NoveCJ->clear();
+}
+
+void TForm_PrevDoProstr::showPreview()
+{
+    NoveCJ->setReadOnly(true);
+    try {
+        const auto preview = orders::NumberingSeries(m_targetDirectory, m_context.clock, m_context.language())
+                                 .preview(m_buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
+        NoveCJ->setText(preview.number);
+        // A series typed by hand leaves the number to the user.
+        if (preview.manual) {
+            NoveCJ->setReadOnly(false);
+            NoveCJ->setFocus();
+        }
+    } catch (const UserError& error) {
+        NoveCJ->clear();
+        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+    }
+}
+
+void TForm_PrevDoProstr::CisDleZak_RBClick()
+{
+    NoveCJ->setReadOnly(true);
+    if (targetChosen())
+        showPreview();
+}
+
+void TForm_PrevDoProstr::VlastniCJ_RBClick()
+{
+    NoveCJ->clear();
+    NoveCJ->setReadOnly(false);
+    NoveCJ->setFocus();
+}
+
+void TForm_PrevDoProstr::StejneCJ_RBClick()
+{
+    NoveCJ->setText(CJ_Zak->text());
+    NoveCJ->setReadOnly(true);
+}
+
+void TForm_PrevDoProstr::applyNumberingChoice()
+{
+    if (CisDleZak_RB->isChecked())
+        CisDleZak_RBClick();
+    else if (VlastniCJ_RB->isChecked())
+        VlastniCJ_RBClick();
+    else
+        StejneCJ_RBClick();
+}
+
+void TForm_PrevDoProstr::NoveCJExit()
+{
+    QString number = NoveCJ->text();
+    number.remove(QLatin1Char(' '));
+    NoveCJ->setText(number.left(15));
+}
+
+void TForm_PrevDoProstr::PresNet_ChBoxClick()
+{
+    const bool internet = PresNet_ChBox->isChecked();
+    Label15->setVisible(internet);
+    Adresar_FTP->setVisible(internet);
+    Prenest_SCAN->setVisible(internet);
+    if (internet) {
+        for (QRadioButton* button : m_targetButtons)
+            button->setEnabled(false);
+        Adresar_FTP->clear();
+        Adresar_FTP->addItems(branchList());
+        Adresar_FTP->setCurrentIndex(-1);
+        BitBtn1->setEnabled(false);
+        Adresar_FTP->setFocus();
+        NoveCJ->setText(CJ_Zak->text());
+        GroupBox5->setEnabled(false);
+        return;
+    }
+    if (!targetChosen())
+        BitBtn1->setEnabled(false);
+    Adresar_FTP->setCurrentIndex(-1);
+    GroupBox5->setEnabled(true);
+    applyNumberingChoice();
+    enableTargets();
+}
+
+void TForm_PrevDoProstr::BitBtn1Click()
+{
+    NoveCJExit();
+    transfer::ExportRequest request;
+    request.sourceNumber = m_sourceNumber;
+    request.newNumber = NoveCJ->text();
+    request.buyout = m_buyout;
+    request.byNumbering = CisDleZak_RB->isChecked();
+    request.deleteSource = SmazVoz_CBox->isChecked();
+    request.photos = Prenest_Foto->isChecked();
+    request.scans = Prenest_SCAN->isChecked();
+    request.branchDirectory = Adresar_FTP->currentIndex() >= 0 ? Adresar_FTP->currentText() : QString();
+    for (const transfer::TransferTarget& target : m_targets) {
+        if (target.chosenAlias() == m_targetAlias && target.dataDirectory == m_targetDirectory) {
+            request.target = target;
+            break;
+        }
+    }
+    transfer::EnvironmentTransfer transfer(
+        m_context.session, m_context.dialogs, m_context.clock, m_context.programDirectory,
+        {m_context.environment.alias(), m_context.environment.dataDirectory()}, m_settings, m_context.language());
+    const transfer::ExportOutcome outcome = PresNet_ChBox->isChecked() ? transfer.carryOutInternet(request, m_sender)
+                                                                       : transfer.carryOutLocal(request);
+    if (outcome == transfer::ExportOutcome::Done)
+        accept();
+}
+
+void TForm_PrevDoProstr::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return;
+    case Qt::Key_Escape:
+        focusPreviousChild();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+bool TForm_PrevDoProstr::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CJ_Zak) {
+        if (event->type() == QEvent::FocusIn && !m_context.launch.orderNumber.isEmpty())
+            focusNextChild();
+        else if (event->type() == QEvent::FocusOut)
+            CJ_ZakExit();
+    } else if (watched == NoveCJ && event->type() == QEvent::FocusOut) {
+        NoveCJExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void exportOrderXml(app::Context& context, store::TData&)
+{
+    try {
+        const OrderXmlExport exporter(context.session, context.environment.alias(), context.clock);
+        exporter.write(context.launch.orderNumber.left(15), context.programDirectory,
+                       OrderXmlExport::copyDirectory(context.programDirectory));
+    } catch (const UserError& error) {
+        context.dialogs.warning(error.message(), context.text(environment::kWarningCaption));
+    }
 }
 
 } // namespace vigilo

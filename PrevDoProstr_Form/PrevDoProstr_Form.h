@@ -1,21 +1,145 @@
 #pragma once
 
+#include "PrevDoProstr_Form/EnvironmentTransfer.h"
+#include "PrevDoProstr_Form/TransferTargets.h"
 #include "app/Context.h"
 #include "store/TData.h"
 
 #include <QDialog>
 
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+
 namespace vigilo {
 
-// The transfer window: an order into another data environment or branch.
+// The transfer window: the order of the command line into another data
+// environment of the installation (Export tab); the Import and Nastavení
+// tabs belong to the exchange between branches.
 class TForm_PrevDoProstr : public QDialog {
     Q_OBJECT
 public:
     TForm_PrevDoProstr(app::Context& context, store::TData& data, QWidget* parent = nullptr);
 
+    // The exchange between branches sends an outbox through this; without it
+    // the internet transfer is not offered.
+    void setOutboxSender(transfer::OutboxSender sender) { m_sender = std::move(sender); }
+
+    // The window's steps, named as the records program names them.
+    void FormActivate();
+    void CJ_ZakExit();
+    void RB_Click(int index);
+    void CisDleZak_RBClick();
+    void VlastniCJ_RBClick();
+    void StejneCJ_RBClick();
+    void NoveCJExit();
+    void PresNet_ChBoxClick();
+    void BitBtn1Click();
+
+    const transfer::TransferTargets& targets() const { return m_targets; }
+    const QString& targetAlias() const { return m_targetAlias; }
+
+    QTabWidget* PageControl1;
+    QWidget* TabExport;
+    QWidget* TabImport;
+    QWidget* TabNastaveni;
+
+    // Export
+    QLineEdit* CJ_Zak;
+    QLabel* Label3;
+    QLabel* Label1;
+    QRadioButton* RB_B1;
+    QRadioButton* RB_B2;
+    QRadioButton* RB_B3;
+    QRadioButton* RB_B4;
+    QRadioButton* RB_Demo;
+    QRadioButton* RB_Vyuka;
+    QGroupBox* GroupBox3;
+    QLabel* Label5;
+    QLabel* Label8;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label9;
+    QGroupBox* GroupBox5;
+    QRadioButton* CisDleZak_RB;
+    QRadioButton* VlastniCJ_RB;
+    QRadioButton* StejneCJ_RB;
+    QLineEdit* NoveCJ;
+    QCheckBox* SmazVoz_CBox;
+    QCheckBox* Prenest_Foto;
+    QCheckBox* PresNet_ChBox;
+    QLabel* Label15;
+    QComboBox* Adresar_FTP;
+    QCheckBox* Prenest_SCAN;
+    QPushButton* BitBtn1;
+
+    // Import
+    QLabel* Label18;
+    QLineEdit* User_FTP;
+    QPushButton* Nacist_z_Internetu;
+    QListWidget* FileListBox1;
+    QPushButton* Smaz_voz;
+    QGroupBox* GroupBox2;
+    QLabel* Label10;
+    QLabel* Label11;
+    QLabel* Label12;
+    QLabel* Label13;
+    QLabel* Label14;
+    QRadioButton* CJ_dle_Zak;
+    QRadioButton* Vlastni_CJ_Import;
+    QRadioButton* Stejne_CJ_Import;
+    QLineEdit* New_CJ_Import;
+    QPushButton* Import_Btn;
+    QPushButton* BitBtn3;
+
+    // Nastavení
+    QLabel* Label16;
+    QLineEdit* Vlastni_Adr;
+    QListWidget* Firmy_LBox;
+    QPushButton* Pridat;
+    QPushButton* Odstranit;
+    QLineEdit* Firmy_adr;
+    QCheckBox* OnlinePrenos;
+    QPushButton* BitBtn4;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildExportTab();
+    void buildImportTab();
+    void buildSettingsTab();
+    void FormCreate();
+    void showTab(const QString& page);
+    void enableTargets();
+    void showPreview();
+    void applyNumberingChoice();
+    QStringList branchList() const;
+    bool targetChosen() const { return !m_targetAlias.isEmpty(); }
+    const QString& text(const environment::Text& t) const { return m_context.text(t); }
+
     app::Context& m_context;
     store::TData& m_data;
+    transfer::TransferTargets m_targets;
+    transfer::TransferSettings m_settings;
+    transfer::OutboxSender m_sender;
+    std::array<QRadioButton*, transfer::kTransferTargets> m_targetButtons{};
+    QString m_sourceNumber;
+    bool m_buyout = false;
+    QString m_targetAlias;
+    QString m_targetDirectory;
+    bool m_activated = false;
 };
 
 // The XML export of the order given on the command line.

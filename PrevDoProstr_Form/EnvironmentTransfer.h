@@ -1,0 +1,63 @@
+#pragma once
+
+#include "PrevDoProstr_Form/TransferTargets.h"
+#include "environment/Settings.h"
+#include "orders/OrderTransferFile.h"
+#include "platform/Dates.h"
+#include "store/Session.h"
+#include "ui/Dialogs.h"
+
+#include <functional>
+
+namespace vigilo::transfer {
+
+// What the Export tab has set when "Provést Export" is pressed.
+struct ExportRequest {
+    QString sourceNumber;    // N as stored, e.g. V124/24
+    QString newNumber;       // NoveCJ: the base number in the target
+    bool buyout = false;     // N begins with "V"
+    TransferTarget target;   // local transfer
+    bool byNumbering = false; // "Dle číselné řady zakázek"
+    bool deleteSource = false;
+    bool photos = true;
+    QString branchDirectory; // internet transfer
+    bool scans = false;
+};
+
+// Whether the window closes after the attempt.
+enum class ExportOutcome { Done, StayOpen };
+
+// Sends the outbox of a branch to the exchange server; true when every
+// file went. The exchange itself belongs to the branch exchange.
+using OutboxSender = std::function<bool(const QString& branchDirectory)>;
+
+// Carrying out the Export tab: the order of the current environment into
+// another environment of the installation, or into a branch's outbox.
+class EnvironmentTransfer {
+public:
+    EnvironmentTransfer(store::Session& session, ui::Dialogs& dialogs, const platform::Clock& clock,
+                        QString programDirectory, orders::TransferPlace current, TransferSettings settings,
+                        environment::Language language);
+
+    // "V" and the new number for a buyout order.
+    static QString receivingNumber(bool buyout, const QString& newNumber);
+
+    ExportOutcome carryOutLocal(const ExportRequest& request);
+    ExportOutcome carryOutInternet(const ExportRequest& request, const OutboxSender& send);
+
+private:
+    bool targetHas(const orders::TransferPlace& target, const QString& number);
+    void deleteSourceRows(const QString& number);
+    void deleteCashBookAndWages(const QString& number);
+    void warn(const environment::Text& text);
+
+    store::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    const platform::Clock& m_clock;
+    QString m_programDirectory;
+    orders::TransferPlace m_current;
+    TransferSettings m_settings;
+    environment::Language m_language;
+};
+
+} // namespace vigilo::transfer

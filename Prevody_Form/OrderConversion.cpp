@@ -1,0 +1,401 @@
+#include "Prevody_Form/OrderConversion.h"
+
+#include "Prevody_Form/ConversionTexts.h"
+#include "Prevody_Form/MaintenanceMode.h"
+#include "Prevody_Form/OrderFiles.h"
+#include "Prevody_Form/TableUse.h"
+#include "orders/Numbering.h"
+#include "orders/OrderTransferFile.h"
+#include "platform/Dates.h"
+#include "store/OrderRecords.h"
+
+namespace vigilo::maintenance {
+
+using store::OrderRecords::fileForm;
+using store::Table;
+namespace T = conversionTexts;
+
+namespace {
+
+const QString kOrderNumber = QStringLiteral("CIS_ZAK");
+
+// The reservation of the vehicle for a prospective buyer.
+const char* const kReservationFields[] = {"REZ_JMENO", "REZ_TEL",    "REZ_ADRESA", "REZ_RC_ICO",
+                                          "REZ_EMAIL", "REZ_DOKDY",  "REZ_ZALOHA", "REZ_POZN"};
+
+void setEmpty(Table& table, std::initializer_list<const char*> fields)
+{
+    for (const char* field : fields)
+        table.setText(QString::fromLatin1(field), QString());
+}
+
+void clearReservation(Table& table)
+{
+    for (const char* field : kReservationFields)
+        table.setNull(QString::fromLatin1(field));
+}
+
+// The contract part of an intake row that belongs to the mediation contract.
+void clearMediationContract(Table& prijeti)
+{
+    setEmpty(prijeti, {"AKTUAL_CENA", "PROVIZE_PROCENTY", "PROVIZE_CASTKOU", "PRODEJNI_CENA", "PODEJCENA_SLOVY",
+                       "POSLEVE_CENA", "POSLEVE_SLOVY", "PENIZE_ZA_VOZIDLO", "PLATNOST_SMLOUVY", "POZNAMKA_SMLOUVA"});
+    prijeti.setBoolean(QStringLiteral("SLEVA"), false);
+    prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
+}
+
+// The overview row of a converted order is no longer watched for a discount.
+void settleDiscount(Table& prehledy)
+{
+    prehledy.setInteger(QStringLiteral("SLEVA_CENA"), 0);
+    if (!platform::Dates::isEmptyDate(prehledy.date(QStringLiteral("DAT_SLEVY"))))
+        prehledy.setDate(QStringLiteral("DAT_SLEVY"), platform::Dates::emptyDate());
+    prehledy.setBoolean(QStringLiteral("JIZ_SLEVENO"), true);
+}
+
+} // namespace
+
+// --- shared ----------------------------------------------------------------
+
+std::optional<ConversionOperation::Intake> ConversionOperation::intakeOf(const QString& number)
+{
+    TableUse prijeti(m_data.TablePrijeti);
+    if (!prijeti->locate(kOrderNumber, number))
+        return std::nullopt;
+    return Intake{prijeti->text(QStringLiteral("TYP_SMLOUVY")), prijeti->text(QStringLiteral("TYP_FAKTURY")),
+                  store::OrderRecords::intakeYear(prijeti->date(QStringLiteral("DATUM_PRIJETI")))};
+}
+
+bool ConversionOperation::numberTaken(const QString& number)
+{
+    for (Table* table : {&m_data.TablePrijeti, &m_data.TablePrehledy}) {
+        TableUse use(*table);
+        if (use->locate(kOrderNumber, number))
+            return true;
+    }
+    return false;
+}
+
+bool ConversionOperation::refuseTaken(const QString& number)
+{
+    if (!numberTaken(number))
+        return false;
+    show(T::kNumberTaken, number);
+    return true;
+}
+
+QString ConversionOperation::currentYear() const
+{
+    return platform::Dates::formatDate(m_context.clock.today()).right(4);
+}
+
+QString ConversionOperation::issueNumber(bool buyout, const QString& mode)
+{
+    orders::NumberingSeries series(m_context.environment.dataDirectory(), m_context.clock, m_context.language());
+    return series.issue(buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation, m_context.dialogs,
+                        orders::manualEntryHeading(mode));
+}
+
+void ConversionOperation::renumberTechnicalState(const QString& number, const QString& newNumber)
+{
+    for (Table* table : {&m_data.TableTSvyb, &m_data.TableTScheck}) {
+        TableUse use(*table);
+        if (!use->locate(kOrderNumber, number))
+            continue;
+        use->edit();
+        use->setText(kOrderNumber, newNumber);
+        use->post();
+    }
+}
+
+void ConversionOperation::show(const environment::Text& text, const QString& first, const QString& second)
+{
+    const QString message = second.isNull() ? m_context.text(text).arg(first) : m_context.text(text).arg(first, second);
+    m_context.dialogs.warning(message, m_context.text(environment::kWarningCaption));
+}
+
+// --- ZPR-VYK -----------------------------------------------------------------
+
+void ToBuyoutOperation::run(const MaintenanceRequest& request)
+{
+    const bool done = request.createCopy ? copyToBuyout(request) : convertInPlace(request);
+    // The box can only be ticked together with the copy box.
+    if (done && request.createCopy && request.returnSource)
+        returnToOwner(request.order.typedNumber);
+}
+
+bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
+{
+    const QString& n = request.order.number;
+    const auto intake = intakeOf(n);
+    if (!intake)
+        return false;
+    if (intake->contractType != store::ContractType::Mediation || !intake->invoiceType.isEmpty()) {
+        show(T::kNotLogicalToBuyout, n);
+        return false;
+    }
+    const QString base = issueNumber(true, request.mode);
+    if (base.isEmpty()) {
+        m_context.warn(T::kNoNumberToBuyout);
+        return false;
+    }
+    const QString newNumber = QStringLiteral("V") + base;
+    if (refuseTaken(newNumber))
+        return false;
+
+    const QDate today = m_context.clock.today();
+    const OrderFiles files(m_context.environment.dataDirectory());
+    files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
+    {
+        TableUse prijeti(m_data.TablePrijeti);
+        prijeti->locate(kOrderNumber, n);
+        prijeti->edit();
+        prijeti->setText(kOrderNumber, newNumber);
+        prijeti->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+        prijeti->setDate(QStringLiteral("DATUM_PRIJETI"), today);
+        clearMediationContract(*prijeti);
+        prijeti->post();
+    }
+    renumberTechnicalState(n, newNumber);
+    TableUse prehledy(m_data.TablePrehledy);
+    if (!prehledy->locate(kOrderNumber, n))
+        return true;
+    prehledy->edit();
+    prehledy->setText(kOrderNumber, newNumber);
+    prehledy->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+    prehledy->setDate(QStringLiteral("DAT_PRIJETI"), today);
+    settleDiscount(*prehledy);
+    prehledy->setText(QStringLiteral("FOTKY"),
+                      files.renamePhotos(prehledy->text(QStringLiteral("FOTKY")), n, QStringLiteral("V"), fileForm(base)));
+    prehledy->post();
+    show(T::kConvertedToBuyout, n, base);
+    return true;
+}
+
+bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
+{
+    const QString& typed = request.order.typedNumber;
+    const auto intake = intakeOf(typed);
+    if (!intake)
+        return false;
+    const QString base = issueNumber(true, request.mode);
+    const QString newNumber = QStringLiteral("V") + base;
+    // An empty number would make an order "V"; a used one would overwrite another order.
+    if (base.isEmpty()) {
+        m_context.warn(T::kNoNumberToBuyout);
+        return false;
+    }
+    if (refuseTaken(newNumber))
+        return false;
+
+    const QDate today = m_context.clock.today();
+    const orders::TransferPlace here{m_context.environment.alias(), m_context.environment.dataDirectory()};
+    orders::WriteTransferRequest write;
+    write.layout = orders::TransferLayout::Maintenance;
+    write.programDirectory = m_context.programDirectory;
+    write.source = here;
+    write.sourceNumber = typed;
+    write.targetNumber = newNumber;
+    write.photos = false; // the copy shows the source order's own photograph files
+    write.language = m_context.language();
+    const orders::WrittenTransfer written = orders::WriteOrderTransfer(m_context.session, write);
+
+    OrderFiles(here.dataDirectory).copyNoteAndScans(fileForm(typed), fileForm(newNumber), intake->year, currentYear());
+
+    QString sourcePhotos;
+    {
+        TableUse prehledy(m_data.TablePrehledy);
+        if (prehledy->locate(kOrderNumber, typed))
+            sourcePhotos = prehledy->text(QStringLiteral("FOTKY"));
+    }
+    const bool hadIntakeDate = !intake->year.isEmpty();
+    orders::ReadTransferRequest read;
+    read.layout = orders::TransferLayout::Maintenance;
+    read.filePath = written.filePath;
+    read.stagingDirectory = written.stagingDirectory;
+    read.target = here;
+    read.receivingNumber = newNumber;
+    read.language = m_context.language();
+    read.adjustRow = [&](orders::TransferBlock block, Table& row, bool appended) {
+        if (block == orders::TransferBlock::Prijeti) {
+            row.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            row.setDate(QStringLiteral("DATUM_PRIJETI"), today);
+            clearMediationContract(row);
+        } else if (block == orders::TransferBlock::Prehledy) {
+            if (appended)
+                row.setInteger(QStringLiteral("PORADI"), store::OrderRecords::nextPoradi(m_data.TablePrehledy));
+            row.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            if (hadIntakeDate)
+                row.setDate(QStringLiteral("DAT_PRIJETI"), today);
+            settleDiscount(row);
+            clearReservation(row);
+            row.setText(QStringLiteral("FOTKY"), sourcePhotos);
+        }
+    };
+    orders::ReadOrderTransfer(m_context.session, read);
+    show(T::kConvertedToBuyout, request.order.number, base);
+    return true;
+}
+
+void ToBuyoutOperation::returnToOwner(const QString& number)
+{
+    const QDate today = m_context.clock.today();
+    {
+        TableUse prijeti(m_data.TablePrijeti);
+        if (prijeti->locate(kOrderNumber, number)) {
+            prijeti->edit();
+            prijeti->setDate(QStringLiteral("DATUM_FAKTURACE"), today);
+            prijeti->setText(QStringLiteral("TYP_FAKTURY"), QStringLiteral("BEZ_POPLATKU"));
+            prijeti->post();
+        }
+    }
+    TableUse prehledy(m_data.TablePrehledy);
+    if (!prehledy->locate(kOrderNumber, number))
+        return;
+    prehledy->edit();
+    prehledy->setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::ReturnedWithoutFee);
+    clearReservation(*prehledy);
+    prehledy->setDate(QStringLiteral("DAT_PRODEJE"), today);
+    prehledy->setDate(QStringLiteral("DAT_VYPLACENI"), platform::Dates::emptyDate());
+    for (const char* field : {"FAKTUROVANA_CENA", "PROVIZE_KC", "CASTKADPH"})
+        prehledy->setText(QString::fromLatin1(field), QStringLiteral("0"));
+    setEmpty(*prehledy, {"CIS_FAKTURY", "KUPUJICI", "FAKTURACE_UZIVATEL"});
+    prehledy->setText(QStringLiteral("TYP_FAKTURY"), QStringLiteral("BEZ_POPLATKU"));
+    prehledy->post();
+}
+
+// --- ZPR-VYK_PRODANE -----------------------------------------------------------
+
+void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
+{
+    const QString& n = request.order.number;
+    const bool taken = intakeOf(QStringLiteral("V") + n).has_value();
+    const auto intake = intakeOf(n);
+    if (!intake)
+        return;
+    if (intake->contractType != store::ContractType::Mediation) {
+        show(T::kNotLogicalToBuyout, n);
+        return;
+    }
+    const QString newNumber = (taken ? QStringLiteral("VV") : QStringLiteral("V")) + n;
+    if (refuseTaken(newNumber))
+        return;
+
+    OrderFiles(m_context.environment.dataDirectory()).renameNoteAndScans(fileForm(n), fileForm(newNumber), intake->year);
+    {
+        TableUse prijeti(m_data.TablePrijeti);
+        prijeti->locate(kOrderNumber, n);
+        prijeti->edit();
+        prijeti->setText(kOrderNumber, newNumber);
+        prijeti->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+        for (const char* field :
+             {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
+            prijeti->setText(QString::fromLatin1(field), QStringLiteral("0"));
+        setEmpty(*prijeti, {"PODEJCENA_SLOVY", "POSLEVE_CENA", "POSLEVE_SLOVY", "PENIZE_ZA_VOZIDLO", "PLATNOST_SMLOUVY",
+                            "POZNAMKA_SMLOUVA"});
+        prijeti->setBoolean(QStringLiteral("SLEVA"), false);
+        prijeti->setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
+        prijeti->post();
+    }
+    renumberTechnicalState(n, newNumber);
+    TableUse prehledy(m_data.TablePrehledy);
+    if (!prehledy->locate(kOrderNumber, n))
+        return;
+    prehledy->edit();
+    prehledy->setText(kOrderNumber, newNumber);
+    prehledy->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+    settleDiscount(*prehledy);
+    prehledy->post();
+    show(T::kConvertedToBuyout, n, newNumber);
+}
+
+// --- VYK-ZPR -------------------------------------------------------------------
+
+void ToMediationOperation::run(const MaintenanceRequest& request)
+{
+    const QString& n = request.order.number;
+    const auto intake = intakeOf(n);
+    if (!intake)
+        return;
+    if (intake->contractType != store::ContractType::Buyout || !intake->invoiceType.isEmpty()) {
+        show(T::kNotLogicalToMediation, n);
+        return;
+    }
+    const QString newNumber = issueNumber(false, request.mode);
+    if (newNumber.isEmpty()) {
+        m_context.warn(T::kNoNumber);
+        return;
+    }
+    if (refuseTaken(newNumber))
+        return;
+
+    const QDate today = m_context.clock.today();
+    const OrderFiles files(m_context.environment.dataDirectory());
+    files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
+    {
+        TableUse prijeti(m_data.TablePrijeti);
+        prijeti->locate(kOrderNumber, n);
+        prijeti->edit();
+        prijeti->setText(kOrderNumber, newNumber);
+        prijeti->setDate(QStringLiteral("DATUM_PRIJETI"), today);
+        prijeti->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+        clearMediationContract(*prijeti);
+        setEmpty(*prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
+                            "VYKUP_POZNAMKA_SMLOUVA"});
+        prijeti->setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
+        prijeti->post();
+    }
+    renumberTechnicalState(n, newNumber);
+    TableUse prehledy(m_data.TablePrehledy);
+    if (!prehledy->locate(kOrderNumber, n))
+        return;
+    prehledy->edit();
+    prehledy->setText(kOrderNumber, newNumber);
+    prehledy->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+    prehledy->setDate(QStringLiteral("DAT_PRIJETI"), today);
+    settleDiscount(*prehledy);
+    prehledy->setText(QStringLiteral("FOTKY"),
+                      files.renamePhotos(prehledy->text(QStringLiteral("FOTKY")), n, QString(), fileForm(newNumber)));
+    prehledy->post();
+    show(T::kConvertedToMediation, n, newNumber);
+}
+
+// --- PREC-ZAK ------------------------------------------------------------------
+
+void RenumberOperation::run(const MaintenanceRequest& request)
+{
+    const QString& n = request.order.number;
+    const auto intake = intakeOf(n);
+    if (!intake)
+        return;
+    if (request.newNumber.isEmpty()) {
+        m_context.warn(T::kNoNumber);
+        return;
+    }
+    // A buyout order stays a buyout order.
+    const QString newNumber = (n.startsWith(QLatin1Char('V')) ? QStringLiteral("V") : QString()) + request.newNumber;
+    if (refuseTaken(newNumber))
+        return;
+
+    const OrderFiles files(m_context.environment.dataDirectory());
+    files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
+    {
+        TableUse prijeti(m_data.TablePrijeti);
+        prijeti->locate(kOrderNumber, n);
+        prijeti->edit();
+        prijeti->setText(kOrderNumber, newNumber);
+        prijeti->post();
+    }
+    renumberTechnicalState(n, newNumber);
+    TableUse prehledy(m_data.TablePrehledy);
+    if (prehledy->locate(kOrderNumber, n)) {
+        prehledy->edit();
+        prehledy->setText(kOrderNumber, newNumber);
+        prehledy->setText(QStringLiteral("FOTKY"),
+                          files.renamePhotos(prehledy->text(QStringLiteral("FOTKY")), n, QString(), fileForm(newNumber)));
+        prehledy->post();
+    }
+    show(T::kRenumbered, n, request.newNumber);
+}
+
+} // namespace vigilo::maintenance

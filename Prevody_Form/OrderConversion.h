@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Prevody_Form/MaintenanceOperation.h"
+#include "environment/Settings.h"
+
+namespace vigilo::maintenance {
+
+// What the contract conversions and the renumbering share: the checks, the
+// number issue, the renaming of an order's rows in the four tables.
+class ConversionOperation : public MaintenanceOperation {
+public:
+    ConversionOperation(app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+
+protected:
+    // The intake row's contract type, sale state and intake year, when the order has one.
+    struct Intake {
+        QString contractType;
+        QString invoiceType;
+        QString year;
+    };
+    std::optional<Intake> intakeOf(const QString& number);
+    // True when an order already lives under the number (intake or overview row).
+    bool numberTaken(const QString& number);
+    // Refuses a number that another order uses; true when refused.
+    bool refuseTaken(const QString& number);
+    QString currentYear() const;
+    QString issueNumber(bool buyout, const QString& mode);
+
+    // Gives the technical-state rows of the order its new number.
+    void renumberTechnicalState(const QString& number, const QString& newNumber);
+    void show(const environment::Text& text, const QString& first, const QString& second = {});
+
+    app::Context& m_context;
+    store::TData& m_data;
+};
+
+// "ZPR-VYK": mediation to buyout, in place or as a copy; the source may
+// become a returned vehicle.
+class ToBuyoutOperation : public ConversionOperation {
+public:
+    using ConversionOperation::ConversionOperation;
+    void run(const MaintenanceRequest& request) override;
+
+private:
+    bool convertInPlace(const MaintenanceRequest& request);
+    bool copyToBuyout(const MaintenanceRequest& request);
+    void returnToOwner(const QString& number);
+};
+
+// "ZPR-VYK_PRODANE": a sold mediation order under its own number with "V".
+class SoldToBuyoutOperation : public ConversionOperation {
+public:
+    using ConversionOperation::ConversionOperation;
+    void run(const MaintenanceRequest& request) override;
+};
+
+// "VYK-ZPR": buyout to mediation under a new mediation number.
+class ToMediationOperation : public ConversionOperation {
+public:
+    using ConversionOperation::ConversionOperation;
+    void run(const MaintenanceRequest& request) override;
+};
+
+// "PREC-ZAK": the order under the number typed in nove_cis_zak.
+class RenumberOperation : public ConversionOperation {
+public:
+    using ConversionOperation::ConversionOperation;
+    void run(const MaintenanceRequest& request) override;
+};
+
+} // namespace vigilo::maintenance

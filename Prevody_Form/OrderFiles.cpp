@@ -1,0 +1,131 @@
+#include "Prevody_Form/OrderFiles.h"
+
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "store/OrderRecords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vigilo::maintenance {
+
+using platform::Paths::isContainedRelative;
+
+namespace {
+
+QString infoFile(const QString& year, const QString& kind, const QString& fileForm)
+{
+    return QStringLiteral("Info\\%1\\%2_%3.txt").arg(year, kind, fileForm);
+}
+
+// A name read from a list file names a file of the year directory, no more.
+bool isPlainName(const QString& name)
+{
+    return !name.isEmpty() && isContainedRelative(name) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QLatin1Char('/'));
+}
+
+} // namespace
+
+QString OrderFiles::existing(const QString& relative) const
+{
+    return platform::Paths::findExisting(m_dataDirectory, relative);
+}
+
+bool OrderFiles::renameNoReplace(const QString& from, const QString& to) const
+{
+    const QString source = existing(from);
+    if (source.isEmpty())
+        return false;
+    const QString target = platform::Paths::resolve(m_dataDirectory, to);
+    if (QFileInfo::exists(target) || !existing(to).isEmpty())
+        return false;
+    return QFile::rename(source, target);
+}
+
+bool OrderFiles::copyNoReplace(const QString& from, const QString& to) const
+{
+    const QString source = existing(from);
+    if (source.isEmpty())
+        return false;
+    const QString target = platform::Paths::resolve(m_dataDirectory, to);
+    if (QFileInfo::exists(target) || !existing(to).isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return QFile::copy(source, target);
+}
+
+void OrderFiles::renameNoteAndScans(const QString& oldFileForm, const QString& newFileForm,
+                                    const QString& intakeYear) const
+{
+    for (const QString& kind : {QStringLiteral("Pozn"), QStringLiteral("Scan")})
+        renameNoReplace(infoFile(intakeYear, kind, oldFileForm), infoFile(intakeYear, kind, newFileForm));
+}
+
+void OrderFiles::moveNoteAndScans(const QString& oldFileForm, const QString& newFileForm, const QString& intakeYear,
+                                  const QString& currentYear) const
+{
+    renameNoteAndScans(oldFileForm, newFileForm, intakeYear);
+    if (currentYear == intakeYear)
+        return;
+    copyNoReplace(infoFile(intakeYear, QStringLiteral("Pozn"), newFileForm),
+                  infoFile(currentYear, QStringLiteral("Pozn"), newFileForm));
+    const QString scanList = infoFile(intakeYear, QStringLiteral("Scan"), newFileForm);
+    if (existing(scanList).isEmpty())
+        return;
+    copyNoReplace(scanList, infoFile(currentYear, QStringLiteral("Scan"), newFileForm));
+    copyScannedDocuments(scanList, intakeYear, currentYear);
+}
+
+void OrderFiles::copyNoteAndScans(const QString& sourceFileForm, const QString& targetFileForm,
+                                  const QString& sourceYear, const QString& targetYear) const
+{
+    copyNoReplace(infoFile(sourceYear, QStringLiteral("Pozn"), sourceFileForm),
+                  infoFile(targetYear, QStringLiteral("Pozn"), targetFileForm));
+    const QString scanList = infoFile(sourceYear, QStringLiteral("Scan"), sourceFileForm);
+    if (existing(scanList).isEmpty())
+        return;
+    copyScannedDocuments(scanList, sourceYear, targetYear);
+    copyNoReplace(scanList, infoFile(targetYear, QStringLiteral("Scan"), targetFileForm));
+}
+
+void OrderFiles::copyScannedDocuments(const QString& scanListRelative, const QString& fromYear,
+                                      const QString& toYear) const
+{
+    auto reader = platform::LineReader::open(existing(scanListRelative));
+    if (!reader || fromYear == toYear)
+        return;
+    while (!reader->atEnd()) {
+        const QString document = reader->next(50).trimmed();
+        reader->next(50); // the further text of the pair
+        if (!isPlainName(document))
+            continue;
+        copyNoReplace(QStringLiteral("Info\\%1\\%2").arg(fromYear, document),
+                      QStringLiteral("Info\\%1\\%2").arg(toYear, document));
+    }
+}
+
+QString OrderFiles::renamePhotos(const QString& photoList, const QString& number, const QString& prefix,
+                                 const QString& newFileForm) const
+{
+    const bool crlf = photoList.contains(QStringLiteral("\r\n"));
+    QStringList lines = photoList.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const qsizetype slash = std::max(line.lastIndexOf(QLatin1Char('\\')), line.lastIndexOf(QLatin1Char('/')));
+        const QString directory = line.left(slash + 1);
+        const QString fileName = line.mid(slash + 1);
+        if (fileName.isEmpty() || !isContainedRelative(line))
+            continue;
+        const QString stem = fileName.left(fileName.size() - 4);
+        const QString newStem = directory + prefix + newFileForm + stem.mid(number.size());
+        for (const QString& suffix : {QStringLiteral(".JPG"), QStringLiteral("_MAX.JPG"), QStringLiteral("_WEB.JPG")})
+            renameNoReplace(directory + stem + suffix, newStem + suffix);
+        line = newStem + QStringLiteral(".JPG");
+    }
+    return lines.join(crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+}
+
+} // namespace vigilo::maintenance

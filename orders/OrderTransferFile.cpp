@@ -1,0 +1,924 @@
+#include "orders/OrderTransferFile.h"
+
+#include "orders/TransferTexts.h"
+#include "platform/Dates.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "store/OrderLayouts.h"
+#include "store/OrderRecords.h"
+#include "store/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vigilo::orders {
+
+using environment::Language;
+using platform::Paths::findExisting;
+using platform::Paths::resolve;
+using store::FieldDef;
+using store::FieldType;
+using store::OrderRecords::fileForm;
+using store::Table;
+
+namespace {
+
+const QString kOrderField = QStringLiteral("CIS_ZAK");
+const QString kPoradiField = QStringLiteral("PORADI");
+const QString kPhotoField = QStringLiteral("FOTKY");
+const QChar kEscape(0x10); // DLE
+
+constexpr TransferBlock kBlocks[] = {TransferBlock::Prijeti, TransferBlock::Prehledy, TransferBlock::TSvyb,
+                                     TransferBlock::TScheck};
+
+bool isPhotoSlot(TransferBlock block, const FieldDef& def)
+{
+    return block == TransferBlock::Prehledy && def.name.compare(kPhotoField, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the file
+
+OrderTransferFile::OrderTransferFile(TransferLayout layout) : m_layout(layout)
+{
+    for (TransferBlock block : kBlocks) {
+        const auto count = carriedFields(block, layout).size();
+        QStringList values;
+        values.reserve(static_cast<qsizetype>(count));
+        for (size_t i = 0; i < count; ++i)
+            values << QString();
+        m_values[index(block)] = values;
+    }
+}
+
+int OrderTransferFile::lineCount(TransferLayout layout)
+{
+    int lines = 0;
+    for (TransferBlock block : kBlocks)
+        lines += (block == TransferBlock::Prijeti ? 1 : 2) + static_cast<int>(carriedFields(block, layout).size());
+    return lines;
+}
+
+const store::TableLayout& OrderTransferFile::tableOf(TransferBlock block)
+{
+    switch (block) {
+    case TransferBlock::Prijeti:
+        return store::layouts::prijeti();
+    case TransferBlock::Prehledy:
+        return store::layouts::prehledy();
+    case TransferBlock::TSvyb:
+        return store::layouts::tsVyb();
+    case TransferBlock::TScheck:
+        break;
+    }
+    return store::layouts::tsCheck();
+}
+
+std::vector<FieldDef> OrderTransferFile::carriedFields(TransferBlock block, TransferLayout layout)
+{
+    std::vector<FieldDef> fields;
+    for (const FieldDef& def : tableOf(block).fields) {
+        if (def.name.compare(kPoradiField, Qt::CaseInsensitive) == 0
+            || def.name.compare(kOrderField, Qt::CaseInsensitive) == 0)
+            continue;
+        if (layout == TransferLayout::Maintenance && isPhotoSlot(block, def))
+            continue;
+        fields.push_back(def);
+    }
+    return fields;
+}
+
+QString OrderTransferFile::markerOf(TransferBlock block)
+{
+    const QString stars(60, QLatin1Char('*'));
+    switch (block) {
+    case TransferBlock::Prijeti:
+        return {};
+    case TransferBlock::Prehledy:
+        return QStringLiteral("Prehledy") + stars;
+    case TransferBlock::TSvyb:
+        return QStringLiteral("TS_V") + stars;
+    case TransferBlock::TScheck:
+        break;
+    }
+    return QStringLiteral("TS_X") + stars;
+}
+
+int OrderTransferFile::numberLineOf(TransferBlock block) const
+{
+    int line = 1;
+    for (TransferBlock b : kBlocks) {
+        if (b == block)
+            return line;
+        line += static_cast<int>(m_values[index(b)].size()) + 2; // fields, marker, next number line
+    }
+    return line;
+}
+
+int OrderTransferFile::lineOf(TransferBlock block, const QString& field) const
+{
+    const auto fields = carriedFields(block, m_layout);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return numberLineOf(block) + 1 + static_cast<int>(i);
+    }
+    return 0;
+}
+
+int OrderTransferFile::photoLine() const
+{
+    return m_layout == TransferLayout::Transfer ? lineOf(TransferBlock::Prehledy, kPhotoField) : 0;
+}
+
+void OrderTransferFile::setNumber(const QString& number)
+{
+    m_numbers.fill(number);
+}
+
+QString OrderTransferFile::value(TransferBlock block, const QString& field) const
+{
+    const auto fields = carriedFields(block, m_layout);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return m_values[index(block)][static_cast<qsizetype>(i)];
+    }
+    return {};
+}
+
+void OrderTransferFile::setValue(TransferBlock block, const QString& field, const QString& text)
+{
+    const auto fields = carriedFields(block, m_layout);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0) {
+            m_values[index(block)][static_cast<qsizetype>(i)] = text;
+            return;
+        }
+    }
+}
+
+QString OrderTransferFile::photoList() const
+{
+    return m_layout == TransferLayout::Transfer ? value(TransferBlock::Prehledy, kPhotoField) : QString();
+}
+
+void OrderTransferFile::setPhotoList(const QString& line)
+{
+    if (m_layout == TransferLayout::Transfer)
+        setValue(TransferBlock::Prehledy, kPhotoField, line);
+}
+
+QStringList OrderTransferFile::lines() const
+{
+    QStringList out;
+    for (TransferBlock block : kBlocks) {
+        if (block != TransferBlock::Prijeti)
+            out << markerOf(block);
+        out << escapeValue(m_numbers[index(block)]);
+        for (const QString& value : m_values[index(block)])
+            out << escapeValue(value);
+    }
+    return out;
+}
+
+OrderTransferFile OrderTransferFile::fromLines(const QStringList& lines, TransferLayout layout,
+                                               const QString& fileName, Language language)
+{
+    OrderTransferFile file(layout);
+    const int expected = lineCount(layout);
+    // A file ended by blank lines is read as far as the layout goes.
+    qsizetype used = lines.size();
+    while (used > expected && lines[used - 1].isEmpty())
+        --used;
+    if (used != expected)
+        throw UserError(texts::kTransferFileLineCount.in(language).arg(fileName).arg(used).arg(expected));
+    qsizetype pos = 0;
+    for (TransferBlock block : kBlocks) {
+        if (block != TransferBlock::Prijeti)
+            ++pos; // marker lines are skipped by position
+        file.m_numbers[index(block)] = unescapeValue(lines[pos++]);
+        QStringList& values = file.m_values[index(block)];
+        for (qsizetype i = 0; i < values.size(); ++i)
+            values[i] = unescapeValue(lines[pos++]);
+    }
+    return file;
+}
+
+OrderTransferFile OrderTransferFile::load(const QString& path, TransferLayout layout, Language language)
+{
+    const auto lines = platform::TextFile::readLines(path);
+    if (!lines)
+        throw UserError(texts::kTransferFileNotOpened.in(language).arg(QDir::toNativeSeparators(path)));
+    return fromLines(*lines, layout, QDir::toNativeSeparators(path), language);
+}
+
+void OrderTransferFile::save(const QString& path, Language language) const
+{
+    try {
+        platform::TextFile::writeLines(path, lines());
+    } catch (const UserError& error) {
+        throw UserError(texts::kTransferFileNotWritten.in(language).arg(QDir::toNativeSeparators(path), error.message()));
+    }
+}
+
+QString OrderTransferFile::escapeValue(const QString& value)
+{
+    if (!value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')) && !value.contains(kEscape))
+        return value;
+    QString out;
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\r'))
+            out += QString(kEscape) + QLatin1Char('r');
+        else if (c == QLatin1Char('\n'))
+            out += QString(kEscape) + QLatin1Char('n');
+        else if (c == kEscape)
+            out += QString(2, kEscape);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString OrderTransferFile::unescapeValue(const QString& line)
+{
+    if (!line.contains(kEscape))
+        return line;
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c != kEscape || i + 1 >= line.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = line[i + 1];
+        if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == kEscape)
+            out += kEscape;
+        else {
+            out += c; // not one of ours: kept as it stands
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- value forms
+
+namespace TransferValue {
+
+QString writtenEmpty(const FieldDef& def)
+{
+    switch (def.type) {
+    case FieldType::Logical:
+        return QStringLiteral("0");
+    case FieldType::Date:
+        return platform::Dates::formatDate(platform::Dates::emptyDate());
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QStringLiteral("0");
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        break;
+    }
+    return {};
+}
+
+QString written(const FieldDef& def, const store::RecordReader& row)
+{
+    switch (def.type) {
+    case FieldType::Logical:
+        return row.boolean(def.name) ? QStringLiteral("-1") : QStringLiteral("0");
+    case FieldType::Date: {
+        const QDate date = row.date(def.name);
+        return platform::Dates::formatDate(platform::Dates::isEmptyDate(date) ? platform::Dates::emptyDate() : date);
+    }
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QString::number(row.integer(def.name));
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        break;
+    }
+    const QString text = row.text(def.name);
+    // The records program leaves a bare line break in an untouched body memo.
+    if (def.name.compare(QLatin1String("KAROSERIE"), Qt::CaseInsensitive) == 0 && text == QLatin1String("\r\n"))
+        return {};
+    return text;
+}
+
+std::optional<bool> parseFlag(const QString& line)
+{
+    const QString t = line.trimmed();
+    bool ok = false;
+    const qint64 number = t.toLongLong(&ok);
+    if (ok)
+        return number != 0;
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+LineEffect stored(const FieldDef& def, const QString& line, store::Value& value)
+{
+    switch (def.type) {
+    case FieldType::Logical: {
+        const auto flag = parseFlag(line);
+        if (!flag)
+            return LineEffect::Invalid;
+        value = store::Convert::fromBoolean(def, *flag);
+        return LineEffect::Store;
+    }
+    case FieldType::Date: {
+        const auto date = platform::Dates::parseDate(line);
+        if (!date)
+            return LineEffect::Invalid;
+        if (*date == platform::Dates::emptyDate())
+            return LineEffect::Keep;
+        value = store::Convert::fromDate(def, *date);
+        return LineEffect::Store;
+    }
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        bool ok = false;
+        const qint64 number = line.trimmed().toLongLong(&ok);
+        if (!ok)
+            return LineEffect::Invalid;
+        value = store::Convert::fromInteger(def, number);
+        return LineEffect::Store;
+    }
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        break;
+    }
+    value = store::Convert::fromText(def, line);
+    return LineEffect::Store;
+}
+
+} // namespace TransferValue
+
+// ---------------------------------------------------------------- names
+
+namespace TransferNames {
+
+QString fileNameOf(const QString& entry)
+{
+    const qsizetype cut = std::max(entry.lastIndexOf(QLatin1Char('\\')), entry.lastIndexOf(QLatin1Char('/')));
+    return entry.mid(cut + 1);
+}
+
+QString extensionOf(const QString& entry)
+{
+    const QString name = fileNameOf(entry);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString transferName(const QString& entry)
+{
+    return entry.left(entry.size() - 4) + QStringLiteral("_PREV") + extensionOf(entry);
+}
+
+QString sourceEntryOf(const QString& name)
+{
+    const QString extension = extensionOf(name);
+    const QString stem = name.left(name.size() - extension.size());
+    if (!stem.endsWith(QLatin1String("_PREV")))
+        return {};
+    return stem.chopped(5) + extension;
+}
+
+QStringList splitPhotoLine(const QString& line)
+{
+    QStringList entries = line.split(QLatin1Char('*'));
+    if (!entries.isEmpty() && entries.last().isEmpty())
+        entries.removeLast();
+    return entries;
+}
+
+bool isPlainFileName(const QString& name)
+{
+    return platform::Paths::isContainedRelative(name) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") && !name.contains(QLatin1Char(':'));
+}
+
+} // namespace TransferNames
+
+// ---------------------------------------------------------------- files
+
+namespace {
+
+using namespace TransferNames;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Photographs and transfers replace an existing target; the copy arrives whole or not at all.
+void copyReplacing(const QString& from, const QString& to)
+{
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile source(from);
+    if (!source.copy(part))
+        throw UserError(QStringLiteral("Cannot copy file %1 to %2: %3")
+                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), source.errorString()));
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+        const QString reason = systemError();
+        QFile::remove(part);
+        throw UserError(QStringLiteral("Cannot copy file %1 to %2: %3")
+                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), reason));
+    }
+}
+
+// A name that is now in the way is removed; one that cannot be is an error.
+void removeExisting(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (!file.remove())
+        throw UserError(QStringLiteral("Cannot delete file %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+void makeDirectory(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw UserError(QStringLiteral("Cannot create directory %1").arg(QDir::toNativeSeparators(path)));
+}
+
+QString directoryOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+void ensureAlias(store::Session& session, const TransferPlace& place)
+{
+    if (!session.hasAlias(place.alias) && !place.dataDirectory.isEmpty())
+        session.setAlias(place.alias, place.dataDirectory);
+}
+
+QString yearDirectory(const QString& year)
+{
+    return QStringLiteral("Info\\") + year;
+}
+
+// The names of a scan list: the first line of each pair, at most 50 characters.
+QStringList scanNames(const QStringList& lines)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < lines.size(); i += 2)
+        names << lines[i].left(50);
+    return names;
+}
+
+// ---------------------------------------------------------------- writing
+
+class TransferWriter {
+public:
+    TransferWriter(store::Session& session, const WriteTransferRequest& request)
+        : m_session(session), m_request(request), m_file(request.layout)
+    {
+    }
+
+    WrittenTransfer run()
+    {
+        const bool internet = m_request.mode == WriteTransferRequest::Mode::Internet;
+        if (internet && !isPlainFileName(m_request.branchDirectory))
+            throw UserError(texts::kTransferFileUnsafeName.in(m_request.language).arg(m_request.branchDirectory,
+                                                                                      m_request.branchDirectory));
+        QString staging = resolve(m_request.programDirectory, QStringLiteral("IMPORT"));
+        if (internet)
+            staging = resolve(staging, m_request.branchDirectory);
+        makeDirectory(staging);
+        m_staging = staging + QLatin1Char('/');
+        const QString fileName = internet ? fileForm(m_request.sourceNumber) + QStringLiteral(".xxx")
+                                          : QStringLiteral("Prenos.txt");
+        const QString filePath = resolve(m_staging, fileName);
+        // A file left by an earlier run must not stand for this one.
+        try {
+            removeExisting(filePath);
+        } catch (const UserError& error) {
+            throw UserError(texts::kTransferFileNotWritten.in(m_request.language)
+                                .arg(QDir::toNativeSeparators(filePath), error.message()));
+        }
+
+        ensureAlias(m_session, m_request.source);
+        m_file.setNumber(m_request.targetNumber);
+        writeIntake();
+        if (internet)
+            stageNoteAndScans();
+        writeOverview();
+        writeBlock(TransferBlock::TSvyb);
+        writeBlock(TransferBlock::TScheck);
+        m_file.save(filePath, m_request.language);
+        return {filePath, m_staging, m_request.targetNumber};
+    }
+
+private:
+    void fillBlock(TransferBlock block, const Table* row)
+    {
+        for (const FieldDef& def : OrderTransferFile::carriedFields(block, m_request.layout)) {
+            if (isPhotoSlot(block, def))
+                continue;
+            const bool carried = row && row->hasField(def.name);
+            m_file.setValue(block, def.name,
+                            carried ? TransferValue::written(def, *row) : TransferValue::writtenEmpty(def));
+        }
+    }
+
+    void writeIntake()
+    {
+        Table table(m_session, m_request.source.alias, OrderTransferFile::tableOf(TransferBlock::Prijeti).tableName);
+        if (!store::OrderRecords::find(table, m_request.sourceNumber))
+            throw UserError(texts::kSourceOrderMissing.in(m_request.language).arg(m_request.sourceNumber));
+        m_year = store::OrderRecords::intakeYear(table.date(QStringLiteral("DATUM_PRIJETI")));
+        fillBlock(TransferBlock::Prijeti, &table);
+    }
+
+    // An order missing from one of the other tables travels as empty fields.
+    void writeBlock(TransferBlock block)
+    {
+        Table table(m_session, m_request.source.alias, OrderTransferFile::tableOf(block).tableName);
+        const bool found = store::OrderRecords::find(table, m_request.sourceNumber);
+        fillBlock(block, found ? &table : nullptr);
+    }
+
+    void writeOverview()
+    {
+        Table table(m_session, m_request.source.alias, OrderTransferFile::tableOf(TransferBlock::Prehledy).tableName);
+        const bool found = store::OrderRecords::find(table, m_request.sourceNumber);
+        fillBlock(TransferBlock::Prehledy, found ? &table : nullptr);
+        if (found && m_request.layout == TransferLayout::Transfer && m_request.photos)
+            m_file.setPhotoList(stagePhotos(store::OrderRecords::photoEntries(table.text(kPhotoField))));
+    }
+
+    QString stagePhotos(const QStringList& entries)
+    {
+        QString line;
+        for (const QString& entry : entries) {
+            if (!platform::Paths::isContainedRelative(entry) || !isPlainFileName(fileNameOf(entry)))
+                continue;
+            const QString name = transferName(entry);
+            line += name + QLatin1Char('*');
+            const QString extension = extensionOf(entry);
+            const QString stagedBase = resolve(m_staging, fileNameOf(name));
+            const QString stagedLarge = resolve(m_staging, fileNameOf(entry).chopped(4) + QStringLiteral("_PREV_MAX")
+                                                               + extension);
+            stageCopy(findExisting(m_request.source.dataDirectory, entry), stagedBase);
+            stageCopy(findExisting(m_request.source.dataDirectory,
+                                   entry.left(entry.size() - 4) + QStringLiteral("_WEB") + extension),
+                      stagedLarge);
+        }
+        return line;
+    }
+
+    // A source that is missing leaves no stale copy of an earlier run behind.
+    static void stageCopy(const QString& source, const QString& staged)
+    {
+        if (source.isEmpty())
+            removeExisting(staged);
+        else
+            copyReplacing(source, staged);
+    }
+
+    void stageNoteAndScans()
+    {
+        const QString n = fileForm(m_request.sourceNumber);
+        const QString& dd = m_request.source.dataDirectory;
+        stageCopy(findExisting(dd, store::OrderRecords::notePath(m_request.sourceNumber, m_year)),
+                  resolve(m_staging, QStringLiteral("Pozn_") + n + QStringLiteral(".txt")));
+
+        const QString stagedList = resolve(m_staging, QStringLiteral("Scan_") + n + QStringLiteral(".txt"));
+        const QString list = m_request.scans
+            ? findExisting(dd, store::OrderRecords::scanListPath(m_request.sourceNumber, m_year))
+            : QString();
+        const auto lines = list.isEmpty() ? std::nullopt : platform::TextFile::readLines(list);
+        if (!lines || lines->isEmpty()) {
+            removeExisting(stagedList);
+            return;
+        }
+        for (const QString& name : scanNames(*lines)) {
+            if (!isPlainFileName(name))
+                continue;
+            const QString scan = findExisting(dd, yearDirectory(m_year) + QLatin1Char('\\') + name);
+            if (!scan.isEmpty())
+                copyReplacing(scan, resolve(m_staging, name));
+        }
+        copyReplacing(list, stagedList);
+    }
+
+    store::Session& m_session;
+    const WriteTransferRequest& m_request;
+    OrderTransferFile m_file;
+    QString m_staging;
+    QString m_year;
+};
+
+// ---------------------------------------------------------------- reading
+
+// One field assignment prepared from a line.
+struct Assignment {
+    QString field;
+    store::Value value;
+};
+
+// How a row looked before this read touched it, to put it back on failure.
+struct RowBefore {
+    TransferBlock block;
+    QString tableName;
+    bool appended = false;
+    std::vector<FieldDef> fields;
+    store::Row values;
+};
+
+class TransferReader {
+public:
+    TransferReader(store::Session& session, const ReadTransferRequest& request)
+        : m_session(session), m_request(request), m_fileName(QDir::toNativeSeparators(request.filePath))
+    {
+    }
+
+    void run()
+    {
+        const OrderTransferFile file = OrderTransferFile::load(m_request.filePath, m_request.layout, lang());
+        checkNumbers(file);
+        prepareAssignments(file);
+        preparePhotos(file);
+        if (m_request.mode == ReadTransferRequest::Mode::Import)
+            prepareNoteAndScans();
+
+        ensureAlias(m_session, m_request.target);
+        installPhotos();
+        if (m_request.mode == ReadTransferRequest::Mode::Import)
+            installNoteAndScans();
+        writeRows();
+
+        for (const QString& staged : m_stagedToDelete)
+            QFile::remove(staged);
+        if (m_request.mode == ReadTransferRequest::Mode::Local && m_request.deleteSourcePhotos)
+            deleteSourcePhotos();
+    }
+
+private:
+    Language lang() const { return m_request.language; }
+
+    [[noreturn]] void unsafeName(const QString& name) const
+    {
+        throw UserError(texts::kTransferFileUnsafeName.in(lang()).arg(m_fileName, name));
+    }
+
+    // A local transfer reads only the file written for it.
+    void checkNumbers(const OrderTransferFile& file) const
+    {
+        if (m_request.mode != ReadTransferRequest::Mode::Local)
+            return;
+        for (TransferBlock block : kBlocks) {
+            if (file.number(block) != m_request.receivingNumber)
+                throw UserError(texts::kTransferFileOtherOrder.in(lang()).arg(m_fileName, file.number(block),
+                                                                             m_request.receivingNumber));
+        }
+    }
+
+    void prepareAssignments(const OrderTransferFile& file)
+    {
+        for (TransferBlock block : kBlocks) {
+            const auto fields = OrderTransferFile::carriedFields(block, m_request.layout);
+            const QStringList& values = file.values(block);
+            auto& assignments = m_assignments[static_cast<size_t>(block)];
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const FieldDef& def = fields[i];
+                if (isPhotoSlot(block, def))
+                    continue;
+                const QString& line = values[static_cast<qsizetype>(i)];
+                store::Value value;
+                switch (TransferValue::stored(def, line, value)) {
+                case TransferValue::LineEffect::Invalid:
+                    throw UserError(texts::kTransferFileBadValue.in(lang())
+                                        .arg(m_fileName)
+                                        .arg(file.lineOf(block, def.name))
+                                        .arg(def.name, line));
+                case TransferValue::LineEffect::Keep:
+                    break;
+                case TransferValue::LineEffect::Store:
+                    assignments.push_back({def.name, std::move(value)});
+                    break;
+                }
+            }
+        }
+        const auto intake = platform::Dates::parseDate(file.value(TransferBlock::Prijeti, QStringLiteral("DATUM_PRIJETI")));
+        m_year = QStringLiteral("%1").arg(intake ? intake->year() : 1899, 4, 10, QLatin1Char('0'));
+    }
+
+    void preparePhotos(const OrderTransferFile& file)
+    {
+        m_photoLinePresent = !file.photoList().isEmpty();
+        m_photos = splitPhotoLine(file.photoList());
+        for (const QString& entry : m_photos) {
+            if (!platform::Paths::isContainedRelative(entry) || !isPlainFileName(fileNameOf(entry)))
+                unsafeName(entry);
+        }
+    }
+
+    void prepareNoteAndScans()
+    {
+        m_senderForm = QFileInfo(m_request.filePath).fileName();
+        m_senderForm.chop(4);
+        m_stagedNote = findExisting(m_request.stagingDirectory, QStringLiteral("Pozn_") + m_senderForm + QStringLiteral(".txt"));
+        m_stagedScanList = findExisting(m_request.stagingDirectory, QStringLiteral("Scan_") + m_senderForm + QStringLiteral(".txt"));
+        if (m_stagedScanList.isEmpty())
+            return;
+        const auto lines = platform::TextFile::readLines(m_stagedScanList);
+        if (!lines)
+            throw UserError(texts::kTransferFileNotOpened.in(lang()).arg(QDir::toNativeSeparators(m_stagedScanList)));
+        for (const QString& name : scanNames(*lines)) {
+            if (name.isEmpty())
+                continue;
+            if (!isPlainFileName(name))
+                unsafeName(name);
+            m_scans << name;
+        }
+    }
+
+    void installPhotos()
+    {
+        if (m_photos.isEmpty())
+            return;
+        const QString& r = m_request.target.dataDirectory;
+        QDir().mkpath(resolve(r, QStringLiteral("Foto\\Foto") + m_year));
+        QStringList installed;
+        for (const QString& entry : m_photos) {
+            installed << entry;
+            const QString extension = extensionOf(entry);
+            const QString stem = entry.left(entry.size() - 4);
+            const QString stagedBase = findExisting(m_request.stagingDirectory, fileNameOf(entry));
+            const QString stagedName = fileNameOf(entry);
+            const QString stagedLarge = findExisting(m_request.stagingDirectory,
+                                                     stagedName.left(stagedName.size() - 4) + QStringLiteral("_MAX")
+                                                         + extensionOf(stagedName));
+            if (!stagedBase.isEmpty() || !stagedLarge.isEmpty())
+                makeDirectory(directoryOf(resolve(r, entry)));
+            if (!stagedBase.isEmpty()) {
+                copyReplacing(stagedBase, resolve(r, entry));
+                m_stagedToDelete << stagedBase;
+            }
+            if (!stagedLarge.isEmpty()) {
+                copyReplacing(stagedLarge, resolve(r, stem + QStringLiteral("_WEB") + extension));
+                copyReplacing(stagedLarge, resolve(r, stem + QStringLiteral("_MAX") + extension));
+                m_stagedToDelete << stagedLarge;
+            }
+        }
+        m_installedList = installed.join(QStringLiteral("\r\n"));
+    }
+
+    void installNoteAndScans()
+    {
+        const QString& r = m_request.target.dataDirectory;
+        const QString yearDir = resolve(r, yearDirectory(m_year));
+        QDir().mkpath(yearDir);
+        const QString n = fileForm(m_request.receivingNumber);
+        if (!m_stagedNote.isEmpty()) {
+            copyReplacing(m_stagedNote, resolve(yearDir, QStringLiteral("Pozn_") + n + QStringLiteral(".txt")));
+            m_stagedToDelete << m_stagedNote;
+        }
+        if (m_stagedScanList.isEmpty())
+            return;
+        copyReplacing(m_stagedScanList, resolve(yearDir, QStringLiteral("Scan_") + n + QStringLiteral(".txt")));
+        for (const QString& name : m_scans) {
+            const QString staged = findExisting(m_request.stagingDirectory, name);
+            if (staged.isEmpty())
+                continue;
+            copyReplacing(staged, resolve(yearDir, name));
+            m_stagedToDelete << staged;
+        }
+        m_stagedToDelete << m_stagedScanList;
+    }
+
+    void writeRows()
+    {
+        try {
+            for (TransferBlock block : kBlocks)
+                writeRow(block);
+        } catch (...) {
+            putBack();
+            throw;
+        }
+    }
+
+    void writeRow(TransferBlock block)
+    {
+        const QString tableName = OrderTransferFile::tableOf(block).tableName;
+        Table table(m_session, m_request.target.alias, tableName);
+        table.open();
+        qint64 poradi = 0;
+        if (block == TransferBlock::Prehledy)
+            poradi = store::OrderRecords::nextPoradi(table);
+        RowBefore before{block, tableName, false, table.fields(), {}};
+        if (table.locate(kOrderField, m_request.receivingNumber)) {
+            for (int i = 0; i < static_cast<int>(before.fields.size()); ++i)
+                before.values.push_back(table.value(i));
+            table.edit();
+        } else {
+            before.appended = true;
+            table.append();
+            if (block == TransferBlock::Prehledy)
+                table.setInteger(kPoradiField, poradi);
+        }
+        table.setText(kOrderField, m_request.receivingNumber);
+        for (const Assignment& assignment : m_assignments[static_cast<size_t>(block)]) {
+            if (table.hasField(assignment.field))
+                table.setValue(table.fieldIndex(assignment.field), assignment.value);
+        }
+        if (block == TransferBlock::Prehledy && m_photoLinePresent)
+            table.setText(kPhotoField, m_installedList);
+        if (m_request.adjustRow)
+            m_request.adjustRow(block, table, before.appended);
+        m_written.push_back(std::move(before));
+        table.post();
+    }
+
+    // Best effort: the first error stays the one the user sees.
+    void putBack() noexcept
+    {
+        for (auto it = m_written.rbegin(); it != m_written.rend(); ++it) {
+            try {
+                Table table(m_session, m_request.target.alias, it->tableName);
+                table.open();
+                if (!table.locate(kOrderField, m_request.receivingNumber))
+                    continue;
+                if (it->appended) {
+                    table.deleteRecord();
+                    continue;
+                }
+                table.edit();
+                for (int i = 0; i < static_cast<int>(it->fields.size()); ++i) {
+                    if (it->fields[static_cast<size_t>(i)].type != FieldType::AutoInc)
+                        table.setValue(i, it->values[static_cast<size_t>(i)]);
+                }
+                table.post();
+            } catch (...) {
+            }
+        }
+    }
+
+    // Only once the copy is complete in the target.
+    void deleteSourcePhotos() const
+    {
+        const QString& dd = m_request.source.dataDirectory;
+        for (const QString& entry : m_photos) {
+            const QString original = sourceEntryOf(entry);
+            if (original.isEmpty())
+                continue;
+            for (const QString& file : {store::OrderRecords::webCompanion(original), original,
+                                        store::OrderRecords::maxCompanion(original)}) {
+                const QString path = findExisting(dd, file);
+                if (!path.isEmpty())
+                    QFile::remove(path);
+            }
+        }
+    }
+
+    store::Session& m_session;
+    const ReadTransferRequest& m_request;
+    QString m_fileName;
+    std::array<std::vector<Assignment>, kTransferBlocks> m_assignments;
+    QString m_year;
+    bool m_photoLinePresent = false;
+    QStringList m_photos;
+    QString m_installedList;
+    QString m_senderForm;
+    QString m_stagedNote;
+    QString m_stagedScanList;
+    QStringList m_scans;
+    QStringList m_stagedToDelete;
+    std::vector<RowBefore> m_written;
+};
+
+} // namespace
+
+WrittenTransfer WriteOrderTransfer(store::Session& session, const WriteTransferRequest& request)
+{
+    return TransferWriter(session, request).run();
+}
+
+void ReadOrderTransfer(store::Session& session, const ReadTransferRequest& request)
+{
+    TransferReader(session, request).run();
+}
+
+} // namespace vigilo::orders

@@ -1,0 +1,484 @@
+#include "OrderFixture.h"
+#include "TestInstallation.h"
+
+#include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "store/OrderLayouts.h"
+#include "store/Table.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vigilo;
+using test::readRow;
+using test::rowCount;
+
+namespace {
+
+const QString kAlias1 = QStringLiteral("ZURUV1");
+const QString kAlias2 = QStringLiteral("ZURUV2");
+const QString kDone = QStringLiteral("Přenos zakázky byl proveden.");
+const QString kOverwrite = QStringLiteral("Pod uvedeným číslem zakázky již zakázka EXISTUJE. Chcete ji přepsat? ");
+const QString kNoNumber = QStringLiteral("Nebylo zadáno nové číslo zakázky !   Převod nebude proveden.");
+const QString kCashBook = QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?");
+
+class TransferWindowTest : public ::testing::Test {
+protected:
+    test::TestInstallation inst;
+
+    std::unique_ptr<TForm_PrevDoProstr> open(const QString& number, const QString& page = "EXPORT")
+    {
+        inst.context.launch = {"PRESUN", number, page};
+        auto form = std::make_unique<TForm_PrevDoProstr>(inst.context, *inst.data);
+        form->show();
+        return form;
+    }
+
+    void putSourceOrder(const QString& number, const QStringList& photos = {})
+    {
+        test::putOrder(inst.session, kAlias1, number, "src", QDate(2024, 3, 5), photos);
+        store::Table prehledy(inst.session, kAlias1, "Prehledy.DB");
+        prehledy.open();
+        prehledy.locate("CIS_ZAK", number);
+        prehledy.edit();
+        prehledy.setText("ZNACKA_TYP", "Škoda Octavia");
+        prehledy.setInteger("PRODEJ_CENA", 289000);
+        prehledy.setText("SPZ", "1BA 2345");
+        prehledy.setText("ROKVYR", "2018");
+        prehledy.setText("BARVA", "šedá");
+        prehledy.post();
+    }
+
+    QString series(const QString& environment, const QString& key, const QString& section = "Zprostredkovani")
+    {
+        return platform::IniFile(inst.dataDirectory(environment) + "INI/cislovani.ini").text(section, key);
+    }
+
+    QString data1(const QString& rel) { return platform::Paths::resolve(inst.dataDirectory("DATA"), rel); }
+    QString data2(const QString& rel) { return platform::Paths::resolve(inst.dataDirectory("DATA2"), rel); }
+};
+
+} // namespace
+
+TEST_F(TransferWindowTest, ShowsTheTabOfTheSubFunction)
+{
+    struct Case {
+        QString mode;
+        QString page;
+        int tab; // -1: none
+    };
+    const Case cases[] = {
+        {"PRESUN", "", 0}, {"PRESUN", "EXPORT", 0}, {"PRESUN", "IMPORT", 1},
+        {"PRESUN", "NASTAVENI", 2}, {"PRESUN", "EXPORTX", -1}, {"PRESUN", "export", -1},
+    };
+    for (const Case& c : cases) {
+        inst.context.launch = {c.mode, "", c.page};
+        TForm_PrevDoProstr form(inst.context, *inst.data);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(form.PageControl1->isTabVisible(i), i == c.tab) << c.page.toStdString() << " tab " << i;
+        if (c.tab >= 0)
+            EXPECT_EQ(form.PageControl1->currentIndex(), c.tab);
+        EXPECT_EQ(form.windowTitle(), "Převod zakázky do jiného datového prostředí");
+    }
+}
+
+TEST_F(TransferWindowTest, OffersTheShownEnvironmentsButNeverTheCurrentOne)
+{
+    inst.writeFile("PRG/Route_Seznam_Zobraz.ddd", {"TRUE", "true", "FALSE", "TRUE", "", "TRUE"});
+    auto form = open("124/24");
+    const bool enabled[] = {false, true, false, true, false, true};
+    const QRadioButton* buttons[] = {form->RB_B1, form->RB_B2, form->RB_B3, form->RB_B4, form->RB_Demo, form->RB_Vyuka};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(buttons[i]->isEnabled(), enabled[i]) << buttons[i]->objectName().toStdString();
+    EXPECT_EQ(form->RB_B2->text(), "Firma 2");
+    EXPECT_EQ(form->RB_Vyuka->text(), "Výuková data");
+    EXPECT_EQ(form->Label3->text(), "z datového prostředí   Firma 1");
+    EXPECT_EQ(form->SmazVoz_CBox->text(), "SMAZAT vozidlo po převodu");
+    EXPECT_FALSE(form->BitBtn1->isEnabled());
+    EXPECT_TRUE(inst.dialogs.shown.empty());
+}
+
+TEST_F(TransferWindowTest, ADamagedEnvironmentListIsReported)
+{
+    struct Case {
+        const char* file;
+        QString message;
+        QString slovak;
+    };
+    const Case cases[] = {
+        {"Route_Seznam.ddd", "Soubor \"Route_Seznam.ddd\" je porušen - kontaktujte autory programu !",
+         "Súbor Route_Seznam.ddd je porušený - kontaktujte autorov programu!"},
+        {"Route_Seznam_Zobraz.ddd", "Soubor \"Route_Seznam_Zobraz.ddd\" je porušen - kontaktujte autory programu !",
+         "Súbor Route_Seznam_Zobraz.ddd je porušený - kontaktujte autorov programu!"},
+    };
+    for (const Case& c : cases) {
+        test::TestInstallation own;
+        ASSERT_TRUE(QFile::remove(own.programDirectory() + c.file));
+        for (const QString& currency : {QString("Kč"), QString("Sk")}) {
+            own.setSetting("Ostatni", "Mena", currency);
+            own.dialogs.clear();
+            own.context.launch = {"PRESUN", "1/24", "EXPORT"};
+            TForm_PrevDoProstr form(own.context, *own.data);
+            form.show();
+            const QString expected = currency == "Sk" ? c.slovak : c.message;
+            ASSERT_EQ(own.dialogs.texts(), QStringList{expected});
+            EXPECT_EQ(own.dialogs.shown[0].caption, currency == "Sk" ? "Upozornenie ..." : "Upozornění ...");
+            EXPECT_FALSE(form.RB_B2->isEnabled());
+        }
+    }
+}
+
+TEST_F(TransferWindowTest, ShowsABuyoutOrderAndKeepsItsNumberWhenAskedTo)
+{
+    putSourceOrder("V124/24");
+    auto form = open("V124/24");
+    EXPECT_EQ(form->CJ_Zak->text(), "124/24");
+    EXPECT_EQ(form->GroupBox3->title(), "Vozidlo - VÝKUP");
+    EXPECT_EQ(form->NoveCJ->maxLength(), 9);
+    EXPECT_EQ(form->Label5->text(), "Škoda Octavia");
+    EXPECT_EQ(form->Label8->text(), "289000,- Kč");
+    EXPECT_EQ(form->Label6->text(), "1BA 2345");
+    EXPECT_EQ(form->Label7->text(), "r.v. 2018");
+    EXPECT_EQ(form->Label9->text(), "šedá");
+    EXPECT_EQ(form->NoveCJ->accessibleName(), "Nové číslo zakázky");
+
+    form->RB_B2->click();
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_EQ(form->NoveCJ->text(), "1/24"); // the buyout series of DATA2
+    form->StejneCJ_RB->click();
+    EXPECT_EQ(form->NoveCJ->text(), "124/24");
+    form->BitBtn1->click();
+
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_FALSE(readRow(inst.session, kAlias2, "Prijeti.DB", "V124/24").isEmpty());
+    EXPECT_EQ(readRow(inst.session, kAlias2, "Prehledy.DB", "V124/24").value("ZNACKA_TYP").text, "Škoda Octavia");
+    EXPECT_FALSE(readRow(inst.session, kAlias1, "Prijeti.DB", "V124/24").isEmpty()); // not deleted
+    EXPECT_EQ(series("DATA2", "Poradi", "Odkoupeni"), "1"); // own number: the series stays
+    EXPECT_FALSE(QFile::exists(inst.programDirectory() + "IMPORT/Prenos.txt"));
+}
+
+TEST_F(TransferWindowTest, AMediationOrderShowsItsFrame)
+{
+    putSourceOrder("124/24");
+    auto form = open("124/24");
+    EXPECT_EQ(form->CJ_Zak->text(), "124/24");
+    EXPECT_EQ(form->GroupBox3->title(), "Vozidlo na ZPROSTŘEDKOVÁNÍ");
+    EXPECT_EQ(form->NoveCJ->maxLength(), 10);
+}
+
+TEST_F(TransferWindowTest, ANewNumberFromTheTargetSeriesAdvancesIt)
+{
+    putSourceOrder("55/24");
+    auto form = open("55/24");
+    form->RB_B3->click();
+    EXPECT_EQ(form->NoveCJ->text(), "1/24");
+    EXPECT_TRUE(form->NoveCJ->isReadOnly());
+    form->BitBtn1->click();
+
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_EQ(readRow(inst.session, "ZURUV3", "Prijeti.DB", "1/24").value("DATUM_PRIJETI").text, "5.3.2024");
+    EXPECT_EQ(series("DATA3", "Poradi"), "2");
+    EXPECT_EQ(series("DATA3", "Cislo"), "2/24");
+    EXPECT_EQ(series("DATA", "Poradi"), "1");
+    EXPECT_EQ(series("DATA2", "Poradi"), "1");
+}
+
+TEST_F(TransferWindowTest, AnExistingNumberIsOverwrittenOnlyWhenTheUserSaysSo)
+{
+    putSourceOrder("55/24");
+    test::putOrder(inst.session, kAlias2, "1/24", "old", QDate(2023, 1, 2));
+    const test::RowValues before = readRow(inst.session, kAlias2, "Prijeti.DB", "1/24");
+
+    auto form = open("55/24");
+    form->RB_B2->click();
+    ASSERT_EQ(form->NoveCJ->text(), "1/24");
+    inst.dialogs.answers = {false};
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kOverwrite});
+    EXPECT_EQ(inst.dialogs.shown[0].kind, test::ScriptedDialogs::Kind::Question);
+    EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornění");
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_EQ(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24"), before);
+    EXPECT_FALSE(QFile::exists(inst.programDirectory() + "IMPORT/Prenos.txt"));
+
+    inst.dialogs.clear();
+    inst.dialogs.answers = {true};
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), (QStringList{kOverwrite, kDone}));
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    const test::RowValues after = readRow(inst.session, kAlias2, "Prijeti.DB", "1/24");
+    EXPECT_EQ(after.value("PORADI"), before.value("PORADI"));
+    EXPECT_EQ(after.value("DATUM_PRIJETI").text, "5.3.2024");
+    EXPECT_EQ(rowCount(inst.session, kAlias2, "Prehledy.DB"), 1);
+    EXPECT_EQ(series("DATA2", "Poradi"), "1"); // the number was taken already
+}
+
+TEST_F(TransferWindowTest, ChoosingATargetEmptiesAnOwnNumber)
+{
+    putSourceOrder("55/24");
+    auto form = open("55/24");
+    form->StejneCJ_RB->click();
+    EXPECT_EQ(form->NoveCJ->text(), "55/24");
+    form->RB_B2->click();
+    EXPECT_EQ(form->NoveCJ->text(), "");
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kNoNumber});
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_EQ(rowCount(inst.session, kAlias2, "Prijeti.DB"), 0);
+
+    inst.dialogs.clear();
+    form->VlastniCJ_RB->click();
+    EXPECT_FALSE(form->NoveCJ->isReadOnly());
+    QTest::keyClicks(form->NoveCJ, "12 / 24");
+    form->RB_B4->click();
+    EXPECT_EQ(form->NoveCJ->text(), "");
+    QTest::keyClicks(form->NoveCJ, "12 / 24");
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_FALSE(readRow(inst.session, "ZURUV4", "Prijeti.DB", "12/24").isEmpty());
+    EXPECT_EQ(series("DATA4", "Poradi"), "1");
+}
+
+TEST_F(TransferWindowTest, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
+{
+    struct Case {
+        bool cashBookAnswer;
+        qint64 cashRowsLeft;
+        bool marker;
+    };
+    const Case cases[] = {{false, 3, false}, {true, 1, true}};
+    for (const Case& c : cases) {
+        test::TestInstallation own;
+        own.setSetting("DALSI", "Evidovat_Pokladnu", "1");
+        own.setSetting("DALSI", "Evidovat_Mzdy", "1");
+        test::putOrder(own.session, kAlias1, "77/24", "src", QDate(2024, 3, 5), {"FOTO\\FOTO2024\\77_24_1.JPG"});
+        test::writeJpeg(own.dataDirectory("DATA") + "FOTO/FOTO2024/77_24_1.JPG", 1);
+        test::writeJpeg(own.dataDirectory("DATA") + "FOTO/FOTO2024/77_24_1_WEB.JPG", 2);
+        for (const char* number : {"77/24", "77/24", "78/24"})
+            test::putSparseRow(own.session, kAlias1, "Pokladna.DB", number, {{"TEXT", "záloha"}});
+        for (const char* number : {"77/24", "77/24", "77/24", "78/24"})
+            test::putSparseRow(own.session, kAlias1, "Mzdy.DB", number, {{"DALSI_NAKLADY", "500"}});
+
+        own.context.launch = {"PRESUN", "77/24", "EXPORT"};
+        TForm_PrevDoProstr form(own.context, *own.data);
+        form.show();
+        form.SmazVoz_CBox->click();
+        form.RB_B2->click();
+        own.dialogs.answers = {c.cashBookAnswer};
+        form.BitBtn1->click();
+
+        EXPECT_EQ(own.dialogs.texts(), (QStringList{kCashBook, kDone}));
+        EXPECT_EQ(own.dialogs.shown[0].caption, "Pozor");
+        for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
+            EXPECT_TRUE(readRow(own.session, kAlias1, table, "77/24").isEmpty()) << table;
+            EXPECT_FALSE(readRow(own.session, kAlias2, table, "1/24").isEmpty()) << table;
+        }
+        EXPECT_EQ(test::rowCount(own.session, kAlias1, "Pokladna.DB"), c.cashRowsLeft);
+        EXPECT_EQ(test::rowCount(own.session, kAlias1, "Mzdy.DB"), 1);
+        EXPECT_EQ(readRow(own.session, kAlias1, "Mzdy.DB", "78/24").value("DALSI_NAKLADY").text, "500");
+        const QString marker = platform::Paths::findExisting(own.dataDirectory("DATA"), "DataMenu\\Zprac_pokl.TXT");
+        EXPECT_EQ(!marker.isEmpty(), c.marker);
+        if (c.marker)
+            EXPECT_EQ(*platform::TextFile::readLines(marker), QStringList{"True"});
+        EXPECT_TRUE(platform::Paths::findExisting(own.dataDirectory("DATA"), "FOTO\\FOTO2024\\77_24_1.JPG").isEmpty());
+        EXPECT_FALSE(platform::Paths::findExisting(own.dataDirectory("DATA2"), "FOTO\\FOTO2024\\77_24_1_PREV.JPG").isEmpty());
+    }
+}
+
+TEST_F(TransferWindowTest, WithoutKeepingNoCashBookQuestionIsAsked)
+{
+    putSourceOrder("79/24");
+    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "79/24", {});
+    test::putSparseRow(inst.session, kAlias1, "Mzdy.DB", "79/24", {});
+    auto form = open("79/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B2->click();
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 1);
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Mzdy.DB"), 1);
+    EXPECT_TRUE(readRow(inst.session, kAlias1, "Prijeti.DB", "79/24").isEmpty());
+}
+
+TEST_F(TransferWindowTest, AFailedTransferKeepsTheSourceAndTheWindow)
+{
+    putSourceOrder("80/24", {"FOTO\\FOTO2024\\80_24_1.JPG"});
+    test::writeJpeg(data1("FOTO/FOTO2024/80_24_1.JPG"), 3);
+    inst.setSetting("DALSI", "Evidovat_Pokladnu", "1");
+    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "80/24", {});
+    ASSERT_TRUE(QFile::remove(data2("TScheck.DB")));
+    auto form = open("80/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B2->click();
+    form->BitBtn1->click();
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_EQ(inst.dialogs.shown[0].kind, test::ScriptedDialogs::Kind::Warning);
+    EXPECT_NE(inst.dialogs.shown[0].text, kDone);
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_FALSE(readRow(inst.session, kAlias1, "Prijeti.DB", "80/24").isEmpty());
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 1);
+    EXPECT_TRUE(QFile::exists(data1("FOTO/FOTO2024/80_24_1.JPG")));
+    EXPECT_TRUE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
+    EXPECT_EQ(series("DATA2", "Poradi"), "1");
+}
+
+TEST_F(TransferWindowTest, TheInternetTransferNeedsAnOwnBranchName)
+{
+    putSourceOrder("90/24", {"FOTO\\FOTO2024\\90_24_1.JPG"});
+    test::writeJpeg(data1("FOTO/FOTO2024/90_24_1.JPG"), 3);
+    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "90/24", {});
+    QStringList sent;
+    {
+        inst.context.launch = {"PRESUN", "90/24", "EXPORT"};
+        TForm_PrevDoProstr form(inst.context, *inst.data);
+        form.setOutboxSender([&sent](const QString& branch) { sent << branch; return true; });
+        form.show();
+        EXPECT_FALSE(form.PresNet_ChBox->isEnabled());
+        EXPECT_FALSE(form.Nacist_z_Internetu->isEnabled());
+    }
+    inst.setSetting("Ostatni", "Prenos_Internet", "BRNO");
+    inst.writeFile("DATA/Firmy_prenos.txt", {"PRAHA", "ZLIN"});
+    inst.context.launch = {"PRESUN", "90/24", "EXPORT"};
+    TForm_PrevDoProstr form(inst.context, *inst.data);
+    form.setOutboxSender([&sent](const QString& branch) { sent << branch; return true; });
+    form.show();
+    EXPECT_TRUE(form.PresNet_ChBox->isEnabled());
+    EXPECT_EQ(form.User_FTP->text(), "BRNO");
+    EXPECT_EQ(form.Firmy_LBox->count(), 2);
+
+    form.SmazVoz_CBox->click();
+    form.PresNet_ChBox->click();
+    EXPECT_TRUE(form.Adresar_FTP->isVisibleTo(&form));
+    EXPECT_FALSE(form.RB_B2->isEnabled());
+    EXPECT_FALSE(form.GroupBox5->isEnabled());
+    EXPECT_EQ(form.NoveCJ->text(), "90/24");
+    EXPECT_FALSE(form.BitBtn1->isEnabled());
+    form.Adresar_FTP->setCurrentIndex(1);
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+    inst.dialogs.answers = {true};
+    form.BitBtn1->click();
+
+    EXPECT_EQ(sent, QStringList{"ZLIN"});
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Chcete opravdu smazat informace o vozidle z evidence ? "});
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFile::exists(inst.programDirectory() + "IMPORT/ZLIN/90_24.xxx"));
+    EXPECT_TRUE(readRow(inst.session, kAlias1, "Prijeti.DB", "90/24").isEmpty());
+    EXPECT_TRUE(QFile::exists(data1("FOTO/FOTO2024/90_24_1.JPG")));
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 1);
+}
+
+TEST_F(TransferWindowTest, AnOrderThatDidNotReachTheServerIsNotDeleted)
+{
+    putSourceOrder("91/24");
+    inst.setSetting("Ostatni", "Prenos_Internet", "BRNO");
+    inst.writeFile("DATA/Firmy_prenos.txt", {"PRAHA"});
+    inst.context.launch = {"PRESUN", "91/24", "EXPORT"};
+    TForm_PrevDoProstr form(inst.context, *inst.data);
+    form.setOutboxSender([](const QString&) { return false; });
+    form.show();
+    form.SmazVoz_CBox->click();
+    form.PresNet_ChBox->click();
+    form.Adresar_FTP->setCurrentIndex(0);
+    inst.dialogs.answers = {true};
+    form.BitBtn1->click();
+    EXPECT_TRUE(inst.dialogs.texts().isEmpty());
+    EXPECT_FALSE(readRow(inst.session, kAlias1, "Prijeti.DB", "91/24").isEmpty());
+
+    // unticked again: the local choice is back
+    TForm_PrevDoProstr again(inst.context, *inst.data);
+    again.setOutboxSender([](const QString&) { return true; });
+    again.show();
+    again.PresNet_ChBox->click();
+    again.PresNet_ChBox->click();
+    EXPECT_FALSE(again.Adresar_FTP->isVisibleTo(&again));
+    EXPECT_TRUE(again.RB_B2->isEnabled());
+    EXPECT_TRUE(again.GroupBox5->isEnabled());
+    EXPECT_FALSE(again.BitBtn1->isEnabled());
+}
+
+TEST_F(TransferWindowTest, EscapeMovesBackInsteadOfClosing)
+{
+    putSourceOrder("92/24");
+    auto form = open("92/24");
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    form->SmazVoz_CBox->click();
+    EXPECT_EQ(form->SmazVoz_CBox->palette().color(QPalette::WindowText), QColor(Qt::red));
+    form->SmazVoz_CBox->click();
+    EXPECT_EQ(form->SmazVoz_CBox->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST(TransferTarget, IsOfferedWhenShownAndNotTheCurrentEnvironment)
+{
+    struct Case {
+        QString shown;
+        QString alias;
+        QString directory;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"TRUE", "ZURUV2", "/lot/DATA2/", true},   {"true", "ZURUV2", "/lot/DATA2/", true},
+        {"True", "ZURUV2", "/lot/DATA2/", true},   {"FALSE", "ZURUV2", "/lot/DATA2/", false},
+        {"", "ZURUV2", "/lot/DATA2/", false},      {"TRUE ", "ZURUV2", "/lot/DATA2/", false},
+        {"TRUE", "ZURUV1", "/lot/DATA/", false},   {"TRUE", "zuruv1", "/lot/DATA/", false},
+        {"TRUE", "", "/lot/DATA2/", false},        {"TRUE", "ZURUV2", "", false},
+    };
+    for (const Case& c : cases) {
+        const transfer::TransferTarget target{c.directory, c.alias, "Firma", c.shown};
+        EXPECT_EQ(target.offeredFrom("ZURUV1"), c.offered) << c.shown.toStdString() << " " << c.alias.toStdString();
+    }
+}
+
+TEST_F(TransferWindowTest, ASeriesTypedByHandLeavesTheNumberToTheUser)
+{
+    putSourceOrder("93/24");
+    platform::IniFile ini(inst.dataDirectory("DATA2") + "INI/cislovani.ini");
+    ini.setInteger("Zprostredkovani", "Rucne", 1);
+    ini.save();
+    auto form = open("93/24");
+    form->RB_B2->click();
+    EXPECT_EQ(form->NoveCJ->text(), "");
+    EXPECT_FALSE(form->NoveCJ->isReadOnly());
+    QTest::keyClicks(form->NoveCJ, "a7");
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_FALSE(readRow(inst.session, kAlias2, "Prijeti.DB", "A7").isEmpty());
+    EXPECT_EQ(series("DATA2", "Poradi"), "1");
+}
+
+TEST_F(TransferWindowTest, ASlovakLotGetsSlovakMessages)
+{
+    inst.setSetting("Ostatni", "Mena", "Sk");
+    putSourceOrder("94/24");
+    test::putOrder(inst.session, kAlias2, "94/24", "old", QDate(2023, 1, 2));
+    auto form = open("94/24");
+    form->RB_B2->click();
+    form->VlastniCJ_RB->click();
+    form->BitBtn1->click();
+    form->StejneCJ_RB->click();
+    inst.dialogs.answers = {true};
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), (QStringList{"Nebolo zadané nové číslo zákazky!    Prevod nebude vykonaný.",
+                                                 "Pod uvedeným číslom zákazky už zákazka EXISTUJE. Chcete ju prepísať? ",
+                                                 "Prenos zákazky bol vykonaný."}));
+    EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornenie ...");
+    EXPECT_EQ(inst.dialogs.shown[1].caption, "Upozornenie");
+}
