@@ -3,12 +3,14 @@
 #include "environment/DataEnvironment.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderLayouts.h"
 #include "store/Session.h"
 #include "store/Table.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vigilo::tools {
 
@@ -37,6 +39,41 @@ QString captionOf(const QString& directory)
     if (directory == QLatin1String("DATA"))
         return QStringLiteral("Firma 1");
     return QStringLiteral("Firma ") + directory.mid(4);
+}
+
+// Everything an installation consists of at its root; finding any of them
+// means the directory is taken and must not be overwritten.
+QStringList installationEntries()
+{
+    QStringList entries{QStringLiteral("PRG"), QStringLiteral("Data")};
+    for (const auto& env : environment::kEnvironments)
+        entries << QString::fromLatin1(env.directory);
+    return entries;
+}
+
+// Route.ddd and Route_Seznam.ddd keep 150 characters of a data directory;
+// a longer one would silently point the program somewhere else.
+void refuseLongDataDirectories(const QString& base)
+{
+    constexpr int kRouteWidth = 150;
+    for (const auto& env : environment::kEnvironments) {
+        const QString dataDir = base + QString::fromLatin1(env.directory) + QLatin1Char('/');
+        if (dataDir.size() > kRouteWidth)
+            throw UserError(QStringLiteral("%1 is longer than the %2 characters Route.ddd holds; choose a shorter "
+                                           "directory. Nothing was changed.")
+                                .arg(dataDir)
+                                .arg(kRouteWidth));
+    }
+}
+
+void refuseExistingInstallation(const QString& base)
+{
+    for (const QString& entry : installationEntries()) {
+        const QString found = platform::Paths::findExisting(base, entry);
+        if (!found.isEmpty())
+            throw UserError(QStringLiteral("%1 already holds an installation (%2 exists); nothing was changed.")
+                                .arg(QDir::toNativeSeparators(base), QFileInfo(found).fileName()));
+    }
 }
 
 } // namespace
@@ -76,6 +113,12 @@ void createEnvironment(const QString& dataDirectory, const InstallationOptions& 
     parametry.setInteger(QStringLiteral("OSTATNI"), QStringLiteral("Sleva_oKc"), 0);
     parametry.setInteger(QStringLiteral("DALSI"), QStringLiteral("STK_Mes_dopredu"), 1);
     parametry.setInteger(QStringLiteral("DALSI"), QStringLiteral("Upozornit_pov_ruc_nevyplnene"), 0);
+    parametry.setInteger(QStringLiteral("DALSI"), QStringLiteral("Evidovat_Pokladnu"), 0);
+    parametry.setInteger(QStringLiteral("DALSI"), QStringLiteral("Evidovat_Mzdy"), 0);
+    parametry.setText(QStringLiteral("Ostatni"), QStringLiteral("Prenos_Internet"), QString());
+    parametry.setInteger(QStringLiteral("Ostatni"), QStringLiteral("Prenos_online"), 0);
+    parametry.setText(QStringLiteral("TECHN_STAV"), QStringLiteral("Nabidka"), QStringLiteral("0"));
+    parametry.setText(QStringLiteral("DPH"), QStringLiteral("DPHZaklSaz"), QStringLiteral("21"));
     parametry.save();
 
     IniFile cislovani(dir + QStringLiteral("INI/cislovani.ini"));
@@ -97,6 +140,8 @@ void createEnvironment(const QString& dataDirectory, const InstallationOptions& 
 void createInstallation(const QString& root, const InstallationOptions& options)
 {
     const QString base = dirWithSlash(root);
+    refuseLongDataDirectories(base);
+    refuseExistingInstallation(base);
     const QString prg = base + QStringLiteral("PRG/");
     makeDir(prg);
     makeDir(base + QStringLiteral("Data/DataMenu"));

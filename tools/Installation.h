@@ -17,6 +17,10 @@ struct InstallationOptions {
     QString currency = QStringLiteral("Kč");
 };
 
+// Throws UserError, changing nothing, when ROOT already holds any part of an
+// installation (PRG, Data or an environment directory; ROOT itself may
+// exist) or when a data directory would not fit the 150 characters of
+// Route.ddd.
 void createInstallation(const QString& root, const InstallationOptions& options = {});
 
 // Creates one data environment's directory with its settings and empty tables.

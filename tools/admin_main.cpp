@@ -1,14 +1,16 @@
+#include "platform/Dates.h"
 #include "platform/Error.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/DemoData.h"
 #include "tools/Installation.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 using namespace vigilo;
 
@@ -17,15 +19,28 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: vigilo-admin init DIR [--demo]\n"
-                 "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n");
+                 "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]]\n"
+                 "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
+                 "\n"
+                 "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu);\n"
+                 "      --demo fills DATA with a demo lot around today (or the day given).\n"
+                 "dump  prints the rows of a table of a data directory field by field,\n"
+                 "      only the rows of one order when CIS_ZAK is given.\n");
     return 2;
+}
+
+// A memo's further lines are indented under its field.
+QString shownValue(QString value)
+{
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    value.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
+    return value;
 }
 
 int dump(const QString& dataDir, const QString& tableName, const QString& orderNumber)
 {
     store::Session session;
-    session.setAlias(QStringLiteral("DUMP"), dataDir);
+    session.setAlias(QStringLiteral("DUMP"), QDir(dataDir).absolutePath());
     store::Table table(session, QStringLiteral("DUMP"), tableName);
     table.open();
     QTextStream out(stdout);
@@ -36,10 +51,51 @@ int dump(const QString& dataDir, const QString& tableName, const QString& orderN
         out << "-- row " << ++row << "\n";
         for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
             const QString name = table.fields()[static_cast<size_t>(i)].name;
-            out << name << (table.isNull(name) ? QStringLiteral(" (null)") : QString()) << " = " << table.text(i) << "\n";
+            out << name << (table.isNull(name) ? QStringLiteral(" (null)") : QString()) << " = "
+                << shownValue(table.text(i)) << "\n";
         }
     }
     out << row << " row(s)\n";
+    return 0;
+}
+
+int init(const QStringList& args)
+{
+    QString root;
+    bool demo = false;
+    std::optional<QDate> today;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--demo")) {
+            demo = true;
+        } else if (args[i] == QLatin1String("--today") && i + 1 < args.size()) {
+            today = platform::Dates::parseDate(args[++i]);
+            if (!today)
+                throw UserError(QStringLiteral("--today wants a date as D.M.YYYY, not %1").arg(args[i]));
+        } else if (root.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
+            root = args[i];
+        } else {
+            return usage();
+        }
+    }
+    if (root.isEmpty() || (today && !demo))
+        return usage();
+
+    tools::createInstallation(root);
+    QTextStream out(stdout);
+    out << "Installation created in " << QDir(root).absolutePath() << "\n";
+    if (demo) {
+        const QDate day = today.value_or(QDate::currentDate());
+        try {
+            tools::fillDemoData(QDir(root).absoluteFilePath(QStringLiteral("DATA")), day);
+        } catch (const UserError& error) {
+            throw UserError(error.message() + QStringLiteral("\nThe demo lot in %1 is incomplete; remove the "
+                                                             "installation and run init again.")
+                                                  .arg(QDir(root).absolutePath()));
+        }
+        const QString shared = tools::demoSharedNumber(day);
+        out << "DATA holds a demo lot around " << platform::Dates::formatDate(day) << "; " << shared << " and V"
+            << shared << " share one base number.\n";
+    }
     return 0;
 }
 
@@ -47,17 +103,14 @@ int dump(const QString& dataDir, const QString& tableName, const QString& orderN
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The demo's photographs are drawn offscreen; the tool never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     const QStringList args = application.arguments().mid(1);
     try {
-        if (args.size() >= 2 && args[0] == QLatin1String("init")) {
-            const bool demo = args.contains(QStringLiteral("--demo"));
-            tools::createInstallation(args[1]);
-            if (demo)
-                tools::fillDemoData(QDir(args[1]).absoluteFilePath(QStringLiteral("DATA")));
-            return 0;
-        }
-        if (args.size() >= 3 && args[0] == QLatin1String("dump"))
+        if (args.value(0) == QLatin1String("init"))
+            return init(args.mid(1));
+        if (args.value(0) == QLatin1String("dump") && (args.size() == 3 || args.size() == 4))
             return dump(args[1], args[2], args.value(3));
     } catch (const UserError& error) {
         std::fprintf(stderr, "vigilo-admin: %s\n", qPrintable(error.message()));
