@@ -380,7 +380,7 @@ QDate clampToYear(const QDate& date, int year)
 
 // One demo order with the values that depend on today.
 struct Prepared {
-    const DemoOrder* spec;
+    const DemoOrder* plan;
     QString number;
     QString fileForm;
     QDate intake;
@@ -437,7 +437,7 @@ QString colourText(const DemoOrder& o)
 // Invoice numbers: year of the sale, then a running number of the lot.
 QString invoiceNumber(const Prepared& order)
 {
-    const int running = order.spec->counter + (order.spec->buyout ? 500 : 0);
+    const int running = order.plan->counter + (order.plan->buyout ? 500 : 0);
     return platform::Dates::twoDigitYear(order.closed) + QStringLiteral("%1").arg(running, 4, 10, QLatin1Char('0'));
 }
 
@@ -452,7 +452,7 @@ std::vector<Prepared> prepare(const QDate& today)
     std::vector<Prepared> list;
     for (const DemoOrder& o : demoOrders()) {
         Prepared p;
-        p.spec = &o;
+        p.plan = &o;
         p.intake = clampToYear(today.addDays(-o.intakeDaysAgo), today.year() - o.yearsBack);
         p.number = (o.buyout ? QStringLiteral("V") : QString()) + number(o.counter) + QLatin1Char('/')
                    + platform::Dates::twoDigitYear(p.intake);
@@ -554,8 +554,8 @@ QImage vehiclePhoto(const Prepared& order, int index)
         p.translate(800, 0);
         p.scale(-1, 1);
     }
-    const QColor paint = paintColour(text(order.spec->vehicle.colour));
-    if (order.spec->vehicle.doors == 0)
+    const QColor paint = paintColour(text(order.plan->vehicle.colour));
+    if (order.plan->vehicle.doors == 0)
         drawMotorcycle(p, paint);
     else
         drawCar(p, paint);
@@ -573,7 +573,7 @@ QImage vehiclePhoto(const Prepared& order, int index)
     font.setBold(false);
     p.setFont(font);
     p.drawText(QRectF(36, 78, 400, 40), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("%1  (%2/%3)").arg(makeAndModel(*order.spec)).arg(index).arg(order.spec->photos));
+               QStringLiteral("%1  (%2/%3)").arg(makeAndModel(*order.plan)).arg(index).arg(order.plan->photos));
     p.end();
     return image;
 }
@@ -594,7 +594,7 @@ QImage documentScan(const Prepared& order, const QString& title)
     font.setPixelSize(20);
     font.setBold(false);
     p.setFont(font);
-    p.drawText(QRectF(40, 100, 520, 40), Qt::AlignCenter, makeAndModel(*order.spec) + QStringLiteral(", ") + order.number);
+    p.drawText(QRectF(40, 100, 520, 40), Qt::AlignCenter, makeAndModel(*order.plan) + QStringLiteral(", ") + order.number);
     p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 2));
     for (int y = 180; y < 780; y += 36)
         p.drawLine(60, y, 60 + 480 - (y * 37 % 160), y);
@@ -633,7 +633,7 @@ void writePhotos(const QString& dataDir, const Prepared& order)
 
 void writeNoteAndScans(const QString& dataDir, const Prepared& order)
 {
-    const DemoOrder& o = *order.spec;
+    const DemoOrder& o = *order.plan;
     if (o.note) {
         const QString path = resolve(dataDir, OrderRecords::notePath(order.number, order.year));
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -747,7 +747,7 @@ void setVehicle(Table& t, const DemoOrder& o, const QDate& today)
 
 void setDiscountAndSale(Table& t, const Prepared& order, const QDate& today)
 {
-    const DemoOrder& o = *order.spec;
+    const DemoOrder& o = *order.plan;
     t.setBoolean(QStringLiteral("SLEVA"), o.discountIn.has_value());
     if (o.discountIn) {
         t.setDate(QStringLiteral("DATUM_SLEVY"), today.addDays(*o.discountIn));
@@ -796,7 +796,7 @@ void setDiscountAndSale(Table& t, const Prepared& order, const QDate& today)
 
 void appendIntake(Table& t, const Prepared& order, const QDate& today)
 {
-    const DemoOrder& o = *order.spec;
+    const DemoOrder& o = *order.plan;
     t.append();
     t.setText(QStringLiteral("CIS_ZAK"), order.number);
     t.setText(QStringLiteral("TYP_SMLOUVY"), contractType(o));
@@ -822,7 +822,7 @@ void appendIntake(Table& t, const Prepared& order, const QDate& today)
 
 void appendOverview(Table& t, qint64 poradi, const Prepared& order, const QDate& today)
 {
-    const DemoOrder& o = *order.spec;
+    const DemoOrder& o = *order.plan;
     t.append();
     t.setInteger(QStringLiteral("PORADI"), poradi);
     t.setText(QStringLiteral("CIS_ZAK"), order.number);
@@ -900,7 +900,7 @@ void appendOverview(Table& t, qint64 poradi, const Prepared& order, const QDate&
 
 void appendFreeTextState(Table& t, const Prepared& order)
 {
-    const Vehicle& v = order.spec->vehicle;
+    const Vehicle& v = order.plan->vehicle;
     const bool bike = v.doors == 0;
     t.append();
     t.setText(QStringLiteral("CIS_ZAK"), order.number);
@@ -937,7 +937,7 @@ void appendFreeTextState(Table& t, const Prepared& order)
 
 void appendChecklistState(Table& t, const Prepared& order)
 {
-    const Vehicle& v = order.spec->vehicle;
+    const Vehicle& v = order.plan->vehicle;
     t.append();
     t.setText(QStringLiteral("CIS_ZAK"), order.number);
     for (const char* tick : {"MOTOR_PUVODNI", "VYFUK_PUVODNI", "VYFUK_KATALYZATOR", "VSTRIKOVANI", "SPOJKA_PUVODNI",
@@ -985,7 +985,7 @@ void writeCashBookAndWages(Table& cashBook, Table& wages, const std::vector<Prep
 {
     int receipt = 0;
     for (const Prepared& order : orders) {
-        const DemoOrder& o = *order.spec;
+        const DemoOrder& o = *order.plan;
         const QString title = makeAndModel(o);
         if (o.buyout) {
             appendCashBookRow(cashBook, order.intake, order.number, QStringLiteral("V%1").arg(++receipt, 4, 10, QLatin1Char('0')),
@@ -1018,8 +1018,8 @@ void advanceNumbering(const QString& dataDir, const std::vector<Prepared>& order
         const QString section = buyout ? QStringLiteral("Odkoupeni") : QStringLiteral("Zprostredkovani");
         int highest = 0;
         for (const Prepared& order : orders) {
-            if (order.spec->buyout == buyout && platform::Dates::twoDigitYear(order.intake) == yy)
-                highest = std::max(highest, order.spec->counter);
+            if (order.plan->buyout == buyout && platform::Dates::twoDigitYear(order.intake) == yy)
+                highest = std::max(highest, order.plan->counter);
         }
         const int next = highest + 1;
         const QString separator = ini.flag(section, QStringLiteral("Lomitko"), false) ? QStringLiteral("/") : QString();
@@ -1071,7 +1071,7 @@ void fillDemoData(const QString& dataDirectory, const QDate& today)
         writeNoteAndScans(dataDir, order);
         appendIntake(prijeti, order, today);
         appendOverview(prehledy, OrderRecords::nextPoradi(prehledy), order, today);
-        if (order.spec->checklist)
+        if (order.plan->checklist)
             appendChecklistState(tsCheck, order);
         else
             appendFreeTextState(tsVyb, order);
