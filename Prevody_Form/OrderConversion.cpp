@@ -96,6 +96,29 @@ QString ConversionOperation::issueNumber(bool buyout, const QString& mode)
                         orders::manualEntryHeading(mode));
 }
 
+bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
+                                   const RowAdjuster& overview)
+{
+    {
+        TableUse prijeti(m_data.TablePrijeti);
+        if (!prijeti->locate(kOrderNumber, number))
+            return false;
+        prijeti->edit();
+        prijeti->setText(kOrderNumber, newNumber);
+        intake(*prijeti);
+        prijeti->post();
+    }
+    renumberTechnicalState(number, newNumber);
+    TableUse prehledy(m_data.TablePrehledy);
+    if (!prehledy->locate(kOrderNumber, number))
+        return false;
+    prehledy->edit();
+    prehledy->setText(kOrderNumber, newNumber);
+    overview(*prehledy);
+    prehledy->post();
+    return true;
+}
+
 void ConversionOperation::renumberTechnicalState(const QString& number, const QString& newNumber)
 {
     for (Table* table : {&m_data.TableTSvyb, &m_data.TableTScheck}) {
@@ -146,29 +169,22 @@ bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
     const QDate today = m_context.clock.today();
     const OrderFiles files(m_context.environment.dataDirectory());
     files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
-    {
-        TableUse prijeti(m_data.TablePrijeti);
-        prijeti->locate(kOrderNumber, n);
-        prijeti->edit();
-        prijeti->setText(kOrderNumber, newNumber);
-        prijeti->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-        prijeti->setDate(QStringLiteral("DATUM_PRIJETI"), today);
-        clearMediationContract(*prijeti);
-        prijeti->post();
-    }
-    renumberTechnicalState(n, newNumber);
-    TableUse prehledy(m_data.TablePrehledy);
-    if (!prehledy->locate(kOrderNumber, n))
-        return true;
-    prehledy->edit();
-    prehledy->setText(kOrderNumber, newNumber);
-    prehledy->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-    prehledy->setDate(QStringLiteral("DAT_PRIJETI"), today);
-    settleDiscount(*prehledy);
-    prehledy->setText(QStringLiteral("FOTKY"),
-                      files.renamePhotos(prehledy->text(QStringLiteral("FOTKY")), n, QStringLiteral("V"), fileForm(base)));
-    prehledy->post();
-    show(T::kConvertedToBuyout, n, base);
+    const bool listed = moveRows(
+        n, newNumber,
+        [&](Table& prijeti) {
+            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
+            clearMediationContract(prijeti);
+        },
+        [&](Table& prehledy) {
+            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
+            settleDiscount(prehledy);
+            prehledy.setText(QStringLiteral("FOTKY"), files.renamePhotos(prehledy.text(QStringLiteral("FOTKY")), n,
+                                                                         QStringLiteral("V"), fileForm(base)));
+        });
+    if (listed)
+        show(T::kConvertedToBuyout, n, base);
     return true;
 }
 
@@ -282,31 +298,24 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
         return;
 
     OrderFiles(m_context.environment.dataDirectory()).renameNoteAndScans(fileForm(n), fileForm(newNumber), intake->year);
-    {
-        TableUse prijeti(m_data.TablePrijeti);
-        prijeti->locate(kOrderNumber, n);
-        prijeti->edit();
-        prijeti->setText(kOrderNumber, newNumber);
-        prijeti->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-        for (const char* field :
-             {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
-            prijeti->setText(QString::fromLatin1(field), QStringLiteral("0"));
-        setEmpty(*prijeti, {"PODEJCENA_SLOVY", "POSLEVE_CENA", "POSLEVE_SLOVY", "PENIZE_ZA_VOZIDLO", "PLATNOST_SMLOUVY",
-                            "POZNAMKA_SMLOUVA"});
-        prijeti->setBoolean(QStringLiteral("SLEVA"), false);
-        prijeti->setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
-        prijeti->post();
-    }
-    renumberTechnicalState(n, newNumber);
-    TableUse prehledy(m_data.TablePrehledy);
-    if (!prehledy->locate(kOrderNumber, n))
-        return;
-    prehledy->edit();
-    prehledy->setText(kOrderNumber, newNumber);
-    prehledy->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-    settleDiscount(*prehledy);
-    prehledy->post();
-    show(T::kConvertedToBuyout, n, newNumber);
+    const bool listed = moveRows(
+        n, newNumber,
+        [](Table& prijeti) {
+            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            for (const char* field :
+                 {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
+                prijeti.setText(QString::fromLatin1(field), QStringLiteral("0"));
+            setEmpty(prijeti, {"PODEJCENA_SLOVY", "POSLEVE_CENA", "POSLEVE_SLOVY", "PENIZE_ZA_VOZIDLO",
+                               "PLATNOST_SMLOUVY", "POZNAMKA_SMLOUVA"});
+            prijeti.setBoolean(QStringLiteral("SLEVA"), false);
+            prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
+        },
+        [](Table& prehledy) {
+            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            settleDiscount(prehledy);
+        });
+    if (listed)
+        show(T::kConvertedToBuyout, n, newNumber);
 }
 
 // --- VYK-ZPR -------------------------------------------------------------------
@@ -332,32 +341,25 @@ void ToMediationOperation::run(const MaintenanceRequest& request)
     const QDate today = m_context.clock.today();
     const OrderFiles files(m_context.environment.dataDirectory());
     files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
-    {
-        TableUse prijeti(m_data.TablePrijeti);
-        prijeti->locate(kOrderNumber, n);
-        prijeti->edit();
-        prijeti->setText(kOrderNumber, newNumber);
-        prijeti->setDate(QStringLiteral("DATUM_PRIJETI"), today);
-        prijeti->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
-        clearMediationContract(*prijeti);
-        setEmpty(*prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
-                            "VYKUP_POZNAMKA_SMLOUVA"});
-        prijeti->setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
-        prijeti->post();
-    }
-    renumberTechnicalState(n, newNumber);
-    TableUse prehledy(m_data.TablePrehledy);
-    if (!prehledy->locate(kOrderNumber, n))
-        return;
-    prehledy->edit();
-    prehledy->setText(kOrderNumber, newNumber);
-    prehledy->setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
-    prehledy->setDate(QStringLiteral("DAT_PRIJETI"), today);
-    settleDiscount(*prehledy);
-    prehledy->setText(QStringLiteral("FOTKY"),
-                      files.renamePhotos(prehledy->text(QStringLiteral("FOTKY")), n, QString(), fileForm(newNumber)));
-    prehledy->post();
-    show(T::kConvertedToMediation, n, newNumber);
+    const bool listed = moveRows(
+        n, newNumber,
+        [&](Table& prijeti) {
+            prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
+            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+            clearMediationContract(prijeti);
+            setEmpty(prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
+                               "VYKUP_POZNAMKA_SMLOUVA"});
+            prijeti.setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
+        },
+        [&](Table& prehledy) {
+            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+            prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
+            settleDiscount(prehledy);
+            prehledy.setText(QStringLiteral("FOTKY"), files.renamePhotos(prehledy.text(QStringLiteral("FOTKY")), n,
+                                                                         QString(), fileForm(newNumber)));
+        });
+    if (listed)
+        show(T::kConvertedToMediation, n, newNumber);
 }
 
 // --- PREC-ZAK ------------------------------------------------------------------
@@ -379,22 +381,12 @@ void RenumberOperation::run(const MaintenanceRequest& request)
 
     const OrderFiles files(m_context.environment.dataDirectory());
     files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
-    {
-        TableUse prijeti(m_data.TablePrijeti);
-        prijeti->locate(kOrderNumber, n);
-        prijeti->edit();
-        prijeti->setText(kOrderNumber, newNumber);
-        prijeti->post();
-    }
-    renumberTechnicalState(n, newNumber);
-    TableUse prehledy(m_data.TablePrehledy);
-    if (prehledy->locate(kOrderNumber, n)) {
-        prehledy->edit();
-        prehledy->setText(kOrderNumber, newNumber);
-        prehledy->setText(QStringLiteral("FOTKY"),
-                          files.renamePhotos(prehledy->text(QStringLiteral("FOTKY")), n, QString(), fileForm(newNumber)));
-        prehledy->post();
-    }
+    moveRows(
+        n, newNumber, [](Table&) {},
+        [&](Table& prehledy) {
+            prehledy.setText(QStringLiteral("FOTKY"), files.renamePhotos(prehledy.text(QStringLiteral("FOTKY")), n,
+                                                                         QString(), fileForm(newNumber)));
+        });
     show(T::kRenumbered, n, request.newNumber);
 }
 

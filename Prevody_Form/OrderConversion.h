@@ -3,6 +3,8 @@
 #include "Prevody_Form/MaintenanceOperation.h"
 #include "environment/Settings.h"
 
+#include <functional>
+
 namespace vigilo::maintenance {
 
 // What the contract conversions and the renumbering share: the checks, the
@@ -26,7 +28,12 @@ protected:
     QString currentYear() const;
     QString issueNumber(bool buyout, const QString& mode);
 
-    // Gives the technical-state rows of the order its new number.
+    // Gives the order's intake, technical-state and overview rows the new
+    // number; the adjusters set what the operation changes besides. True
+    // when the order had an overview row.
+    using RowAdjuster = std::function<void(store::Table&)>;
+    bool moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
+                  const RowAdjuster& overview);
     void renumberTechnicalState(const QString& number, const QString& newNumber);
     void show(const environment::Text& text, const QString& first, const QString& second = {});
 

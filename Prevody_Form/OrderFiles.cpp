@@ -33,27 +33,30 @@ QString OrderFiles::existing(const QString& relative) const
     return platform::Paths::findExisting(m_dataDirectory, relative);
 }
 
-bool OrderFiles::renameNoReplace(const QString& from, const QString& to) const
+// The source file and the target path, when the source exists and the
+// target is free: nothing here replaces a file.
+std::optional<std::pair<QString, QString>> OrderFiles::freeTarget(const QString& from, const QString& to) const
 {
     const QString source = existing(from);
-    if (source.isEmpty())
-        return false;
     const QString target = platform::Paths::resolve(m_dataDirectory, to);
-    if (QFileInfo::exists(target) || !existing(to).isEmpty())
-        return false;
-    return QFile::rename(source, target);
+    if (source.isEmpty() || QFileInfo::exists(target) || !existing(to).isEmpty())
+        return std::nullopt;
+    return std::make_pair(source, target);
+}
+
+bool OrderFiles::renameNoReplace(const QString& from, const QString& to) const
+{
+    const auto paths = freeTarget(from, to);
+    return paths && QFile::rename(paths->first, paths->second);
 }
 
 bool OrderFiles::copyNoReplace(const QString& from, const QString& to) const
 {
-    const QString source = existing(from);
-    if (source.isEmpty())
+    const auto paths = freeTarget(from, to);
+    if (!paths)
         return false;
-    const QString target = platform::Paths::resolve(m_dataDirectory, to);
-    if (QFileInfo::exists(target) || !existing(to).isEmpty())
-        return false;
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    return QFile::copy(source, target);
+    QDir().mkpath(QFileInfo(paths->second).absolutePath());
+    return QFile::copy(paths->first, paths->second);
 }
 
 void OrderFiles::renameNoteAndScans(const QString& oldFileForm, const QString& newFileForm,

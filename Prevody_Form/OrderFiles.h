@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace vigilo::maintenance {
 
 // The files of an order (note, scan list with its documents, photographs)
@@ -31,6 +34,7 @@ public:
                           const QString& targetYear) const;
 
 private:
+    std::optional<std::pair<QString, QString>> freeTarget(const QString& from, const QString& to) const;
     bool renameNoReplace(const QString& from, const QString& to) const;
     bool copyNoReplace(const QString& from, const QString& to) const;
     void copyScannedDocuments(const QString& scanListRelative, const QString& fromYear, const QString& toYear) const;

@@ -1,0 +1,124 @@
+// Conversions driven through the maintenance window, from the command
+// line's preset number to the closed window.
+#include "MaintenanceFixture.h"
+
+#include "Prevody_Form/Prevody_Form.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vigilo;
+using Kind = test::ScriptedDialogs::Kind;
+
+namespace {
+
+class ConversionWindowTest : public test::MaintenanceFixture {
+protected:
+    std::unique_ptr<TForm_Prevody> form;
+
+    void open(const QString& argument)
+    {
+        inst.context.launch = app::LaunchRequest::parse(argument);
+        form = std::make_unique<TForm_Prevody>(inst.context, *inst.data);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    void execute()
+    {
+        QTest::mouseClick(form->OK_BitBtn, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    QString field(const QString& table, const QString& number, const QString& name)
+    {
+        store::Table t(inst.session, "ZURUV1", table);
+        t.open();
+        return t.locate("CIS_ZAK", number) ? t.text(name) : QStringLiteral("<no row>");
+    }
+    void buyoutSeries(int counter)
+    {
+        platform::IniFile ini(data() + "INI/cislovani.ini");
+        ini.setText("Odkoupeni", "Predcisli", "24");
+        ini.setText("Odkoupeni", "Poradi", QString::number(counter));
+        ini.setText("Odkoupeni", "Lomitko", "1");
+        ini.save();
+    }
+};
+
+} // namespace
+
+TEST_F(ConversionWindowTest, CopyToBuyoutWithTheSourceReturnedToItsOwner)
+{
+    addOrder("124/24",
+             {{"TYP_SMLOUVY", "ZPROSTREDKOVANI"}, {"DATUM_PRIJETI", QDate(2023, 10, 1)}, {"PRODEJNI_CENA", "99000"},
+              {"VIN_VOZIDLA", "TMBJJ7NE8F0123456"}},
+             {{"TYP_SMLOUVY", "ZPROSTREDKOVANI"}, {"DAT_PRIJETI", QDate(2023, 10, 1)}, {"STAV_ZAKAZKY", "nabízeno"},
+              {"REZ_JMENO", "Eva Malá"}, {"FOTKY", "FOTO\\FOTO2023\\124_24_1.JPG"}, {"PRODEJ_CENA", 99000}});
+    touch("FOTO\\FOTO2023\\124_24_1.JPG");
+    touch("Info\\2023\\Pozn_124_24.txt");
+    buyoutSeries(310);
+
+    open("ZPR-VYK*124/24");
+    form->Vytvor_kopii->setChecked(true);
+    form->Prevest_vracena->setChecked(true);
+    execute();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
+              QStringList{"Zakázka číslo  124/24  byla převedena do vykoupených vozidel pod číslem  310/24."});
+    // the copy: a buyout order of today with the source's photographs and state
+    EXPECT_EQ(field("Prijeti.DB", "V310/24", "TYP_SMLOUVY"), "VYKUP");
+    EXPECT_EQ(field("Prijeti.DB", "V310/24", "DATUM_PRIJETI"), "9.12.2024");
+    EXPECT_EQ(field("Prijeti.DB", "V310/24", "PRODEJNI_CENA"), "");
+    EXPECT_EQ(field("Prijeti.DB", "V310/24", "VIN_VOZIDLA"), "TMBJJ7NE8F0123456");
+    EXPECT_EQ(field("Prehledy.DB", "V310/24", "STAV_ZAKAZKY"), "nabízeno");
+    EXPECT_EQ(field("Prehledy.DB", "V310/24", "REZ_JMENO"), "");
+    EXPECT_EQ(field("Prehledy.DB", "V310/24", "FOTKY"), "FOTO\\FOTO2023\\124_24_1.JPG");
+    EXPECT_EQ(field("Prehledy.DB", "V310/24", "JIZ_SLEVENO"), "True");
+    EXPECT_EQ(field("TSvyb.DB", "V310/24", "CIS_ZAK"), "V310/24");
+    EXPECT_TRUE(exists("Info\\2024\\Pozn_V310_24.txt"));
+    // the source stays, returned to its owner
+    EXPECT_EQ(field("Prijeti.DB", "124/24", "TYP_FAKTURY"), "BEZ_POPLATKU");
+    EXPECT_EQ(field("Prijeti.DB", "124/24", "DATUM_FAKTURACE"), "9.12.2024");
+    EXPECT_EQ(field("Prehledy.DB", "124/24", "STAV_ZAKAZKY"), "vráceno-bez");
+    EXPECT_EQ(field("Prehledy.DB", "124/24", "FAKTUROVANA_CENA"), "0");
+    EXPECT_EQ(field("Prehledy.DB", "124/24", "REZ_JMENO"), "");
+    EXPECT_TRUE(exists("FOTO\\FOTO2023\\124_24_1.JPG"));
+    EXPECT_TRUE(exists("Info\\2023\\Pozn_124_24.txt"));
+}
+
+TEST_F(ConversionWindowTest, CopyToANumberInUseIsRefused)
+{
+    addOrder("5/24", {{"TYP_SMLOUVY", "ZPROSTREDKOVANI"}, {"DATUM_PRIJETI", QDate(2024, 1, 1)}},
+             {{"STAV_ZAKAZKY", "nabízeno"}});
+    addOrder("V310/24", {{"TYP_SMLOUVY", "VYKUP"}, {"JMENO_PRODAVAJICIHO", "Jiný"}}, {{"STAV_ZAKAZKY", "nabízeno"}});
+    buyoutSeries(310);
+    open("ZPR-VYK*5/24");
+    form->Vytvor_kopii->setChecked(true);
+    form->Prevest_vracena->setChecked(true);
+    execute();
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
+              QStringList{"Zakázka číslo  V310/24  již v evidenci existuje !  Převod nebude proveden."});
+    EXPECT_EQ(field("Prijeti.DB", "V310/24", "JMENO_PRODAVAJICIHO"), "Jiný");
+    EXPECT_EQ(field("Prehledy.DB", "5/24", "STAV_ZAKAZKY"), "nabízeno"); // not returned either
+}
+
+TEST_F(ConversionWindowTest, RenumberingTakesTheTypedNumberWithoutBlanks)
+{
+    addOrder("55", {{"TYP_SMLOUVY", "ZPROSTREDKOVANI"}, {"DATUM_PRIJETI", QDate(2024, 2, 1)}},
+             {{"FOTKY", "FOTO\\FOTO2024\\55_1.JPG"}});
+    touch("FOTO\\FOTO2024\\55_1.JPG");
+    open("PREC-ZAK*55");
+    form->nove_cis_zak->setFocus();
+    QTest::keyClicks(form->nove_cis_zak, "1 2");
+    QTest::keyClick(form->nove_cis_zak, Qt::Key_Tab);
+    execute();
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning), QStringList{"Zakázka číslo  55  byla převedena na číslo  12."});
+    EXPECT_EQ(field("Prehledy.DB", "12", "FOTKY"), "FOTO\\FOTO2024\\12_1.JPG");
+    EXPECT_TRUE(exists("FOTO\\FOTO2024\\12_1.JPG"));
+    EXPECT_EQ(field("Prijeti.DB", "55", "CIS_ZAK"), "<no row>");
+}
