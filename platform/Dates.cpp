@@ -14,20 +14,55 @@ bool isEmptyDate(const QDate& date)
     return !date.isValid() || date == emptyDate();
 }
 
+namespace {
+
+// The Julian day of 30.12.1899; day numbers count from it.
+constexpr qint64 kJulianDayOfEmptyDate = 2415019;
+
+// Appends a number's decimal digits, at least minDigits of them.
+char* appendNumber(char* out, int value, int minDigits)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < minDigits)
+        digits[n++] = '0';
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+} // namespace
+
 qint64 toDays(const QDate& date)
 {
-    return emptyDate().daysTo(date);
+    return date.toJulianDay() - kJulianDayOfEmptyDate;
 }
 
 QDate fromDays(qint64 days)
 {
-    return emptyDate().addDays(days);
+    return QDate::fromJulianDay(kJulianDayOfEmptyDate + days);
 }
 
+// Every date field of every walked row comes through here, so it avoids
+// QString::arg.
 QString formatDate(const QDate& date)
 {
-    const QDate d = date.isValid() ? date : emptyDate();
-    return QStringLiteral("%1.%2.%3").arg(d.day()).arg(d.month()).arg(d.year(), 4, 10, QLatin1Char('0'));
+    int year = 1899, month = 12, day = 30;
+    if (date.isValid())
+        date.getDate(&year, &month, &day);
+    if (year < 0)
+        return QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year);
+    char text[24];
+    char* end = appendNumber(text, day, 1);
+    *end++ = '.';
+    end = appendNumber(end, month, 1);
+    *end++ = '.';
+    end = appendNumber(end, year, 4);
+    return QString::fromLatin1(text, end - text);
 }
 
 QString formatTime(const QTime& time)
