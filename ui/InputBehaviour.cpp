@@ -56,6 +56,15 @@ void InputBehaviour::label(QLabel* label, QWidget* field)
     field->setAccessibleName(name);
 }
 
+bool InputBehaviour::ensureFilled(QLineEdit* field, Dialogs& dialogs)
+{
+    if (!field->text().trimmed().isEmpty())
+        return true;
+    dialogs.warning(requiredFieldMessage(), QStringLiteral("Upozornění ..."));
+    field->setFocus();
+    return false;
+}
+
 bool InputBehaviour::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);

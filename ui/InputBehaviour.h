@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "ui/Dialogs.h"
+
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -26,6 +28,9 @@ public:
     static void label(QLabel* label, QWidget* field);
 
     static QString requiredFieldMessage() { return QStringLiteral("Zadání položky je povinné !"); }
+    // A field that must be filled: when it is empty, says so, puts the focus
+    // back into it and answers false.
+    static bool ensureFilled(QLineEdit* field, Dialogs& dialogs);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
