@@ -15,9 +15,12 @@ constexpr int kInsuranceItemIndex = 14; // the fifteenth item
 const QString kEmptyDateText = QStringLiteral("30.12.1899");
 const QString kNotFilledIn = QStringLiteral("_________");
 
-// A whole number, or 0 for anything else.
+// A whole number, or 0 for anything else. Blanks may lead but not trail:
+// "5 " in the month's place is a one-digit month, never due.
 int numberOrZero(const QString& text)
 {
+    if (text.isEmpty() || text.back().isSpace())
+        return 0;
     bool ok = false;
     const int number = text.toInt(&ok);
     return ok ? number : 0;

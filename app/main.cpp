@@ -56,7 +56,9 @@ void runMode(app::ModeAction action, app::Context& context, store::TData& data)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Vigilo"));
+    // The name, not the display name: Qt appends a display name to every
+    // window title, and the windows' captions are exactly their own.
+    QApplication::setApplicationName(QStringLiteral("Vigilo"));
     platform::Paths::setProgramDirectory(programDirectoryOf(argv[0]));
 
     ui::QtDialogs dialogs;

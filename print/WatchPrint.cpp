@@ -54,44 +54,45 @@ WatchPrint::WatchPrint(store::Session& session, const environment::InstallationI
 
 void WatchPrint::writeDiscountList(store::Query& listed)
 {
-    store::Table table(m_session);
-    createScratchTable(table, discountListFields());
+    store::Table TableTiskPrehledy(m_session);
+    createScratchTable(TableTiskPrehledy, discountListFields());
     const QString currency = QLatin1Char(' ') + m_settings.menaAktualni;
     for (listed.first(); !listed.eof(); listed.next()) {
-        table.append();
-        table.setInteger(QStringLiteral("PORADI"), listed.integer(QStringLiteral("PORADI")));
-        table.setText(QStringLiteral("CIS_ZAK"), listed.text(QStringLiteral("CIS_ZAK")));
-        copyDate(table, listed, QStringLiteral("DAT_PRIJETI"));
-        table.setText(QStringLiteral("ZNACKA_TYP"), listed.text(QStringLiteral("ZNACKA_TYP")));
-        table.setText(QStringLiteral("ROKVYR"), listed.text(QStringLiteral("ROKVYR")));
-        table.setText(QStringLiteral("V_PROVOZU_OD"), listed.text(QStringLiteral("PROVOZ_OD")));
+        TableTiskPrehledy.append();
+        TableTiskPrehledy.setInteger(QStringLiteral("PORADI"), listed.integer(QStringLiteral("PORADI")));
+        TableTiskPrehledy.setText(QStringLiteral("CIS_ZAK"), listed.text(QStringLiteral("CIS_ZAK")));
+        copyDate(TableTiskPrehledy, listed, QStringLiteral("DAT_PRIJETI"));
+        TableTiskPrehledy.setText(QStringLiteral("ZNACKA_TYP"), listed.text(QStringLiteral("ZNACKA_TYP")));
+        TableTiskPrehledy.setText(QStringLiteral("ROKVYR"), listed.text(QStringLiteral("ROKVYR")));
+        TableTiskPrehledy.setText(QStringLiteral("V_PROVOZU_OD"), listed.text(QStringLiteral("PROVOZ_OD")));
         const QString tachKm = listed.text(QStringLiteral("TACH_KM"));
         if (!tachKm.trimmed().isEmpty())
-            table.setText(QStringLiteral("TACH_KM"), tachKm + QStringLiteral(" km"));
+            TableTiskPrehledy.setText(QStringLiteral("TACH_KM"), tachKm + QStringLiteral(" km"));
         const qint64 price = listed.integer(QStringLiteral("PRODEJ_CENA"));
         if (price != 0)
-            table.setText(QStringLiteral("PUVODNI_CENA"), groupedAmount(price) + currency);
-        table.setText(QStringLiteral("SLEVA_CENA"), groupedAmount(listed.integer(QStringLiteral("SLEVA_CENA"))) + currency);
-        copyDate(table, listed, QStringLiteral("DAT_SLEVY"));
-        table.setText(QStringLiteral("BARVA"), listed.text(QStringLiteral("BARVA")));
-        table.setText(QStringLiteral("SPZ"), listed.text(QStringLiteral("SPZ")));
-        table.setText(QStringLiteral("PALIVO"), listed.text(QStringLiteral("PALIVO")));
-        table.setText(QStringLiteral("VIN"), listed.text(QStringLiteral("VIN")));
-        table.setText(QStringLiteral("PRODAVAJICI"), listed.text(QStringLiteral("PRODAVAJICI")));
-        fillCompanyFields(table, m_identity, m_settings.firma);
-        table.post();
+            TableTiskPrehledy.setText(QStringLiteral("PUVODNI_CENA"), groupedAmount(price) + currency);
+        const qint64 cut = listed.integer(QStringLiteral("SLEVA_CENA"));
+        TableTiskPrehledy.setText(QStringLiteral("SLEVA_CENA"), groupedAmount(cut) + currency);
+        copyDate(TableTiskPrehledy, listed, QStringLiteral("DAT_SLEVY"));
+        TableTiskPrehledy.setText(QStringLiteral("BARVA"), listed.text(QStringLiteral("BARVA")));
+        TableTiskPrehledy.setText(QStringLiteral("SPZ"), listed.text(QStringLiteral("SPZ")));
+        TableTiskPrehledy.setText(QStringLiteral("PALIVO"), listed.text(QStringLiteral("PALIVO")));
+        TableTiskPrehledy.setText(QStringLiteral("VIN"), listed.text(QStringLiteral("VIN")));
+        TableTiskPrehledy.setText(QStringLiteral("PRODAVAJICI"), listed.text(QStringLiteral("PRODAVAJICI")));
+        fillCompanyFields(TableTiskPrehledy, m_identity, m_settings.firma);
+        TableTiskPrehledy.post();
     }
 }
 
 void WatchPrint::writeExpiryList(const QStringList& lines)
 {
-    store::Table table(m_session);
-    createScratchTable(table, expiryListFields());
+    store::Table TableTiskPrehledy(m_session);
+    createScratchTable(TableTiskPrehledy, expiryListFields());
     for (const QString& line : lines) {
-        table.append();
-        fillCompanyFields(table, m_identity, m_settings.firma);
-        table.setText(QStringLiteral("RADEK"), line);
-        table.post();
+        TableTiskPrehledy.append();
+        fillCompanyFields(TableTiskPrehledy, m_identity, m_settings.firma);
+        TableTiskPrehledy.setText(QStringLiteral("RADEK"), line);
+        TableTiskPrehledy.post();
     }
 }
 

@@ -76,7 +76,6 @@ TEST_F(DiscountWatchTest, ListsOnlyDueVehiclesOnOfferNotDealtWith)
         {"flagnull", kToday.addDays(-1), kOnOffer, null, true},
         {"dealt", kToday, kOnOffer, true, false},
     };
-    QStringList expected;
     for (const Case& c : cases) {
         rows.overview({{"CIS_ZAK", c.number}, {"DAT_SLEVY", c.datSlevy}, {"STAV_ZAKAZKY", c.state},
                        {"JIZ_SLEVENO", c.jizSleveno}});

@@ -46,6 +46,8 @@ TEST(ExpiryWatchRules, StkIsDueFromTheThresholdMonth)
         // Other forms are never due; an empty one only with the option on.
         {QDate(2026, 3, 15), 0, true, "5/2026", false},
         {QDate(2026, 3, 15), 0, true, "3/2026", false},
+        {QDate(2026, 3, 15), 0, true, "3 2026", false},
+        {QDate(2026, 3, 15), 0, true, "3 /2026", false},
         {QDate(2026, 3, 15), 0, true, "13/2025", false},
         {QDate(2026, 3, 15), 0, true, "00/2025", false},
         {QDate(2026, 3, 15), 0, true, "03/ABCD", false},

@@ -208,12 +208,12 @@ TEST_F(WatchWindowTest, MarkingWithoutCutsCloses)
 TEST_F(WatchWindowTest, ClosingChangesNothing)
 {
     dueVehicle("1/24", "ZPROSTREDKOVANI", kToday);
-    for (int way = 0; way < 2; ++way) {
+    for (int way = 0; way < 3; ++way) {
         ASSERT_TRUE(start("HLIDANI"));
         if (way == 0)
             QTest::mouseClick(form->ZavritBtn, Qt::LeftButton);
         else
-            QTest::keyClick(form.get(), Qt::Key_Escape);
+            QTest::keyClick(form->DbGridTaliso1, way == 1 ? Qt::Key_Escape : Qt::Key_Return);
         EXPECT_FALSE(form->isVisible()) << way;
         EXPECT_FALSE(rows.overviewOf("1/24").boolean("JIZ_SLEVENO"));
         EXPECT_EQ(rows.overviewOf("1/24").integer("PRODEJ_CENA"), 1234567);
