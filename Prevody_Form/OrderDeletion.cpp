@@ -2,6 +2,7 @@
 
 #include "Prevody_Form/PrevodyTexts.h"
 #include "Prevody_Form/TableUse.h"
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
@@ -80,7 +81,11 @@ void OrderDeletion::cashBookStep(const QString& number)
     const QString flag = platform::Paths::resolve(m_context.environment.dataDirectory(),
                                                   QStringLiteral("DataMenu\\Zprac_pokl.TXT"));
     QDir().mkpath(QFileInfo(flag).absolutePath());
-    platform::TextFile::writeLines(flag, {QStringLiteral("True")});
+    try {
+        platform::TextFile::writeLines(flag, {QStringLiteral("True")});
+    } catch (const UserError&) {
+        // The rows are gone either way; a flag that cannot be written is passed over.
+    }
 }
 
 void OrderDeletion::wagesStep(const QString& number)

@@ -27,6 +27,10 @@ namespace {
 
 constexpr int kNewNumberWidth = 9;
 constexpr int kNewNumberKept = 15;
+// Room for the longest title and a 40-character make and model, so the
+// window keeps one width whatever the mode and the vehicle.
+constexpr int kMinimumWidth = 600;
+constexpr int kButtonWidth = 110;
 
 QPushButton* button(const QString& text, const char* name, QWidget* parent)
 {
@@ -34,6 +38,7 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
     b->setObjectName(QString::fromLatin1(name));
     // Enter never executes by accident: the buttons are clicked or pressed with Space.
     b->setAutoDefault(false);
+    b->setMinimumWidth(kButtonWidth);
     return b;
 }
 
@@ -55,7 +60,8 @@ QLabel* TForm_Prevody::addValueRow(QGridLayout* grid, int row, const QString& ca
     auto* captionLabel = new QLabel(caption, this);
     auto* value = new QLabel(this);
     value->setObjectName(QString::fromLatin1(name));
-    value->setAccessibleName(caption.chopped(1));
+    // A screen reader reads the value shown; the caption says what it is.
+    value->setAccessibleDescription(caption.chopped(1));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(captionLabel, row, 0);
     grid->addWidget(value, row, 1);
@@ -65,6 +71,7 @@ QLabel* TForm_Prevody::addValueRow(QGridLayout* grid, int row, const QString& ca
 void TForm_Prevody::buildWidgets()
 {
     setWindowTitle(texts::kDesignTitle);
+    setMinimumWidth(kMinimumWidth);
     auto* layout = new QVBoxLayout(this);
 
     Panel_Nadpis = new QFrame(this);
@@ -101,6 +108,11 @@ void TForm_Prevody::buildWidgets()
     InputBehaviour::label(Label_nove_cis_zak, nove_cis_zak);
     numbers->addWidget(Label_nove_cis_zak, 1, 0);
     numbers->addWidget(nove_cis_zak, 1, 1);
+    // An order number is short; the fields need not span the window.
+    const int numberFieldWidth = CJ->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 14;
+    CJ->setFixedWidth(numberFieldWidth);
+    nove_cis_zak->setFixedWidth(numberFieldWidth);
+    numbers->setColumnStretch(2, 1);
     layout->addLayout(numbers);
 
     auto* vehicle = new QGridLayout;

@@ -113,6 +113,7 @@ TEST_F(DeletionTest, CashBookAndWagesSteps)
         QStringList questions;
         int cashRowsLeft, wageRowsLeft;
         bool flagWritten;
+        bool flagBlocked = false; // a directory stands where the flag file goes
     };
     const Case cases[] = {
         {"both kept, both answered Yes", "1", "1", true, true, {true, true}, {kCashQuestion, kWagesQuestion}, 0, 0, true},
@@ -120,11 +121,17 @@ TEST_F(DeletionTest, CashBookAndWagesSteps)
         {"neither kept", "0", "0", true, true, {}, {}, 2, 2, false},
         {"no cash book table: no question", "1", "0", false, true, {true}, {}, -1, 2, false},
         {"wages Yes without a wages table", "0", "1", true, false, {true}, {kWagesQuestion}, 2, -1, false},
+        {"a flag that cannot be written is passed over", "1", "1", true, true, {true, true},
+         {kCashQuestion, kWagesQuestion}, 0, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearOrders();
         QFile::remove(data() + "DataMenu/Zprac_pokl.TXT");
+        QDir(data() + "DataMenu/Zprac_pokl.TXT").removeRecursively();
+        if (c.flagBlocked) {
+            ASSERT_TRUE(QDir().mkpath(data() + "DataMenu/Zprac_pokl.TXT"));
+        }
         addOrder("55");
         addLedgerRows("55", 2);
         addLedgerRows("56", 1);
@@ -141,6 +148,7 @@ TEST_F(DeletionTest, CashBookAndWagesSteps)
         DeletionOperation(inst.context, *inst.data).run(requestFor("55"));
 
         EXPECT_EQ(inst.dialogs.texts(Kind::Question), c.questions);
+        EXPECT_EQ(inst.dialogs.texts(Kind::Message), QStringList{});
         for (const auto& s : inst.dialogs.shown) {
             if (s.kind == Kind::Question) {
                 EXPECT_EQ(s.caption, "Pozor");
@@ -154,7 +162,8 @@ TEST_F(DeletionTest, CashBookAndWagesSteps)
             EXPECT_EQ(rows("Mzdy.DB", "55"), c.wageRowsLeft);
             EXPECT_EQ(rows("Mzdy.DB", "56"), 1);
         }
-        const auto flag = platform::TextFile::readLines(data() + "DataMenu/Zprac_pokl.TXT");
+        const auto flag =
+            c.flagBlocked ? std::nullopt : platform::TextFile::readLines(data() + "DataMenu/Zprac_pokl.TXT");
         EXPECT_EQ(flag.has_value(), c.flagWritten);
         if (flag) {
             EXPECT_EQ(*flag, QStringList{"True"});

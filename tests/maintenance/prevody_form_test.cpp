@@ -4,6 +4,7 @@
 #include "platform/TextFile.h"
 #include "store/EngineError.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -151,6 +152,17 @@ TEST_F(PrevodyFormTest, AWholeDeletionFromThePresetNumberToTheClosedWindow)
     EXPECT_EQ(form->Znacka_Label->text(), "Audi Octavia");
     EXPECT_EQ(form->Cena_Label->text(), "250000,- Kč");
     EXPECT_EQ(form->Memo_FOTO->toPlainText(), QString(photos).replace("\r\n", "\n"));
+    // A screen reader reads the values shown, each with its caption.
+    const std::pair<QLabel*, QString> values[] = {{form->Znacka_Label, "Značka, typ"}, {form->SPZ_Label, "SPZ"},
+                                                  {form->Rok_Label, "Rok výr."}, {form->Barva_Label, "Barva"},
+                                                  {form->Cena_Label, "Cena"}};
+    for (const auto& [label, caption] : values) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(QAccessible::Name), label->text()) << caption.toStdString();
+        EXPECT_EQ(read->text(QAccessible::Description), caption);
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Cena_Label)->text(QAccessible::Name), "250000,- Kč");
 
     // The protocol first: the typed number with the buyout order's data.
     form->Memo_Duvod->insertPlainText("Vozidlo zničeno.");

@@ -16,6 +16,7 @@ import contextlib
 import os
 import re
 import signal
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -124,6 +125,62 @@ class DiscountWatchOnTheDemoLot(ProgramCase):
                 program.click(program.find("push button", "Zavřít - zobrazit příště"))
                 status = program.wait_exit()
             self.assertEqual(status, 0, program.output())
+
+
+class VehicleDeletionOnTheDemoLot(ProgramCase):
+    demo = True
+    today = "2024-12-09"
+
+    def numbers_in(self, table):
+        """The order numbers of a table of the demo's DATA, read by vigilo-admin."""
+        data = os.path.join(os.path.dirname(self.prg), "DATA")
+        dumped = subprocess.run([os.path.join(BUILD_DIR, "vigilo-admin"), "dump", data, table],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(dumped.returncode, 0, dumped.stderr)
+        return re.findall(r"^CIS_ZAK = (.*)$", dumped.stdout, re.MULTILINE)
+
+    def answer(self, program, caption, text, button):
+        # Found by its text: a box of the same caption just answered may still be on the bus.
+        box = program.find("label", text).parent
+        self.assertEqual((box.getRoleName(), box.name), ("alert", caption))
+        program.click(program.find("push button", button, within=box))
+
+    def test_the_buyout_form_of_a_typed_number_is_deleted_with_its_ledger_rows(self):
+        # The demo's V48/24 has no TScheck.DB row; that table is passed over.
+        tables = ("Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "Pokladna.DB", "Mzdy.DB")
+        for table in tables:
+            self.assertIn("V48/24", self.numbers_in(table), table)
+        data = os.path.join(os.path.dirname(self.prg), "DATA")
+        photo = os.path.join(data, "FOTO", "FOTO2024", "V48_24_1.JPG")
+        self.assertTrue(os.path.exists(photo))
+
+        program = self.start("SMAZAT")
+        with self.screen_kept_on_failure():
+            window = program.find("dialog", "Výmaz vozidla z evidence")
+            field = program.find("text", "Zadejte číslo smlouvy a stiskněte ENTER", within=window)
+            field.queryEditableText().setTextContents("48/24")
+            program.click(program.find("push button", "Smazat", within=window))
+            # Only the buyout order V48/24 exists under 48/24: it is taken without a choice.
+            self.answer(program, "Upozornění ...", "Zakázka číslo  V48/24  byla vymazána.", "OK")
+            self.answer(program, "Pozor", "Chcete odstranit informace o této zakázce i z pokladní knihy?", "Yes")
+            self.answer(program, "Pozor", "Chcete odstranit informace o této zakázce i z evidence mezd?", "Yes")
+            status = program.wait_exit()
+        self.assertEqual(status, 0, program.output())
+
+        for table in tables + ("TScheck.DB",):
+            numbers = self.numbers_in(table)
+            self.assertNotIn("V48/24", numbers, table)
+            self.assertTrue(numbers, table)  # the other orders stay
+        self.assertIn("V45/24", self.numbers_in("Pokladna.DB"))
+        self.assertFalse(os.path.exists(photo))
+        with open(os.path.join(data, "DataMenu", "Zprac_pokl.TXT"), "rb") as flag:
+            self.assertEqual(flag.read(), b"True\r\n")
+        with open(os.path.join(data, "DataMenu", "stor_24.txt"), "rb") as log:
+            lines = log.read().decode("cp1250").splitlines()
+        self.assertEqual(len(lines), 1)
+        self.assertTrue(lines[0].startswith("SMAZAT    9.12.2024-9:"), lines[0])
+        self.assertIn("Dacia Duster", lines[0])
+        self.assertIn(" 48/24        ", lines[0])  # as typed
 
 
 def case_names():
