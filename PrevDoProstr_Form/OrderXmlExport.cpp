@@ -78,6 +78,91 @@ PartyExtras partyExtras(const QString& part, bool privatePerson, int width)
             OrderXmlExport::packedValue(part, QLatin1Char('#'), 2, width)};
 }
 
+// The fields of one party of the contract. The seller's and the buyer's
+// blocks have one shape; they differ in their fields and in where a filled
+// birth number of the statutory representative stands.
+struct RepresentativeFields {
+    const char* birthNumber;
+    const char* idCard;
+    const char* name;
+    const char* address;
+};
+
+struct PartyFields {
+    // the party as a person
+    const char* birthNumber;
+    const char* idCard;
+    const char* birthDate;
+    const char* title;
+    const char* firstName;
+    const char* surname;
+    const char* street;
+    const char* town;
+    const char* postcode;
+    const char* phone;
+    const char* email;
+    // its representative, with power of attorney for a person, statutory for a company
+    RepresentativeFields representative;
+    // the party as a company
+    const char* companyId;
+    const char* taxId;
+    const char* companyName;
+    const char* companyStreet;
+    const char* companyTown;
+    const char* companyPostcode;
+    const char* companyPhone;
+    const char* companyEmail;
+    bool statutoryBirthNumberMovesIn;
+};
+
+const PartyFields kSeller{
+    .birthNumber = "RC_PRODAVAJICIHO",
+    .idCard = "COP_PRODAVAJICIHO",
+    .birthDate = "DATNAROZ_PRODAVAJICIHO",
+    .title = "TITUL_PRODAVAJICIHO",
+    .firstName = "JMENO_PRODAVAJICIHO",
+    .surname = "PRIJM_PRODAVAJICIHO",
+    .street = "ULICE_PRODAVAJICIHO",
+    .town = "MESTO_PRODAVAJICIHO",
+    .postcode = "PSC_PRODAVAJICIHO",
+    .phone = "TEL_PRODAVAJICIHO",
+    .email = "EMAIL_PRODAVAJICIHO",
+    .representative = {"RC_ZASTUPCE", "COP_ZASTUPCE", "JMENO_ZASTUPCE", "ADRESA_ZASTUPCE"},
+    .companyId = "ICO_FIRMY",
+    .taxId = "DIC_FIRMY",
+    .companyName = "NAZEV_FIRMY",
+    .companyStreet = "ULICE_FIRMY",
+    .companyTown = "MESTO_FIRMY",
+    .companyPostcode = "PSC_FIRMY",
+    .companyPhone = "TEL_FIRMY",
+    .companyEmail = "EMAIL_FIRMY",
+    .statutoryBirthNumberMovesIn = false,
+};
+
+const PartyFields kBuyer{
+    .birthNumber = "RC_KUPUJICI",
+    .idCard = "COP_KUPUJICI",
+    .birthDate = "DATNAROZ_KUPUJICI",
+    .title = "TITUL_KUPUJICI",
+    .firstName = "JMENO_KUPUJICI",
+    .surname = "PRIJM_KUPUJICI",
+    .street = "ULICE_KUPUJICI",
+    .town = "MESTO_KUPUJICI",
+    .postcode = "PSC_KUPUJICI",
+    .phone = "TEL_KUPUJICI",
+    .email = "EMAIL_KUPUJICI",
+    .representative = {"RC_ZAST_KUPUJICI", "COP_ZAST_KUPUJICI", "JMENO_ZAST_KUPUJICI", "ADRESA_ZAST_KUPUJICI"},
+    .companyId = "ICO_KUPUJICI_FIR",
+    .taxId = "DIC_KUPUJICI_FIRMY",
+    .companyName = "NAZEV_KUPUJICI_FIR",
+    .companyStreet = "ULICE_KUPUJICI_FIR",
+    .companyTown = "MESTO_KUPUJICI_FIR",
+    .companyPostcode = "PSC_KUPUJICI_FIR",
+    .companyPhone = "TEL_KUPUJICI_FIR",
+    .companyEmail = "EMAIL_KUPUJICI_FIR",
+    .statutoryBirthNumberMovesIn = true,
+};
+
 class XmlLines {
 public:
     void fixed(const QString& line) { m_lines << line; }
@@ -97,14 +182,57 @@ public:
             element(11, name, {});
     }
     // The birth number moves in by three once it holds something, where the block says so.
-    void representative(const QString& rc, const QString& cop, const QString& name, const QString& address,
-                        bool indentFilledBirthNumber)
+    void representative(const OrderRow& row, const RepresentativeFields& f, bool filledBirthNumberMovesIn)
     {
-        const QString number = birthNumber(rc);
-        element(indentFilledBirthNumber && !number.isEmpty() ? 11 : 8, "rodne_cislo", number);
-        element(11, "cislo_op", cop);
-        element(11, "jmeno_prijmeni", name);
-        element(11, "adresa", address);
+        const QString number = birthNumber(row.text(f.birthNumber));
+        element(filledBirthNumberMovesIn && !number.isEmpty() ? 11 : 8, "rodne_cislo", number);
+        element(11, "cislo_op", row.text(f.idCard));
+        element(11, "jmeno_prijmeni", row.text(f.name));
+        element(11, "adresa", row.text(f.address));
+    }
+    // From the person's birth number to the end of the company block; the
+    // representative blocks switch between filled and empty with the kind of party.
+    void party(const OrderRow& row, const PartyFields& f, bool person, const QString& idCardIssuer,
+               const PartyExtras& extras)
+    {
+        element(8, "rodne_cislo", birthNumber(row.text(f.birthNumber)));
+        element(8, "cislo_op", row.text(f.idCard));
+        element(8, "op_vydan_kym", idCardIssuer);
+        element(8, "datum_narozeni", row.text(f.birthDate));
+        element(8, "titul", row.text(f.title));
+        element(8, "jmeno", row.text(f.firstName));
+        element(8, "prijmeni", row.text(f.surname));
+        element(8, "ulice_cp", row.text(f.street));
+        element(8, "obec", row.text(f.town));
+        element(8, "psc", postcode(row.text(f.postcode)));
+        element(8, "telefon", row.text(f.phone));
+        element(8, "email", row.text(f.email));
+        element(8, "obcanstvi", extras.citizenship);
+        element(8, "misto_narozeni", extras.placeOfBirth);
+        element(8, "pohlavi", extras.sex);
+        fixed(QStringLiteral("        <zastupce_plna_moc>"));
+        if (person)
+            representative(row, f.representative, true);
+        else
+            emptyRepresentative();
+        fixed(QStringLiteral("        </zastupce_plna_moc>"));
+        fixed(QStringLiteral("     </obcan>"));
+        fixed(QStringLiteral("     <firma>"));
+        element(8, "ico", row.text(f.companyId));
+        element(8, "dic", row.text(f.taxId));
+        tabbedElement("obchodni_jmeno", row.text(f.companyName));
+        element(8, "ulice_cp", row.text(f.companyStreet));
+        element(8, "obec", row.text(f.companyTown));
+        element(8, "psc", postcode(row.text(f.companyPostcode)));
+        element(8, "telefon", row.text(f.companyPhone));
+        element(8, "email", row.text(f.companyEmail));
+        fixed(QStringLiteral("        <zastupce_statutarni>"));
+        if (person)
+            emptyRepresentative();
+        else
+            representative(row, f.representative, f.statutoryBirthNumberMovesIn);
+        fixed(QStringLiteral("        </zastupce_statutarni>"));
+        fixed(QStringLiteral("     </firma>"));
     }
     QStringList take() { return std::move(m_lines); }
 
@@ -182,46 +310,7 @@ QStringList OrderXmlExport::document(const QString& number) const
     x.element(5, "stav_zakazky", onOffer ? kOnOffer : QStringLiteral("prodáno"));
     x.element(5, "obcan_vlastnik", sellerPerson ? QStringLiteral("1") : QStringLiteral("0"));
     x.element(5, "firma_vlastnik", sellerPerson ? QStringLiteral("0") : QStringLiteral("1"));
-    x.element(8, "rodne_cislo", birthNumber(prijeti.text("RC_PRODAVAJICIHO")));
-    x.element(8, "cislo_op", prijeti.text("COP_PRODAVAJICIHO"));
-    x.element(8, "op_vydan_kym", sellerIssuer);
-    x.element(8, "datum_narozeni", prijeti.text("DATNAROZ_PRODAVAJICIHO"));
-    x.element(8, "titul", prijeti.text("TITUL_PRODAVAJICIHO"));
-    x.element(8, "jmeno", prijeti.text("JMENO_PRODAVAJICIHO"));
-    x.element(8, "prijmeni", prijeti.text("PRIJM_PRODAVAJICIHO"));
-    x.element(8, "ulice_cp", prijeti.text("ULICE_PRODAVAJICIHO"));
-    x.element(8, "obec", prijeti.text("MESTO_PRODAVAJICIHO"));
-    x.element(8, "psc", postcode(prijeti.text("PSC_PRODAVAJICIHO")));
-    x.element(8, "telefon", prijeti.text("TEL_PRODAVAJICIHO"));
-    x.element(8, "email", prijeti.text("EMAIL_PRODAVAJICIHO"));
-    x.element(8, "obcanstvi", seller.citizenship);
-    x.element(8, "misto_narozeni", seller.placeOfBirth);
-    x.element(8, "pohlavi", seller.sex);
-    x.fixed(QStringLiteral("        <zastupce_plna_moc>"));
-    if (sellerPerson)
-        x.representative(prijeti.text("RC_ZASTUPCE"), prijeti.text("COP_ZASTUPCE"), prijeti.text("JMENO_ZASTUPCE"),
-                         prijeti.text("ADRESA_ZASTUPCE"), true);
-    else
-        x.emptyRepresentative();
-    x.fixed(QStringLiteral("        </zastupce_plna_moc>"));
-    x.fixed(QStringLiteral("     </obcan>"));
-    x.fixed(QStringLiteral("     <firma>"));
-    x.element(8, "ico", prijeti.text("ICO_FIRMY"));
-    x.element(8, "dic", prijeti.text("DIC_FIRMY"));
-    x.tabbedElement("obchodni_jmeno", prijeti.text("NAZEV_FIRMY"));
-    x.element(8, "ulice_cp", prijeti.text("ULICE_FIRMY"));
-    x.element(8, "obec", prijeti.text("MESTO_FIRMY"));
-    x.element(8, "psc", postcode(prijeti.text("PSC_FIRMY")));
-    x.element(8, "telefon", prijeti.text("TEL_FIRMY"));
-    x.element(8, "email", prijeti.text("EMAIL_FIRMY"));
-    x.fixed(QStringLiteral("        <zastupce_statutarni>"));
-    if (sellerPerson)
-        x.emptyRepresentative();
-    else
-        x.representative(prijeti.text("RC_ZASTUPCE"), prijeti.text("COP_ZASTUPCE"), prijeti.text("JMENO_ZASTUPCE"),
-                         prijeti.text("ADRESA_ZASTUPCE"), false);
-    x.fixed(QStringLiteral("        </zastupce_statutarni>"));
-    x.fixed(QStringLiteral("     </firma>"));
+    x.party(prijeti, kSeller, sellerPerson, sellerIssuer, seller);
     x.fixed(QStringLiteral("  </prodavajici>"));
 
     x.fixed(QStringLiteral("  <vozidlo>"));
@@ -273,46 +362,7 @@ QStringList OrderXmlExport::document(const QString& number) const
     x.element(5, "forma_uhrady", prijeti.text("FAKT_FORMA_UHRADY"));
     x.element(5, "datum_splatnosti", prijeti.text("FAKTURACE_SPLATNOST"));
     x.fixed(QStringLiteral("     <obcan>"));
-    x.element(8, "rodne_cislo", birthNumber(prijeti.text("RC_KUPUJICI")));
-    x.element(8, "cislo_op", prijeti.text("COP_KUPUJICI"));
-    x.element(8, "op_vydan_kym", buyerIssuer);
-    x.element(8, "datum_narozeni", prijeti.text("DATNAROZ_KUPUJICI"));
-    x.element(8, "titul", prijeti.text("TITUL_KUPUJICI"));
-    x.element(8, "jmeno", prijeti.text("JMENO_KUPUJICI"));
-    x.element(8, "prijmeni", prijeti.text("PRIJM_KUPUJICI"));
-    x.element(8, "ulice_cp", prijeti.text("ULICE_KUPUJICI"));
-    x.element(8, "obec", prijeti.text("MESTO_KUPUJICI"));
-    x.element(8, "psc", postcode(prijeti.text("PSC_KUPUJICI")));
-    x.element(8, "telefon", prijeti.text("TEL_KUPUJICI"));
-    x.element(8, "email", prijeti.text("EMAIL_KUPUJICI"));
-    x.element(8, "obcanstvi", buyer.citizenship);
-    x.element(8, "misto_narozeni", buyer.placeOfBirth);
-    x.element(8, "pohlavi", buyer.sex);
-    x.fixed(QStringLiteral("        <zastupce_plna_moc>"));
-    if (buyerPerson)
-        x.representative(prijeti.text("RC_ZAST_KUPUJICI"), prijeti.text("COP_ZAST_KUPUJICI"),
-                         prijeti.text("JMENO_ZAST_KUPUJICI"), prijeti.text("ADRESA_ZAST_KUPUJICI"), true);
-    else
-        x.emptyRepresentative();
-    x.fixed(QStringLiteral("        </zastupce_plna_moc>"));
-    x.fixed(QStringLiteral("     </obcan>"));
-    x.fixed(QStringLiteral("     <firma>"));
-    x.element(8, "ico", prijeti.text("ICO_KUPUJICI_FIR"));
-    x.element(8, "dic", prijeti.text("DIC_KUPUJICI_FIRMY"));
-    x.tabbedElement("obchodni_jmeno", prijeti.text("NAZEV_KUPUJICI_FIR"));
-    x.element(8, "ulice_cp", prijeti.text("ULICE_KUPUJICI_FIR"));
-    x.element(8, "obec", prijeti.text("MESTO_KUPUJICI_FIR"));
-    x.element(8, "psc", postcode(prijeti.text("PSC_KUPUJICI_FIR")));
-    x.element(8, "telefon", prijeti.text("TEL_KUPUJICI_FIR"));
-    x.element(8, "email", prijeti.text("EMAIL_KUPUJICI_FIR"));
-    x.fixed(QStringLiteral("        <zastupce_statutarni>"));
-    if (buyerPerson)
-        x.emptyRepresentative();
-    else
-        x.representative(prijeti.text("RC_ZAST_KUPUJICI"), prijeti.text("COP_ZAST_KUPUJICI"),
-                         prijeti.text("JMENO_ZAST_KUPUJICI"), prijeti.text("ADRESA_ZAST_KUPUJICI"), true);
-    x.fixed(QStringLiteral("        </zastupce_statutarni>"));
-    x.fixed(QStringLiteral("     </firma>"));
+    x.party(prijeti, kBuyer, buyerPerson, buyerIssuer, buyer);
     x.fixed(QStringLiteral("  </kupujici>"));
     x.fixed(QStringLiteral("  </Velmora_export>"));
     x.fixed(QStringLiteral("</Velmora>"));

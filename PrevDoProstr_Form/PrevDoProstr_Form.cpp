@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace vigilo {
 
 using ui::InputBehaviour;
@@ -42,15 +44,81 @@ W* named(W* widget, const char* name)
     return widget;
 }
 
+// A field's label is shown and hidden with the field, so that a hidden
+// field leaves no caption standing alone.
+class LabelFollowsField : public QObject {
+public:
+    LabelFollowsField(QLabel* label, QWidget* field) : QObject(field), m_label(label)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent)
+            m_label->show();
+        else if (event->type() == QEvent::HideToParent)
+            m_label->hide();
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+void labelField(QLabel* label, QWidget* field)
+{
+    InputBehaviour::label(label, field);
+    new LabelFollowsField(label, field);
+}
+
 QLineEdit* labelledField(QWidget* parent, QGridLayout* grid, int row, const QString& caption, const char* name)
 {
     auto* label = new QLabel(caption, parent);
     auto* field = named(new QLineEdit(parent), name);
     InputBehaviour::apply(field);
-    InputBehaviour::label(label, field);
+    labelField(label, field);
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);
     return field;
+}
+
+// The three numbering choices and the new number, alike on the Export and
+// the Import tab; the first choice is selected at start.
+struct NumberingChoice {
+    QRadioButton* bySeries;
+    QRadioButton* own;
+    QRadioButton* same;
+    QLineEdit* number;
+};
+
+NumberingChoice numberingChoice(QWidget* parent, QGridLayout* grid, const std::array<const char*, 4>& names)
+{
+    NumberingChoice choice{named(new QRadioButton(QStringLiteral("Dle číselné řady zakázek"), parent), names[0]),
+                           named(new QRadioButton(QStringLiteral("Vlastní číslo zakázky"), parent), names[1]),
+                           named(new QRadioButton(QStringLiteral("Stejné číslo zakázky"), parent), names[2]),
+                           nullptr};
+    choice.bySeries->setChecked(true);
+    grid->addWidget(choice.bySeries, 0, 0, 1, 2);
+    grid->addWidget(choice.own, 1, 0, 1, 2);
+    grid->addWidget(choice.same, 2, 0, 1, 2);
+    choice.number = labelledField(parent, grid, 3, QStringLiteral("Nové číslo zakázky "), names[3]);
+    choice.number->setReadOnly(true);
+    choice.number->setMaxLength(10);
+    InputBehaviour::forceUpperCase(choice.number);
+    return choice;
+}
+
+// A choice reacts when it becomes selected, however that happens: by the
+// mouse, the keyboard or assistive technology.
+template <typename Handler>
+void onSelected(QAbstractButton* button, QObject* receiver, Handler handler)
+{
+    QObject::connect(button, &QAbstractButton::toggled, receiver, [handler](bool selected) {
+        if (selected)
+            handler();
+    });
 }
 
 void setTextColour(QWidget* widget, const QColor& colour)
@@ -74,6 +142,8 @@ TForm_PrevDoProstr::TForm_PrevDoProstr(app::Context& context, store::TData& data
     buildExportTab();
     buildImportTab();
     buildSettingsTab();
+    // The window fits its one tab; the two columns of targets need room.
+    setMinimumWidth(fontMetrics().averageCharWidth() * 80);
     FormCreate();
 }
 
@@ -101,7 +171,7 @@ void TForm_PrevDoProstr::buildExportTab()
         auto* button = named(new QRadioButton(targetBox), names[i]);
         button->setEnabled(false);
         targetLayout->addWidget(button, i / 2, i % 2);
-        connect(button, &QRadioButton::clicked, this, [this, i] { RB_Click(i); });
+        onSelected(button, this, [this, i] { RB_Click(i); });
         m_targetButtons[static_cast<size_t>(i)] = button;
     }
     RB_B1 = m_targetButtons[0];
@@ -127,22 +197,16 @@ void TForm_PrevDoProstr::buildExportTab()
     layout->addWidget(GroupBox3);
 
     GroupBox5 = named(new QGroupBox(QStringLiteral("Nové číslo zakázky"), TabExport), "GroupBox5");
-    auto* numbering = new QGridLayout(GroupBox5);
-    CisDleZak_RB = named(new QRadioButton(QStringLiteral("Dle číselné řady zakázek"), GroupBox5), "CisDleZak_RB");
-    VlastniCJ_RB = named(new QRadioButton(QStringLiteral("Vlastní číslo zakázky"), GroupBox5), "VlastniCJ_RB");
-    StejneCJ_RB = named(new QRadioButton(QStringLiteral("Stejné číslo zakázky"), GroupBox5), "StejneCJ_RB");
-    CisDleZak_RB->setChecked(true);
-    numbering->addWidget(CisDleZak_RB, 0, 0, 1, 2);
-    numbering->addWidget(VlastniCJ_RB, 1, 0, 1, 2);
-    numbering->addWidget(StejneCJ_RB, 2, 0, 1, 2);
-    NoveCJ = labelledField(GroupBox5, numbering, 3, QStringLiteral("Nové číslo zakázky "), "NoveCJ");
-    NoveCJ->setReadOnly(true);
-    NoveCJ->setMaxLength(10);
-    InputBehaviour::forceUpperCase(NoveCJ);
+    const NumberingChoice numbering = numberingChoice(GroupBox5, new QGridLayout(GroupBox5),
+                                                      {"CisDleZak_RB", "VlastniCJ_RB", "StejneCJ_RB", "NoveCJ"});
+    CisDleZak_RB = numbering.bySeries;
+    VlastniCJ_RB = numbering.own;
+    StejneCJ_RB = numbering.same;
+    NoveCJ = numbering.number;
     NoveCJ->installEventFilter(this);
-    connect(CisDleZak_RB, &QRadioButton::clicked, this, &TForm_PrevDoProstr::CisDleZak_RBClick);
-    connect(VlastniCJ_RB, &QRadioButton::clicked, this, &TForm_PrevDoProstr::VlastniCJ_RBClick);
-    connect(StejneCJ_RB, &QRadioButton::clicked, this, &TForm_PrevDoProstr::StejneCJ_RBClick);
+    onSelected(CisDleZak_RB, this, [this] { CisDleZak_RBClick(); });
+    onSelected(VlastniCJ_RB, this, [this] { VlastniCJ_RBClick(); });
+    onSelected(StejneCJ_RB, this, [this] { StejneCJ_RBClick(); });
     layout->addWidget(GroupBox5);
 
     SmazVoz_CBox = named(new QCheckBox(TabExport), "SmazVoz_CBox");
@@ -152,7 +216,7 @@ void TForm_PrevDoProstr::buildExportTab()
     Prenest_Foto->setChecked(true);
     PresNet_ChBox = named(new QCheckBox(QStringLiteral("Přenost přes internet"), TabExport), "PresNet_ChBox");
     PresNet_ChBox->setEnabled(false);
-    connect(PresNet_ChBox, &QCheckBox::clicked, this, &TForm_PrevDoProstr::PresNet_ChBoxClick);
+    connect(PresNet_ChBox, &QCheckBox::toggled, this, &TForm_PrevDoProstr::PresNet_ChBoxClick);
     layout->addWidget(SmazVoz_CBox);
     layout->addWidget(Prenest_Foto);
     layout->addWidget(PresNet_ChBox);
@@ -160,7 +224,7 @@ void TForm_PrevDoProstr::buildExportTab()
     auto* internet = new QHBoxLayout;
     Label15 = named(new QLabel(QStringLiteral("Zadejte adresář pro přesun "), TabExport), "Label15");
     Adresar_FTP = named(new QComboBox(TabExport), "Adresar_FTP");
-    InputBehaviour::label(Label15, Adresar_FTP);
+    labelField(Label15, Adresar_FTP);
     Prenest_SCAN = named(new QCheckBox(QStringLiteral("Přenéset obrazové předlohy"), TabExport), "Prenest_SCAN");
     for (QWidget* w : std::initializer_list<QWidget*>{Label15, Adresar_FTP, Prenest_SCAN})
         w->setVisible(false);
@@ -219,19 +283,14 @@ void TForm_PrevDoProstr::buildImportTab()
     named(Label14, "Label14");
     layout->addWidget(GroupBox2);
 
-    auto* numbering = new QGridLayout;
-    CJ_dle_Zak = named(new QRadioButton(QStringLiteral("Dle číselné řady zakázek"), TabImport), "CJ_dle_Zak");
-    Vlastni_CJ_Import = named(new QRadioButton(QStringLiteral("Vlastní číslo zakázky"), TabImport), "Vlastni_CJ_Import");
-    Stejne_CJ_Import = named(new QRadioButton(QStringLiteral("Stejné číslo zakázky"), TabImport), "Stejne_CJ_Import");
-    CJ_dle_Zak->setChecked(true);
-    numbering->addWidget(CJ_dle_Zak, 0, 0, 1, 2);
-    numbering->addWidget(Vlastni_CJ_Import, 1, 0, 1, 2);
-    numbering->addWidget(Stejne_CJ_Import, 2, 0, 1, 2);
-    New_CJ_Import = labelledField(TabImport, numbering, 3, QStringLiteral("Nové číslo zakázky "), "New_CJ_Import");
-    New_CJ_Import->setReadOnly(true);
-    New_CJ_Import->setMaxLength(10);
-    InputBehaviour::forceUpperCase(New_CJ_Import);
-    layout->addLayout(numbering);
+    auto* numberingGrid = new QGridLayout;
+    const NumberingChoice numbering = numberingChoice(
+        TabImport, numberingGrid, {"CJ_dle_Zak", "Vlastni_CJ_Import", "Stejne_CJ_Import", "New_CJ_Import"});
+    CJ_dle_Zak = numbering.bySeries;
+    Vlastni_CJ_Import = numbering.own;
+    Stejne_CJ_Import = numbering.same;
+    New_CJ_Import = numbering.number;
+    layout->addLayout(numberingGrid);
 
     auto* buttons = new QHBoxLayout;
     Import_Btn = named(new QPushButton(QStringLiteral("Importovat vozidlo"), TabImport), "Import_Btn");
@@ -315,19 +374,17 @@ QStringList TForm_PrevDoProstr::branchList() const
 
 void TForm_PrevDoProstr::showTab(const QString& page)
 {
+    QWidget* const tabs[] = {TabExport, TabImport, TabNastaveni};
     const QString pages[] = {kExportPage, kImportPage, kSettingsPage};
-    int shown = -1;
+    // A hidden tab would still be listed, and could be opened, by assistive
+    // technology: the tabs not shown leave the row altogether.
     for (int i = 0; i < 3; ++i) {
-        PageControl1->setTabVisible(i, false);
         if (page == pages[i])
-            shown = i;
+            continue;
+        PageControl1->removeTab(PageControl1->indexOf(tabs[i]));
+        tabs[i]->hide();
     }
-    if (shown < 0) {
-        PageControl1->setVisible(false);
-        return;
-    }
-    PageControl1->setTabVisible(shown, true);
-    PageControl1->setCurrentIndex(shown);
+    PageControl1->setVisible(PageControl1->count() > 0);
 }
 
 void TForm_PrevDoProstr::showEvent(QShowEvent* event)

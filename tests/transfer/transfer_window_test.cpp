@@ -8,6 +8,7 @@
 #include "store/OrderLayouts.h"
 #include "store/Table.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -89,10 +90,15 @@ TEST_F(TransferWindowTest, ShowsTheTabOfTheSubFunction)
     for (const Case& c : cases) {
         inst.context.launch = {c.mode, "", c.page};
         TForm_PrevDoProstr form(inst.context, *inst.data);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(form.PageControl1->isTabVisible(i), i == c.tab) << c.page.toStdString() << " tab " << i;
-        if (c.tab >= 0)
-            EXPECT_EQ(form.PageControl1->currentIndex(), c.tab);
+        form.show();
+        QWidget* const tabs[] = {form.TabExport, form.TabImport, form.TabNastaveni};
+        // Only the shown tab is in the row, where neither the mouse nor a screen reader reaches another.
+        EXPECT_EQ(form.PageControl1->count(), c.tab >= 0 ? 1 : 0) << c.page.toStdString();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(form.PageControl1->indexOf(tabs[i]) >= 0, i == c.tab) << c.page.toStdString() << " tab " << i;
+            EXPECT_EQ(tabs[i]->isVisible(), i == c.tab) << c.page.toStdString() << " tab " << i;
+        }
+        EXPECT_EQ(form.PageControl1->isVisible(), c.tab >= 0);
         EXPECT_EQ(form.windowTitle(), "Převod zakázky do jiného datového prostředí");
     }
 }
@@ -294,8 +300,9 @@ TEST_F(TransferWindowTest, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
         EXPECT_EQ(readRow(own.session, kAlias1, "Mzdy.DB", "78/24").value("DALSI_NAKLADY").text, "500");
         const QString marker = platform::Paths::findExisting(own.dataDirectory("DATA"), "DataMenu\\Zprac_pokl.TXT");
         EXPECT_EQ(!marker.isEmpty(), c.marker);
-        if (c.marker)
+        if (c.marker) {
             EXPECT_EQ(*platform::TextFile::readLines(marker), QStringList{"True"});
+        }
         EXPECT_TRUE(platform::Paths::findExisting(own.dataDirectory("DATA"), "FOTO\\FOTO2024\\77_24_1.JPG").isEmpty());
         EXPECT_FALSE(platform::Paths::findExisting(own.dataDirectory("DATA2"), "FOTO\\FOTO2024\\77_24_1_PREV.JPG").isEmpty());
     }
@@ -424,6 +431,77 @@ TEST_F(TransferWindowTest, EscapeMovesBackInsteadOfClosing)
     EXPECT_EQ(form->SmazVoz_CBox->palette().color(QPalette::WindowText), QColor(Qt::red));
     form->SmazVoz_CBox->click();
     EXPECT_EQ(form->SmazVoz_CBox->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+// A screen reader selects a choice without a mouse click; the window must
+// react to it as to a click.
+TEST_F(TransferWindowTest, ChoicesMadeThroughAssistiveTechnologyTakeEffect)
+{
+    const auto select = [](QAbstractButton* button) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        const QStringList actions = accessible->actionInterface()->actionNames();
+        ASSERT_FALSE(actions.isEmpty()) << button->objectName().toStdString();
+        accessible->actionInterface()->doAction(actions.first());
+        ASSERT_TRUE(button->isChecked()) << button->objectName().toStdString();
+    };
+    putSourceOrder("V95/24");
+    inst.setSetting("Ostatni", "Prenos_Internet", "BRNO");
+    inst.writeFile("DATA/Firmy_prenos.txt", {"PRAHA"});
+    inst.context.launch = {"PRESUN", "V95/24", "EXPORT"};
+    TForm_PrevDoProstr form(inst.context, *inst.data);
+    form.setOutboxSender([](const QString&) { return true; });
+    form.show();
+
+    select(form.RB_B2);
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+    EXPECT_EQ(form.NoveCJ->text(), "1/24"); // the buyout series of DATA2
+    select(form.StejneCJ_RB);
+    EXPECT_EQ(form.NoveCJ->text(), "95/24");
+    select(form.VlastniCJ_RB);
+    EXPECT_EQ(form.NoveCJ->text(), "");
+    EXPECT_FALSE(form.NoveCJ->isReadOnly());
+    select(form.CisDleZak_RB);
+    EXPECT_EQ(form.NoveCJ->text(), "1/24");
+    EXPECT_TRUE(form.NoveCJ->isReadOnly());
+
+    select(form.PresNet_ChBox);
+    EXPECT_TRUE(form.Adresar_FTP->isVisibleTo(&form));
+    EXPECT_FALSE(form.RB_B3->isEnabled());
+    EXPECT_FALSE(form.BitBtn1->isEnabled());
+    EXPECT_TRUE(inst.dialogs.shown.empty());
+}
+
+TEST_F(TransferWindowTest, AHiddenFieldLeavesNoCaptionBehind)
+{
+    struct Case {
+        QString page;
+        const char* field;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"NASTAVENI", "Firmy_adr", "   Nastavte adresář "},
+        {"EXPORT", "Adresar_FTP", "Zadejte adresář pro přesun "},
+    };
+    for (const Case& c : cases) {
+        auto form = open("1/24", c.page);
+        auto* field = form->findChild<QWidget*>(c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        QLabel* caption = nullptr;
+        for (QLabel* label : form->findChildren<QLabel*>()) {
+            if (label->buddy() == field)
+                caption = label;
+        }
+        ASSERT_NE(caption, nullptr) << c.field;
+        EXPECT_EQ(caption->text(), c.caption);
+        EXPECT_FALSE(field->isVisible()) << c.field;
+        EXPECT_FALSE(caption->isVisible()) << c.field;
+        field->show();
+        EXPECT_TRUE(caption->isVisible()) << c.field;
+        field->hide();
+        EXPECT_FALSE(caption->isVisible()) << c.field;
+    }
 }
 
 TEST(TransferTarget, IsOfferedWhenShownAndNotTheCurrentEnvironment)
