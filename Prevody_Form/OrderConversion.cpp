@@ -224,7 +224,6 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
         if (prehledy->locate(kOrderNumber, typed))
             sourcePhotos = prehledy->text(QStringLiteral("FOTKY"));
     }
-    const bool hadIntakeDate = !intake->year.isEmpty();
     orders::ReadTransferRequest read;
     read.layout = orders::TransferLayout::Maintenance;
     read.filePath = written.filePath;
@@ -241,7 +240,8 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
             if (appended)
                 row.setInteger(QStringLiteral("PORADI"), store::OrderRecords::nextPoradi(m_data.TablePrehledy));
             row.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-            if (hadIntakeDate)
+            // Only an order that had an intake date gets today's; the empty one stays empty.
+            if (!platform::Dates::isEmptyDate(row.date(QStringLiteral("DAT_PRIJETI"))))
                 row.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(row);
             clearReservation(row);

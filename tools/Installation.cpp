@@ -167,6 +167,9 @@ void createInstallation(const QString& root, const InstallationOptions& options)
     vigiloIni.setText(QStringLiteral("Identita"), QStringLiteral("Dodatek"), options.supplement);
     vigiloIni.setText(QStringLiteral("Identita"), QStringLiteral("ICO"), options.companyId);
     vigiloIni.setText(QStringLiteral("Instalace"), QStringLiteral("Kod"), QStringLiteral("DEMO0001"));
+    // The key the records program scrambles the signed-in user's name with;
+    // a real installation sets its own.
+    vigiloIni.setText(QStringLiteral("Uzivatel"), QStringLiteral("Klic"), QStringLiteral("VIGILOKL"));
     vigiloIni.save();
 
     // Every category holds every right; a lot narrows them in the records program.

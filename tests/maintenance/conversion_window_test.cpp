@@ -122,3 +122,15 @@ TEST_F(ConversionWindowTest, RenumberingTakesTheTypedNumberWithoutBlanks)
     EXPECT_TRUE(exists("FOTO\\FOTO2024\\12_1.JPG"));
     EXPECT_EQ(field("Prijeti.DB", "55", "CIS_ZAK"), "<no row>");
 }
+
+TEST_F(ConversionWindowTest, ACopyOfAnOrderWithoutIntakeDateGetsNone)
+{
+    addOrder("8/24", {{"TYP_SMLOUVY", "ZPROSTREDKOVANI"}}, {{"STAV_ZAKAZKY", "nabízeno"}});
+    buyoutSeries(12);
+    open("ZPR-VYK*8/24");
+    form->Vytvor_kopii->setChecked(true);
+    execute();
+    EXPECT_EQ(field("Prehledy.DB", "V12/24", "DAT_PRIJETI"), "");
+    EXPECT_EQ(field("Prijeti.DB", "V12/24", "DATUM_PRIJETI"), "9.12.2024"); // the intake row always
+    EXPECT_EQ(field("Prehledy.DB", "8/24", "STAV_ZAKAZKY"), "nabízeno"); // the box was not ticked
+}
