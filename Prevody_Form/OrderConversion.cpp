@@ -89,11 +89,19 @@ QString ConversionOperation::currentYear() const
     return platform::Dates::formatDate(m_context.clock.today()).right(4);
 }
 
-QString ConversionOperation::issueNumber(bool buyout, const QString& mode)
+std::optional<QString> ConversionOperation::issueFreeNumber(bool buyout, const QString& mode,
+                                                            const environment::Text& noNumber, const QString& prefix)
 {
     orders::NumberingSeries series(m_context.environment.dataDirectory(), m_context.clock, m_context.language());
-    return series.issue(buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation, m_context.dialogs,
-                        orders::manualEntryHeading(mode));
+    const QString base = series.issue(buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation,
+                                      m_context.dialogs, orders::manualEntryHeading(mode));
+    if (base.isEmpty()) {
+        m_context.warn(noNumber);
+        return std::nullopt;
+    }
+    if (refuseTaken(prefix + base))
+        return std::nullopt;
+    return base;
 }
 
 bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
@@ -157,14 +165,11 @@ bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
         show(T::kNotLogicalToBuyout, n);
         return false;
     }
-    const QString base = issueNumber(true, request.mode);
-    if (base.isEmpty()) {
-        m_context.warn(T::kNoNumberToBuyout);
+    const auto issued = issueFreeNumber(true, request.mode, T::kNoNumberToBuyout, QStringLiteral("V"));
+    if (!issued)
         return false;
-    }
+    const QString& base = *issued;
     const QString newNumber = QStringLiteral("V") + base;
-    if (refuseTaken(newNumber))
-        return false;
 
     const QDate today = m_context.clock.today();
     const OrderFiles files(m_context.environment.dataDirectory());
@@ -194,15 +199,12 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
     const auto intake = intakeOf(typed);
     if (!intake)
         return false;
-    const QString base = issueNumber(true, request.mode);
-    const QString newNumber = QStringLiteral("V") + base;
     // An empty number would make an order "V"; a used one would overwrite another order.
-    if (base.isEmpty()) {
-        m_context.warn(T::kNoNumberToBuyout);
+    const auto issued = issueFreeNumber(true, request.mode, T::kNoNumberToBuyout, QStringLiteral("V"));
+    if (!issued)
         return false;
-    }
-    if (refuseTaken(newNumber))
-        return false;
+    const QString& base = *issued;
+    const QString newNumber = QStringLiteral("V") + base;
 
     const QDate today = m_context.clock.today();
     const orders::TransferPlace here{m_context.environment.alias(), m_context.environment.dataDirectory()};
@@ -330,13 +332,10 @@ void ToMediationOperation::run(const MaintenanceRequest& request)
         show(T::kNotLogicalToMediation, n);
         return;
     }
-    const QString newNumber = issueNumber(false, request.mode);
-    if (newNumber.isEmpty()) {
-        m_context.warn(T::kNoNumber);
+    const auto issued = issueFreeNumber(false, request.mode, T::kNoNumber, QString());
+    if (!issued)
         return;
-    }
-    if (refuseTaken(newNumber))
-        return;
+    const QString& newNumber = *issued;
 
     const QDate today = m_context.clock.today();
     const OrderFiles files(m_context.environment.dataDirectory());

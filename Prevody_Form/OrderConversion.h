@@ -26,7 +26,10 @@ protected:
     // Refuses a number that another order uses; true when refused.
     bool refuseTaken(const QString& number);
     QString currentYear() const;
-    QString issueNumber(bool buyout, const QString& mode);
+    // Issues a base number from the series of the target; a number left
+    // empty or one another order uses (with the prefix) is reported, nullopt.
+    std::optional<QString> issueFreeNumber(bool buyout, const QString& mode, const environment::Text& noNumber,
+                                           const QString& prefix);
 
     // Gives the order's intake, technical-state and overview rows the new
     // number; the adjusters set what the operation changes besides. True
