@@ -22,6 +22,8 @@ import tempfile
 import unittest
 import warnings
 
+# No __pycache__ left in the source tree by a test run.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vigilo_atspi  # noqa: E402
 
@@ -127,23 +129,70 @@ class DiscountWatchOnTheDemoLot(ProgramCase):
             self.assertEqual(status, 0, program.output())
 
 
-class VehicleDeletionOnTheDemoLot(ProgramCase):
+class DemoLotCase(ProgramCase):
+    """The demo lot of 9.12.2024, with its tables read back by vigilo-admin."""
     demo = True
     today = "2024-12-09"
 
-    def numbers_in(self, table):
-        """The order numbers of a table of the demo's DATA, read by vigilo-admin."""
-        data = os.path.join(os.path.dirname(self.prg), "DATA")
-        dumped = subprocess.run([os.path.join(BUILD_DIR, "vigilo-admin"), "dump", data, table],
-                                capture_output=True, text=True, timeout=60)
+    def data_dir(self, name="DATA"):
+        return os.path.join(os.path.dirname(self.prg), name)
+
+    def rows_of(self, table, number=None, data="DATA"):
+        """The rows of a table (of one order number), each a dict of its
+        fields; a memo's lines joined by CR LF as stored."""
+        args = [os.path.join(BUILD_DIR, "vigilo-admin"), "dump", self.data_dir(data), table]
+        if number is not None:
+            args.append(number)
+        dumped = subprocess.run(args, capture_output=True, text=True, timeout=60)
         self.assertEqual(dumped.returncode, 0, dumped.stderr)
-        return re.findall(r"^CIS_ZAK = (.*)$", dumped.stdout, re.MULTILINE)
+        rows = []
+        field = None
+        for line in dumped.stdout.splitlines():
+            if line.startswith("-- row "):
+                rows.append({})
+            elif rows and line.startswith("    ") and field:
+                rows[-1][field] += "\r\n" + line[4:]
+            elif rows and " = " in line:
+                field, value = line.split(" = ", 1)
+                field = field.split(" ", 1)[0]  # "NAME (null)"
+                rows[-1][field] = value
+        return rows
+
+    def numbers_in(self, table, data="DATA"):
+        """The order numbers of a table of an environment of the demo."""
+        return [row["CIS_ZAK"] for row in self.rows_of(table, data=data)]
 
     def answer(self, program, caption, text, button):
-        # Found by its text: a box of the same caption just answered may still be on the bus.
-        box = program.find("label", text).parent
+        """Answers a message box found by its text (a box of the same caption
+        just answered may still be on the bus); returns the text shown."""
+        label = program.find("label", text)
+        box = label.parent
         self.assertEqual((box.getRoleName(), box.name), ("alert", caption))
         program.click(program.find("push button", button, within=box))
+        return label.name
+
+    def photo_files(self, photo_list):
+        """Every file of a photo list: each base image with its _MAX and _WEB companions."""
+        for entry in filter(None, photo_list.split("\r\n")):
+            stem, extension = os.path.splitext(entry)
+            yield from (entry, stem + "_MAX" + extension, stem + "_WEB" + extension)
+
+    def existing(self, data, relative):
+        """The file a stored "\\" path names in an environment, found as the
+        program finds it, without regard to case; None when there is none."""
+        path = self.data_dir(data)
+        for part in relative.split("\\"):
+            try:
+                match = [n for n in os.listdir(path) if n.lower() == part.lower()]
+            except OSError:
+                return None
+            if not match:
+                return None
+            path = os.path.join(path, match[0])
+        return path
+
+
+class VehicleDeletionOnTheDemoLot(DemoLotCase):
 
     def test_the_buyout_form_of_a_typed_number_is_deleted_with_its_ledger_rows(self):
         # The demo's V48/24 has no TScheck.DB row; that table is passed over.
@@ -182,6 +231,121 @@ class VehicleDeletionOnTheDemoLot(ProgramCase):
         self.assertIn("Dacia Duster", lines[0])
         self.assertIn(" 48/24        ", lines[0])  # as typed
 
+
+class TransferOnTheDemoLot(DemoLotCase):
+
+    def series_counter(self, data, section):
+        """The counter of a numbering series of an environment."""
+        with open(self.existing(data, "INI\\cislovani.ini"), encoding="cp1250") as ini:
+            text = ini.read()
+        block = re.search(r"^\[%s\]$(.*?)(?=^\[|\Z)" % section, text, re.MULTILINE | re.DOTALL | re.IGNORECASE)
+        self.assertIsNotNone(block, section)
+        return int(re.search(r"^Poradi=(\d+)", block.group(1), re.MULTILINE).group(1))
+
+    def test_a_buyout_order_moves_to_another_environment_with_its_photographs(self):
+        # V48/24: offered, three photographs, a cash-book and a wage row.
+        source = self.rows_of("Prehledy.DB", "V48/24")
+        self.assertEqual(len(source), 1)
+        source_photos = list(self.photo_files(source[0]["FOTKY"]))
+        self.assertEqual(len(source_photos), 9)
+        for photo in source_photos:
+            self.assertIsNotNone(self.existing("DATA", photo), photo)
+        self.assertEqual(self.numbers_in("Prehledy.DB", data="DATA2"), [])
+        counter = self.series_counter("DATA2", "Odkoupeni")
+
+        program = self.start("PRESUN*V48/24*EXPORT")
+        with self.screen_kept_on_failure():
+            window = program.find("dialog", "Převod zakázky do jiného datového prostředí")
+            program.wait_text(program.find("text", "Převod zakázky  č.", within=window), "48/24")
+            program.find("panel", "Vozidlo - VÝKUP", within=window)
+            program.find("label", "Dacia Duster 1.5 dCi 4x4", within=window)
+
+            program.click(program.find("radio button", "Firma 2", within=window))
+            self.assertTrue(program.has_state(program.find("radio button", "Dle číselné řady zakázek",
+                                                           within=window), "checked"))
+            # The number the target's series would issue next, shown before anything is written.
+            preview = program.wait_text(program.find("text", "Nové číslo zakázky", within=window),
+                                        re.compile(r"\S"))
+            delete = program.find("check box", "SMAZAT vozidlo po převodu", within=window)
+            program.click(delete)
+            self.assertTrue(program.has_state(delete, "checked"))
+            self.assertTrue(program.has_state(program.find("check box", "Přenést fotografie", within=window),
+                                              "checked"))
+            program.click(program.find("push button", "Provést Export", within=window))
+            # The cash-book rows stay; the wage rows go without a question.
+            self.answer(program, "Pozor", "Chcete odstranit informace o této zakázce i z pokladní knihy?", "No")
+            self.answer(program, "Upozornění ...", "Přenos zakázky byl proveden.", "OK")
+            status = program.wait_exit()
+        self.assertEqual(status, 0, program.output())
+
+        arrived = "V" + preview
+        self.assertEqual(preview, "%d/24" % counter)
+        for table in ("Prijeti.DB", "Prehledy.DB", "TSvyb.DB"):
+            self.assertEqual(self.numbers_in(table, data="DATA2"), [arrived], table)
+        target = self.rows_of("Prehledy.DB", arrived, data="DATA2")[0]
+        self.assertEqual((target["ZNACKA_TYP"], target["SPZ"], target["TYP_SMLOUVY"]),
+                         (source[0]["ZNACKA_TYP"], source[0]["SPZ"], "VYKUP"))
+        target_photos = list(self.photo_files(target["FOTKY"]))
+        self.assertEqual(len(target_photos), len(source_photos), target["FOTKY"])
+        for photo in target_photos:
+            self.assertTrue(photo.upper().startswith("FOTO\\FOTO2024\\"), photo)
+            self.assertIsNotNone(self.existing("DATA2", photo), photo)
+        self.assertEqual(self.series_counter("DATA2", "Odkoupeni"), counter + 1)
+
+        for table in ("Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "Mzdy.DB"):
+            numbers = self.numbers_in(table)
+            self.assertNotIn("V48/24", numbers, table)
+            self.assertTrue(numbers, table)  # the other orders stay
+        self.assertEqual(self.numbers_in("Pokladna.DB").count("V48/24"), 1)
+        for photo in source_photos:
+            self.assertIsNone(self.existing("DATA", photo), photo)
+
+
+class ContractConversionOnTheDemoLot(DemoLotCase):
+
+    def test_a_mediation_order_becomes_a_buyout_order_under_the_next_number(self):
+        # 31/24: offered on mediation, three photographs, a note and a scan list.
+        intake = self.rows_of("Prijeti.DB", "31/24")
+        self.assertEqual([row["TYP_SMLOUVY"] for row in intake], ["ZPROSTREDKOVANI"])
+        photos = list(self.photo_files(self.rows_of("Prehledy.DB", "31/24")[0]["FOTKY"]))
+        self.assertEqual(len(photos), 9)
+        vehicle = intake[0]["ZNACKA_VOZIDLA"] + " " + intake[0]["TYP_VOZIDLA"]
+
+        program = self.start("ZPR-VYK*31/24")
+        with self.screen_kept_on_failure():
+            window = program.find("dialog", "Převod zprostředkování na výkup vozidla")
+            # The preset number is looked up as the window comes up.
+            program.find("label", vehicle, within=window)
+            copy = program.find("check box", "Vytvořit kopii vozidla a převést vozidlo na VÝKUP", within=window)
+            self.assertFalse(program.has_state(copy, "checked"))
+            program.click(program.find("push button", "Provést", within=window))
+            shown = self.answer(program, "Upozornění ...", re.compile(
+                r"^Zakázka číslo  31/24  byla převedena do vykoupených vozidel pod číslem  .+\.$"), "OK")
+            status = program.wait_exit()
+        self.assertEqual(status, 0, program.output())
+
+        issued = re.search(r"pod číslem  (.+)\.$", shown).group(1)
+        self.assertEqual(issued, "62/24")  # the demo's buyout series goes on after V61/24
+        number = "V" + issued
+        form = number.replace("/", "_")  # the number as file names carry it
+        for table in ("Prijeti.DB", "Prehledy.DB"):
+            rows = self.rows_of(table, number)
+            self.assertEqual([row["TYP_SMLOUVY"] for row in rows], ["VYKUP"], table)
+        self.assertEqual(self.rows_of("Prijeti.DB", number)[0]["DATUM_PRIJETI"], "9.12.2024")
+        for table in ("Prijeti.DB", "Prehledy.DB", "TSvyb.DB"):
+            numbers = self.numbers_in(table)
+            self.assertNotIn("31/24", numbers, table)
+            self.assertEqual(numbers.count(number), 1, table)
+        renamed = list(self.photo_files(self.rows_of("Prehledy.DB", number)[0]["FOTKY"]))
+        self.assertEqual(len(renamed), len(photos))
+        for old, new in zip(photos, renamed):
+            self.assertIsNone(self.existing("DATA", old), old)
+            self.assertIsNotNone(self.existing("DATA", new), new)
+            self.assertIn("\\%s_" % form, new)
+        # Taken in this year: the note and the scan list are renamed where they are.
+        for kind in ("Pozn_", "Scan_"):
+            self.assertIsNone(self.existing("DATA", "Info\\2024\\%s31_24.txt" % kind), kind)
+            self.assertIsNotNone(self.existing("DATA", "Info\\2024\\%s%s.txt" % (kind, form)), kind)
 
 def case_names():
     suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])

@@ -440,6 +440,27 @@ class Program:
         except NotImplementedError:
             return node.name or ""
 
+    def wait_text(self, node, pattern, timeout=FIND_SECONDS):
+        """The text of a node once it equals pattern (or matches it, a
+        compiled regular expression); fails when it does not in time."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shown = self.text(node)
+            if _matches(pattern, shown):
+                return shown
+            if time.monotonic() >= deadline:
+                raise HarnessError("%s %r shows %r, not %r, after %ds"
+                                   % (node.getRoleName(), node.name, shown, _pattern_text(pattern), timeout))
+            if self.process.poll() is not None:
+                raise HarnessError("the program ended (status %d) while %s %r was waited for"
+                                   % (self.process.returncode, node.getRoleName(), node.name))
+            time.sleep(0.1)
+
+    def has_state(self, node, state):
+        """Whether a node is in a state ("checked", "enabled", ...)."""
+        wanted = getattr(self.desktop.atspi, "STATE_" + state.upper())
+        return node.getState().contains(wanted)
+
     def rows(self, table):
         """The cell texts of a table, row by row."""
         try:
