@@ -189,6 +189,11 @@ void TForm_PrevDoProstr::buildExportTab()
     Label6 = named(new QLabel(GroupBox3), "Label6");
     Label7 = named(new QLabel(GroupBox3), "Label7");
     Label9 = named(new QLabel(GroupBox3), "Label9");
+    // The values have no captions on screen; a screen reader says what each one is.
+    const std::pair<QLabel*, const char*> described[] = {
+        {Label5, "Značka, typ"}, {Label8, "Cena"}, {Label6, "SPZ"}, {Label7, "Rok výroby"}, {Label9, "Barva"}};
+    for (const auto& [label, what] : described)
+        label->setAccessibleDescription(QString::fromUtf8(what));
     vehicle->addWidget(Label5, 0, 0);
     vehicle->addWidget(Label8, 0, 1);
     vehicle->addWidget(Label6, 1, 0);
