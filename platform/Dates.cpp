@@ -39,7 +39,8 @@ char* appendNumber(char* out, int value, int minDigits)
 
 qint64 toDays(const QDate& date)
 {
-    return date.toJulianDay() - kJulianDayOfEmptyDate;
+    // No date is the empty date, as formatDate writes it.
+    return date.isValid() ? date.toJulianDay() - kJulianDayOfEmptyDate : 0;
 }
 
 QDate fromDays(qint64 days)

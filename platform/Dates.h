@@ -16,7 +16,7 @@ namespace Dates {
 
 QDate emptyDate();                       // 30.12.1899
 bool isEmptyDate(const QDate& date);     // invalid or 30.12.1899
-qint64 toDays(const QDate& date);        // days since 30.12.1899
+qint64 toDays(const QDate& date);        // days since 30.12.1899; invalid gives 0
 QDate fromDays(qint64 days);
 
 QString formatDate(const QDate& date);   // 5.3.2008; invalid gives "30.12.1899"

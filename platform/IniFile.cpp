@@ -16,7 +16,10 @@
 namespace vigilo::platform {
 
 struct IniFile::Impl {
-    CSimpleIniA ini{false, false, false}; // case-insensitive names
+    // Case-insensitive names. Equal keys are all kept, as in the file:
+    // Windows reads the first of them, and a save must not change which
+    // value that is.
+    CSimpleIniA ini{false, true, false};
     Impl() { ini.SetSpaces(false); }
 };
 
@@ -83,7 +86,19 @@ bool IniFile::flag(const QString& section, const QString& key, bool fallback) co
 
 void IniFile::setText(const QString& section, const QString& key, const QString& value)
 {
-    m_impl->ini.SetValue(encoded(section).c_str(), encoded(key).c_str(), encoded(value).c_str());
+    const std::string sectionName = encoded(section);
+    std::string keyName = encoded(key);
+    // The key keeps the spelling it has in the file.
+    CSimpleIniA::TNamesDepend keys;
+    m_impl->ini.GetAllKeys(sectionName.c_str(), keys);
+    for (const auto& stored : keys) {
+        if (qstricmp(stored.pItem, keyName.c_str()) == 0) {
+            keyName = stored.pItem;
+            break;
+        }
+    }
+    // Replaces every value of the key by one, in the place of the first.
+    m_impl->ini.SetValue(sectionName.c_str(), keyName.c_str(), encoded(value).c_str(), nullptr, true);
 }
 
 void IniFile::setInteger(const QString& section, const QString& key, qint64 value)

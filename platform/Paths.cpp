@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace vigilo::platform::Paths {
 namespace {
 
@@ -17,13 +19,20 @@ QStringList components(const QString& relativePath)
     return p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+QString join(const QString& dir, const QString& name)
+{
+    if (dir.isEmpty())
+        return name;
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
 // The entry of dir matching name without regard to case; exact match first.
 QString matchEntry(const QString& dir, const QString& name)
 {
-    if (QFileInfo::exists(dir + QLatin1Char('/') + name))
+    if (QFileInfo::exists(join(dir, name)))
         return name;
-    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                    | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(dir.isEmpty() ? QStringLiteral(".") : dir)
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;
@@ -31,38 +40,51 @@ QString matchEntry(const QString& dir, const QString& name)
     return {};
 }
 
-QString walk(const QString& directory, const QString& relativePath, bool keepMissing)
+// Each step of a walk remembers whether it exists, so ".." can step back
+// over a component as the stored text means it, missing or not.
+struct Step {
+    QString path;
+    bool exists;
+};
+
+Step walk(const QString& directory, const QString& relativePath)
 {
-    QString current = directory;
-    current.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (current.size() > 1 && current.endsWith(QLatin1Char('/')))
-        current.chop(1);
-    bool exists = QFileInfo(current).isDir();
+    QString base = directory;
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    std::vector<Step> steps{{base, base.isEmpty() || QFileInfo(base).isDir()}};
     for (const QString& part : components(relativePath)) {
-        if (part == QLatin1String(".")) continue;
-        QString entry = exists ? matchEntry(current, part) : QString();
-        if (entry.isEmpty()) {
-            if (!keepMissing)
-                return {};
-            exists = false;
-            entry = part;
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (steps.size() > 1) {
+                steps.pop_back();
+            } else {
+                steps[0].path = join(steps[0].path, part);
+                steps[0].exists = QFileInfo(steps[0].path).isDir();
+            }
+            continue;
         }
-        current += QLatin1Char('/') + entry;
+        const Step& current = steps.back();
+        QString entry = current.exists ? matchEntry(current.path, part) : QString();
+        const bool exists = !entry.isEmpty();
+        steps.push_back({join(current.path, exists ? entry : part), exists});
     }
-    return current;
+    return steps.back();
 }
 
 } // namespace
 
 QString resolve(const QString& directory, const QString& relativePath)
 {
-    return walk(directory, relativePath, true);
+    return walk(directory, relativePath).path;
 }
 
 QString findExisting(const QString& directory, const QString& relativePath)
 {
-    const QString path = walk(directory, relativePath, false);
-    return (!path.isEmpty() && QFileInfo::exists(path)) ? path : QString();
+    const Step step = walk(directory, relativePath);
+    return (step.exists && !step.path.isEmpty() && QFileInfo::exists(step.path)) ? step.path : QString();
 }
 
 bool isContainedRelative(const QString& relativePath)

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace vigilo::platform {
 namespace {
@@ -28,6 +29,28 @@ void writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMod
         throw UserError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
 }
 
+// True for a missing or empty file too: there is no line to run on from.
+bool endsWithLineEnd(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return true;
+    char last = 0;
+    return file.seek(file.size() - 1) && file.getChar(&last) && last == '\n';
+}
+
+// Windows-1250 unless a byte order mark says the file was saved as Unicode.
+QString decode(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    if (const auto encoding = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*encoding); // drops the mark
+        return decoder(bytes);
+    }
+    return fromCp1250(bytes);
+}
+
 } // namespace
 
 std::optional<QStringList> TextFile::readLines(const QString& path)
@@ -35,18 +58,17 @@ std::optional<QStringList> TextFile::readLines(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QString text = decode(file.readAll());
     QStringList lines;
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const bool lastLine = end < 0;
-        if (lastLine)
-            end = bytes.size();
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
         qsizetype stop = end;
-        if (stop > start && bytes[stop - 1] == '\r')
+        if (stop > start && text[stop - 1] == QLatin1Char('\r'))
             --stop;
-        lines << fromCp1250(bytes.mid(start, stop - start));
+        lines << text.mid(start, stop - start);
         start = end + 1;
     }
     return lines;
@@ -64,7 +86,10 @@ void TextFile::writeLines(const QString& path, const QStringList& lines)
 
 void TextFile::appendLines(const QString& path, const QStringList& lines)
 {
-    writeBytes(path, encode(lines), QIODevice::WriteOnly | QIODevice::Append);
+    QByteArray bytes = encode(lines);
+    if (!endsWithLineEnd(path))
+        bytes.prepend("\r\n"); // else the first new line would run on from the file's last one
+    writeBytes(path, bytes, QIODevice::WriteOnly | QIODevice::Append);
 }
 
 std::optional<LineReader> LineReader::open(const QString& path)

@@ -5,6 +5,61 @@
 
 namespace vigilo::store {
 
+namespace {
+
+// Binds a parameter in the type it has, so a comparison means the same
+// whether or not the other side is a typed column.
+void bindParameter(Statement& statement, int index, const QVariant& p)
+{
+    switch (p.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        statement.bindText(index, p.toString());
+        return;
+    case QMetaType::Bool:
+        statement.bindInt(index, p.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        statement.bindInt(index, p.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        statement.bindDouble(index, p.toDouble());
+        return;
+    case QMetaType::QDate:
+        // A day number; no date is the empty date.
+        statement.bindInt(index, platform::Dates::toDays(p.toDate()));
+        return;
+    case QMetaType::QDateTime: {
+        // A day number with the time as its fraction, as the records program keeps a moment.
+        const QDateTime at = p.toDateTime();
+        const double fraction = at.isValid() ? at.time().msecsSinceStartOfDay() / 86400000.0 : 0.0;
+        statement.bindDouble(index, static_cast<double>(platform::Dates::toDays(at.date())) + fraction);
+        return;
+    }
+    default:
+        if (p.isNull()) {
+            statement.bindNull(index);
+            return;
+        }
+        throw EngineError(QStringLiteral("Query parameter %1 of type %2 cannot be bound.")
+                              .arg(index)
+                              .arg(QString::fromLatin1(p.typeName())));
+    }
+}
+
+} // namespace
+
 Query::Query(Session& session, QString alias, QString tableName)
     : m_session(session), m_alias(std::move(alias)), m_tableName(std::move(tableName))
 {
@@ -26,19 +81,8 @@ void Query::open(const QString& where, const QVariantList& parameters, const QSt
     sql += QStringLiteral(" ORDER BY ") + (orderBy.isEmpty() ? QStringLiteral("rowid") : orderBy + QStringLiteral(", rowid"));
     Statement statement(table.connection(), sql);
     int index = 1;
-    for (const QVariant& p : parameters) {
-        if (p.isNull())
-            statement.bindNull(index);
-        else if (p.typeId() == QMetaType::QDate)
-            statement.bindInt(index, platform::Dates::toDays(p.toDate()));
-        else if (p.typeId() == QMetaType::Bool)
-            statement.bindInt(index, p.toBool() ? 1 : 0);
-        else if (p.typeId() == QMetaType::Int || p.typeId() == QMetaType::LongLong)
-            statement.bindInt(index, p.toLongLong());
-        else
-            statement.bindText(index, p.toString());
-        ++index;
-    }
+    for (const QVariant& p : parameters)
+        bindParameter(statement, index++, p);
     const int count = m_columns->size();
     while (statement.step()) {
         m_rowids.push_back(sqlite3_column_int64(statement.get(), 0));

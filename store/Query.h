@@ -16,7 +16,9 @@ public:
     Query(Session& session, QString alias, QString tableName);
 
     // where and orderBy name the table's fields; both may be empty.
-    // Parameters: QString, integers, QDate (a day number), bool, or a null QVariant.
+    // Parameters: QString, integers, double, bool, QDate (a day number, no
+    // date the empty date), QDateTime (day number and time as its fraction)
+    // or a null QVariant; any other type is an EngineError.
     void open(const QString& where = {}, const QVariantList& parameters = {}, const QString& orderBy = {});
     void close();
     bool isOpen() const { return m_open; }

@@ -4,8 +4,9 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace vigilo::store {
 
@@ -104,23 +105,67 @@ QByteArray Session::keyFor(const QString& password) const
     return bytes.toHex();
 }
 
-bool Session::isProtectedFile(const QString& path)
+namespace {
+
+sqlite3_file* fileOf(sqlite3* db)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray head = file.read(16);
-    if (head.isEmpty())
-        return false; // a new, empty file is a plain table to be
-    return head != QByteArray(kPlainHeader, 16);
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return nullptr;
+    return file;
 }
 
-bool Session::tryKey(sqlite3* db, const QString& password) const
+// -1 when unknown.
+sqlite3_int64 fileSize(sqlite3* db)
+{
+    sqlite3_file* file = fileOf(db);
+    sqlite3_int64 size = 0;
+    return file && file->pMethods->xFileSize(file, &size) == SQLITE_OK ? size : -1;
+}
+
+// Reads the header through the connection's own descriptor. Opening the file
+// a second time and closing it would drop every lock this process holds on
+// it (POSIX locks belong to the process), so an exclusive handle would no
+// longer keep other programs out.
+bool hasProtectedHeader(sqlite3* db)
+{
+    sqlite3_file* file = fileOf(db);
+    const sqlite3_int64 size = fileSize(db);
+    if (!file || size < 0)
+        return true;
+    if (size == 0)
+        return false; // a new, empty file is a plain table to be
+    char head[16] = {};
+    if (file->pMethods->xRead(file, head, sizeof head, 0) != SQLITE_OK)
+        return true; // shorter than a header: not a plain table
+    return std::memcmp(head, kPlainHeader, sizeof head) != 0;
+}
+
+} // namespace
+
+bool Session::isProtectedFile(const QString& path)
+{
+    // Through SQLite, which keeps its descriptors open while its locks stand.
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const Connection db(raw);
+    return rc != SQLITE_OK || hasProtectedHeader(db.get());
+}
+
+bool Session::tryKey(sqlite3* db, const QString& password, const QString& path) const
 {
     const QByteArray key = keyFor(password);
     if (sqlite3_key(db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
         return false;
-    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    if (rc == SQLITE_NOTADB)
+        return false;
+    // Another user's lock is not a wrong password: nobody is to be asked for another.
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw EngineError(tableMessage(QStringLiteral("Table is busy."), path));
+    throw EngineError(tableMessage(QString::fromUtf8(sqlite3_errmsg(db)), path));
 }
 
 Connection Session::open(const QString& path, bool create) const
@@ -135,10 +180,10 @@ Connection Session::open(const QString& path, bool create) const
         throw EngineError(tableMessage(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)), path));
     sqlite3_busy_timeout(db.get(), m_busyTimeoutMs);
 
-    if (!create && isProtectedFile(path)) {
+    if (!create && hasProtectedHeader(db.get())) {
         bool opened = false;
         for (const QString& password : m_passwords) {
-            if ((opened = tryKey(db.get(), password)))
+            if ((opened = tryKey(db.get(), password, path)))
                 break;
             db.reset();
             sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
@@ -149,7 +194,7 @@ Connection Session::open(const QString& path, bool create) const
             const auto answer = m_prompt(QFileInfo(path).fileName());
             if (!answer)
                 break;
-            if ((opened = tryKey(db.get(), *answer)))
+            if ((opened = tryKey(db.get(), *answer, path)))
                 break;
             db.reset();
             sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
@@ -166,9 +211,22 @@ Connection Session::open(const QString& path, bool create) const
 
 void Session::rekey(sqlite3* db, const QString& password) const
 {
-    const QByteArray key = password.isEmpty() ? QByteArray() : keyFor(password);
-    if (sqlite3_rekey(db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
-        throw EngineError(QString::fromUtf8(sqlite3_errmsg(db)));
+    // SQLCipher changes the key of a protected table in place, and keys a
+    // plain one only before its first page is written; for anything else its
+    // rekey reports success and does nothing.
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    const bool isProtected = hasProtectedHeader(db);
+    if (!isProtected && password.isEmpty())
+        return;
+    if (!isProtected && fileSize(db) != 0)
+        throw EngineError(tableMessage(QStringLiteral("A table with records cannot take a password in place."), path));
+    if (isProtected && password.isEmpty())
+        throw EngineError(tableMessage(QStringLiteral("A protected table cannot lose its password in place."), path));
+    const QByteArray key = keyFor(password);
+    const int rc = isProtected ? sqlite3_rekey(db, key.constData(), static_cast<int>(key.size()))
+                               : sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    if (rc != SQLITE_OK)
+        throw EngineError(tableMessage(QString::fromUtf8(sqlite3_errmsg(db)), path));
 }
 
 } // namespace vigilo::store

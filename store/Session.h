@@ -44,7 +44,9 @@ public:
     // Opens a table file for use; throws EngineError when it is missing,
     // damaged or protected by an unknown password.
     Connection open(const QString& path, bool create = false) const;
-    // Keys a new or plain connection with a table password ("" removes it).
+    // Sets the table password of a new, still empty table, or changes the
+    // password of a protected one. Protecting a plain table with records, or
+    // taking the protection off, needs the table rebuilt: EngineError.
     void rekey(sqlite3* db, const QString& password) const;
 
     static bool isProtectedFile(const QString& path);
@@ -55,7 +57,9 @@ public:
 
 private:
     QByteArray keyFor(const QString& password) const;
-    bool tryKey(sqlite3* db, const QString& password) const;
+    // True when the password opens the table, false when it does not fit;
+    // a lock of another user is an EngineError.
+    bool tryKey(sqlite3* db, const QString& password, const QString& path) const;
 
     QHash<QString, QString> m_aliases; // upper-case alias -> directory
     QStringList m_passwords;

@@ -43,6 +43,7 @@ void Statement::check(int rc)
 
 void Statement::bindNull(int index) { check(sqlite3_bind_null(m_stmt, index)); }
 void Statement::bindInt(int index, qint64 value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
+void Statement::bindDouble(int index, double value) { check(sqlite3_bind_double(m_stmt, index, value)); }
 
 void Statement::bindText(int index, const QString& text)
 {

@@ -35,6 +35,7 @@ public:
 
     void bindNull(int index);
     void bindInt(int index, qint64 value);
+    void bindDouble(int index, double value);
     void bindText(int index, const QString& text);
     void bindText(int index, std::string_view utf8);
     // True while a row is available; throws on error.

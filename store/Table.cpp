@@ -51,6 +51,11 @@ FieldDef fieldFromDeclaration(const QString& name, const QString& type, bool aut
     return {name, FieldType::Memo, 0};
 }
 
+bool isTextField(const FieldDef& def)
+{
+    return def.type == FieldType::Alpha || def.type == FieldType::Memo;
+}
+
 QString sqlTableName(const QString& tableName)
 {
     return QFileInfo(tableName).completeBaseName();
@@ -155,13 +160,24 @@ void Table::readSchema()
     std::vector<FieldDef> defs;
     Statement info(m_db.get(), QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(m_sqlName)));
     QStringList names;
+    int keyColumns = 0;
+    m_rowidColumn = -1;
     while (info.step()) {
         const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
         const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
+        const QString type = QString::fromUtf8(typeText ? typeText : "");
         const bool pk = sqlite3_column_int(info.get(), 5) != 0;
-        defs.push_back(fieldFromDeclaration(name, QString::fromUtf8(typeText ? typeText : ""), pk && hasAutoinc));
+        if (pk) {
+            ++keyColumns;
+            // A lone INTEGER PRIMARY KEY is the rowid itself.
+            if (type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                m_rowidColumn = static_cast<int>(defs.size());
+        }
+        defs.push_back(fieldFromDeclaration(name, type, pk && hasAutoinc));
         names << quoteIdentifier(name);
     }
+    if (keyColumns != 1)
+        m_rowidColumn = -1;
     m_columns = std::make_unique<Columns>(std::move(defs));
     m_selectList = QStringLiteral("rowid, ") + names.join(QStringLiteral(", "));
     const QString base = QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ? ORDER BY rowid LIMIT %4");
@@ -258,12 +274,12 @@ Statement& Table::locateStatement(const FieldDef& def, bool emptyValue)
     if (it != m_locates.end())
         return it->second;
     const QString column = quoteIdentifier(def.name);
-    const bool isText = def.type == FieldType::Alpha || def.type == FieldType::Memo;
     QString where;
-    if (!isText)
-        where = QStringLiteral("%1 = ?1").arg(column);
-    else if (emptyValue)
+    if (emptyValue)
+        // An empty value (bound as "") finds a blank field: NULL, or an empty text.
         where = QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(column);
+    else if (!isTextField(def))
+        where = QStringLiteral("%1 = ?1").arg(column);
     else
         // The first term lets the case-insensitive index serve; the second keeps the match exact.
         where = QStringLiteral("%1 = ?1 COLLATE NOCASE AND %1 = ?1").arg(column);
@@ -276,7 +292,7 @@ void Table::first()
 {
     requireOpen();
     cancel();
-    m_batch.count = 0;
+    forgetRows();
     m_eof = !loadFrom(std::numeric_limits<qint64>::min(), true);
 }
 
@@ -298,6 +314,7 @@ void Table::last()
 {
     requireOpen();
     cancel();
+    forgetRows(); // a table emptied meanwhile has no last row
     const bool found = load(m_lastRow, true);
     m_batchReachesEnd = true;
     m_eof = !found;
@@ -320,29 +337,51 @@ void Table::refresh()
         return;
     }
     const qint64 rowid = currentRowid();
-    if (!loadFrom(rowid, true) || m_batch.ids[0] != rowid)
+    if (loadFrom(rowid, true) && m_batch.ids[0] == rowid)
+        m_eof = false; // rows appended meanwhile may follow
+    else
         positionAfterDelete(rowid);
 }
 
 bool Table::locate(const QString& field, const QString& value)
 {
     requireOpen();
-    cancel();
     const FieldDef& def = m_columns->defs()[static_cast<size_t>(m_columns->require(field))];
-    const bool isText = def.type == FieldType::Alpha || def.type == FieldType::Memo;
-    const Value key = isText ? Convert::fromText(FieldDef{def.name, FieldType::Memo, 0}, value)
-                             : Convert::fromText(def, value);
-    Statement& statement = locateStatement(def, isText && value.isEmpty());
-    bindValue(statement, 1, key);
+    // A text value is matched whole, never cut to the field's width.
+    const Value key = isTextField(def) ? Convert::fromText(FieldDef{def.name, FieldType::Memo, 0}, value)
+                                       : Convert::fromText(def, value);
+    return locateKey(def, key);
+}
+
+bool Table::locate(const QString& field, qint64 value)
+{
+    requireOpen();
+    const FieldDef& def = m_columns->defs()[static_cast<size_t>(m_columns->require(field))];
+    if (isTextField(def))
+        return locate(field, QString::number(value));
+    return locateKey(def, Convert::fromInteger(def, value));
+}
+
+bool Table::locateKey(const FieldDef& def, const Value& key)
+{
+    cancel();
+    const bool blank = key.kind == Value::Kind::Null || (key.kind == Value::Kind::Text && key.text.empty());
+    Statement& statement = locateStatement(def, blank);
+    if (blank)
+        statement.bindText(1, std::string_view());
+    else
+        bindValue(statement, 1, key);
     const bool found = load(statement, false);
     if (found)
         m_eof = false;
     return found;
 }
 
-bool Table::locate(const QString& field, qint64 value)
+// Before a move reads: should the read fail, the cursor is on no row, at the end.
+void Table::forgetRows()
 {
-    return locate(field, QString::number(value));
+    m_batch.count = 0;
+    m_eof = true;
 }
 
 qint64 Table::currentRowid() const
@@ -405,8 +444,14 @@ void Table::post()
         }
     }
     qint64 rowid = 0;
+    bool moved = false;
     if (m_state == State::Edit) {
         rowid = currentRowid();
+        // A new primary key is a new rowid: the row moves in index order.
+        if (m_rowidColumn >= 0 && m_dirty[static_cast<size_t>(m_rowidColumn)]) {
+            const Value& key = m_buffer[static_cast<size_t>(m_rowidColumn)];
+            moved = key.kind == Value::Kind::Integer && key.number != rowid;
+        }
         if (!changed.empty()) {
             QStringList sets;
             for (const QString& n : names)
@@ -420,6 +465,8 @@ void Table::post()
             update.step();
             if (sqlite3_changes(m_db.get()) == 0)
                 throw EngineError(QStringLiteral("Record was deleted by another user.\nTable: %1").arg(m_path));
+            if (moved)
+                rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
         }
     } else {
         QString sql;
@@ -442,7 +489,7 @@ void Table::post()
     const bool inserted = m_state == State::Insert;
     m_state = State::Browse;
     m_buffer.clear();
-    if (inserted)
+    if (inserted || moved)
         loadFrom(rowid, true);
     else
         rereadCurrent();
@@ -452,6 +499,11 @@ void Table::post()
 void Table::deleteRecord()
 {
     requireOpen();
+    // The row being appended is not stored yet: dropping it is all there is to do.
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
     cancel();
     if (!hasRow())
         throw EngineError(QStringLiteral("Cannot delete: table %1 is empty.").arg(m_tableName));
@@ -465,7 +517,7 @@ void Table::deleteRecord()
 // After a row is gone the next row becomes current, or the new last one.
 void Table::positionAfterDelete(qint64 deletedRowid)
 {
-    m_batch.count = 0;
+    forgetRows();
     if (loadFrom(deletedRowid, false)) {
         m_eof = false;
         return;

@@ -45,7 +45,9 @@ public:
     void refresh();
 
     // Positions on the first row (in index order) whose field equals the value
-    // exactly, case and all. Not found leaves the cursor where it was.
+    // exactly, case and all; an empty value finds a blank field. The value is
+    // read as setText and setInteger read it. Not found leaves the cursor
+    // where it was.
     bool locate(const QString& field, const QString& value);
     bool locate(const QString& field, qint64 value);
 
@@ -53,6 +55,7 @@ public:
     void append();
     void post();
     void cancel();
+    // Deletes the current row; while appending, drops only the new row.
     void deleteRecord();
 
     void setText(const QString& field, const QString& value);
@@ -89,8 +92,10 @@ private:
     bool load(Statement& statement, bool reachesEndWhenShort);
     bool loadFrom(qint64 rowid, bool inclusive);
     void rereadCurrent();
+    bool locateKey(const FieldDef& def, const Value& key);
     Statement& locateStatement(const FieldDef& def, bool emptyValue);
     void positionAfterDelete(qint64 deletedRowid);
+    void forgetRows();
     qint64 currentRowid() const;
     bool hasRow() const { return m_batch.count > 0; }
 
@@ -101,6 +106,7 @@ private:
     QString m_sqlName;
     Connection m_db;
     std::unique_ptr<Columns> m_columns;
+    int m_rowidColumn = -1; // the field that is the rowid (INTEGER PRIMARY KEY), if any
     QString m_selectList;
 
     State m_state = State::Closed;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,39 @@ TEST(TextFile, AcceptsLfAloneAndCutsBoundedValues)
     EXPECT_FALSE(LineReader::open(dir.filePath("missing.txt")));
 }
 
+TEST(TextFile, AByteOrderMarkNamesTheEncoding)
+{
+    // An editor may save a file as UTF-8 or UTF-16 with a mark; its lines stay the same.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Route.ddd");
+    const QStringList expected{QStringLiteral("C:\\LOT\\DATA\\"), QStringLiteral("ZURUV1"), QStringLiteral("Hlavní")};
+    const QString text = expected.join(QStringLiteral("\r\n"));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"UTF-8", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-16LE", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)},
+    };
+    for (const auto& [name, bytes] : files) {
+        writeBytes(path, bytes);
+        EXPECT_EQ(TextFile::readLines(path), expected) << name;
+    }
+}
+
+TEST(TextFile, AppendedLinesStartOnALineOfTheirOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"a\r\nb", "a\r\nb\r\nc\r\n"}, // the last line was left without its end
+        {"a\r\n", "a\r\nc\r\n"},
+        {"", "c\r\n"},
+    };
+    for (const auto& [before, after] : cases) {
+        writeBytes(path, before);
+        TextFile::appendLines(path, {QStringLiteral("c")});
+        EXPECT_EQ(readBytes(path), after) << before.constData();
+    }
+}
+
 TEST(TextFile, CharactersOutsideWindows1250BecomeQuestionMarks)
 {
     EXPECT_EQ(toCp1250(QStringLiteral("a€b✓c")), QByteArray("a\x80" "b?c"));
@@ -87,6 +121,27 @@ TEST(IniFile, ReadsLikeTheRecordsProgram)
     EXPECT_EQ(ini.text("ostatni", "none", "Kč"), QStringLiteral("Kč"));
 }
 
+TEST(IniFile, ADuplicateKeyCountsWithItsFirstValue)
+{
+    // Windows reads the first of two equal keys; a save must not change which value that is.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cislovani.ini");
+    writeBytes(path, "[Zprostredkovani]\r\nPoradi=5\r\nporadi=9\r\nCislo=5/24\r\n");
+    {
+        IniFile ini(path);
+        EXPECT_EQ(ini.integer("Zprostredkovani", "Poradi", 0), 5);
+        ini.setText("Zprostredkovani", "Cislo", "6/24");
+        ini.save();
+    }
+    EXPECT_EQ(IniFile(path).integer("Zprostredkovani", "Poradi", 0), 5);
+    {
+        IniFile ini(path);
+        ini.setInteger("Zprostredkovani", "Poradi", 6);
+        ini.save();
+    }
+    EXPECT_EQ(IniFile(path).integer("Zprostredkovani", "Poradi", 0), 6);
+}
+
 TEST(IniFile, WritingAKeyKeepsTheRestOfTheFile)
 {
     QTemporaryDir dir;
@@ -114,6 +169,7 @@ TEST(Dates, ShortFormsAndTheEmptyDate)
     EXPECT_EQ(Dates::formatDate(QDate()), QStringLiteral("30.12.1899"));
     EXPECT_EQ(Dates::toDays(QDate(1899, 12, 30)), 0);
     EXPECT_EQ(Dates::toDays(QDate(1900, 1, 1)), 2);
+    EXPECT_EQ(Dates::toDays(QDate()), 0); // no date is the empty date
     EXPECT_EQ(Dates::fromDays(45635), QDate(2024, 12, 9));
     EXPECT_EQ(Dates::formatTime(QTime(7, 5, 9)), QStringLiteral("7:05:09"));
     EXPECT_EQ(Dates::twoDigitYear(QDate(2024, 12, 9)), QStringLiteral("24"));
@@ -136,6 +192,24 @@ TEST(Paths, ResolvesStoredPathsWithoutRegardToCase)
     EXPECT_EQ(Paths::findExisting(dir.path(), "INFO\\2024\\missing.txt"), QString());
     // a missing tail keeps the spelling given, so it can be created
     EXPECT_EQ(Paths::resolve(dir.path(), "info\\2025\\Scan_1.txt"), dir.path() + "/Info/2025/Scan_1.txt");
+}
+
+TEST(Paths, ParentComponentsStepBackAsInTheStoredText)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("Data/DataMenu");
+    writeBytes(dir.filePath("Data/DataMenu/BIN.DDD"), "x");
+    const std::pair<const char*, const char*> found[] = {
+        {"DATA\\datamenu\\..\\DataMenu\\bin.ddd", "/Data/DataMenu/BIN.DDD"},
+        {"data\\NoSuchDir\\..\\DATAMENU\\Bin.ddd", "/Data/DataMenu/BIN.DDD"},
+        {".\\Data\\.\\DataMenu\\x\\y\\..\\..\\bin.ddd", "/Data/DataMenu/BIN.DDD"},
+    };
+    for (const auto& [relative, existing] : found) {
+        EXPECT_EQ(Paths::findExisting(dir.path(), relative), dir.path() + existing) << relative;
+        EXPECT_TRUE(QFileInfo::exists(Paths::resolve(dir.path(), relative))) << relative;
+    }
+    // no directory: the path stays relative, as the stored text is
+    EXPECT_EQ(Paths::resolve(QString(), "INI\\parametry.ini"), QStringLiteral("INI/parametry.ini"));
 }
 
 TEST(Paths, InstallationRootAndContainment)

@@ -7,6 +7,8 @@
 #include "store/Table.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,108 @@ TEST_F(StoreTest, WalkDeleteAndCount)
     EXPECT_EQ(table.integer("PORADI"), 599);
 }
 
+TEST_F(StoreTest, TheCursorFollowsOtherUsersChangesAtTheTableEnds)
+{
+    addOverview(1, "1");
+    addOverview(2, "2");
+    Table other(inst.session, "ZURUV1", "Prehledy.DB");
+    other.open();
+
+    // a walk at its end goes on to a row another user appended after a refresh
+    for (table.first(); !table.eof(); table.next()) {
+    }
+    other.append();
+    other.setInteger("PORADI", 3);
+    other.post();
+    table.refresh();
+    EXPECT_FALSE(table.eof());
+    table.next();
+    ASSERT_FALSE(table.eof());
+    EXPECT_EQ(table.integer("PORADI"), 3);
+
+    // the last row of a table another user emptied is no row
+    for (other.first(); !other.isEmpty();)
+        other.deleteRecord();
+    table.last();
+    EXPECT_TRUE(table.eof());
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_EQ(OrderRecords::nextPoradi(table), 1);
+    EXPECT_THROW(table.edit(), EngineError);
+}
+
+TEST_F(StoreTest, DeleteWhileAppendingDropsOnlyTheNewRow)
+{
+    addOverview(1, "1");
+    addOverview(2, "2");
+    table.first();
+    table.append();
+    table.setInteger("PORADI", 3);
+    table.deleteRecord();
+    EXPECT_EQ(table.state(), Table::State::Browse);
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(table.integer("PORADI"), 1);
+}
+
+TEST_F(StoreTest, AChangedPrimaryKeyTakesTheCursorAlong)
+{
+    addOverview(1, "1/24");
+    addOverview(2, "2/24");
+    table.first();
+    table.edit();
+    table.setInteger("PORADI", 10);
+    table.setText("ZNACKA_TYP", "Škoda Fabia");
+    table.post();
+    EXPECT_EQ(table.integer("PORADI"), 10);
+    EXPECT_EQ(table.text("ZNACKA_TYP"), QStringLiteral("Škoda Fabia"));
+    table.edit();
+    table.setInteger("PRODEJ_CENA", 99000);
+    EXPECT_NO_THROW(table.post());
+    table.next(); // the row is now the last in index order
+    EXPECT_TRUE(table.eof());
+    ASSERT_TRUE(table.locate("CIS_ZAK", "1/24"));
+    EXPECT_EQ(table.integer("PRODEJ_CENA"), 99000);
+}
+
+TEST_F(StoreTest, LocateTakesTheValueInTheFieldsOwnForms)
+{
+    table.open();
+    table.append();
+    table.setInteger("PORADI", 1);
+    table.setText("CIS_ZAK", "1/24");
+    table.setInteger("PRODEJ_CENA", 150000);
+    table.setDate("DAT_SLEVY", QDate(2024, 3, 5));
+    table.setBoolean("JIZ_SLEVENO", true);
+    table.post();
+    addOverview(2, "2/24"); // every other field blank
+    struct Case {
+        const char* field;
+        QString text;
+        qint64 expected; // PORADI found, 0 for none
+    };
+    const Case byText[] = {
+        {"PRODEJ_CENA", "150000", 1}, {"PRODEJ_CENA", " 150000 ", 1}, {"DAT_SLEVY", "5.3.2024", 1},
+        {"DAT_SLEVY", "05.03.2024", 1}, {"JIZ_SLEVENO", "True", 1},    {"PRODEJ_CENA", "", 2},
+        {"DAT_SLEVY", "", 2},           {"JIZ_SLEVENO", "", 2},        {"REZ_POZN", "", 1},
+        {"DAT_SLEVY", "6.3.2024", 0},
+    };
+    for (const Case& c : byText) {
+        table.first();
+        EXPECT_EQ(table.locate(c.field, c.text), c.expected != 0) << c.field << " = '" << c.text.toStdString() << "'";
+        if (c.expected) {
+            EXPECT_EQ(table.integer("PORADI"), c.expected) << c.field;
+        }
+    }
+    // a number means what setInteger makes of it: a day number in a date field
+    const std::pair<const char*, qint64> byNumber[] = {
+        {"PRODEJ_CENA", 150000}, {"DAT_SLEVY", platform::Dates::toDays(QDate(2024, 3, 5))}, {"JIZ_SLEVENO", 1}};
+    for (const auto& [field, number] : byNumber) {
+        table.last();
+        EXPECT_TRUE(table.locate(field, number)) << field;
+        EXPECT_EQ(table.integer("PORADI"), 1) << field;
+    }
+    EXPECT_THROW(table.locate("DAT_SLEVY", "5.3.24"), EngineError);
+}
+
 TEST_F(StoreTest, EveryPostIsOnDiskForOtherUsers)
 {
     addOverview(1, "12/24");
@@ -187,10 +291,14 @@ TEST_F(StoreTest, EveryPostIsOnDiskForOtherUsers)
 
 TEST_F(StoreTest, ALockedTableGivesTheEnginesMessage)
 {
-    addOverview(1, "1");
     inst.session.setBusyTimeout(200);
+    addOverview(1, "1");
     Table holder(inst.session, "ZURUV1", "Prehledy.DB");
     holder.openExclusive();
+    // a move that could not read leaves no row behind, and says so
+    EXPECT_THROW(table.first(), EngineError);
+    EXPECT_TRUE(table.eof());
+    EXPECT_THROW(table.edit(), EngineError);
     table.close();
     try {
         table.open();
@@ -205,6 +313,93 @@ TEST_F(StoreTest, ALockedTableGivesTheEnginesMessage)
     table.close();
     table.open();
     EXPECT_EQ(table.integer("PRODEJ_CENA"), 0);
+}
+
+TEST_F(StoreTest, AnExclusiveHandleKeepsOutOtherProgramsWhileTheTableIsOpenedAgain)
+{
+    const QString sqlcipher = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (sqlcipher.isEmpty())
+        GTEST_SKIP() << "the sqlcipher shell plays the other program";
+    addOverview(1, "1");
+    table.close();
+    inst.session.setBusyTimeout(100);
+    const auto otherProgramWrites = [&] {
+        QProcess shell;
+        shell.start(sqlcipher, {QStringLiteral("-cmd"), QStringLiteral(".timeout 100"), table.path(),
+                                QStringLiteral("UPDATE Prehledy SET ZNACKA_TYP = 'outside'")});
+        return shell.waitForFinished() && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    };
+    Table holder(inst.session, "ZURUV1", "Prehledy.DB");
+    holder.openExclusive();
+    ASSERT_FALSE(otherProgramWrites());
+    EXPECT_THROW(table.open(), EngineError); // busy, and it must not loosen the holder's lock
+    EXPECT_FALSE(otherProgramWrites());
+    holder.close();
+    EXPECT_TRUE(otherProgramWrites());
+}
+
+TEST_F(StoreTest, AProtectedTableOpensWithItsPasswordAndALockIsNoWrongPassword)
+{
+    const QString path = inst.dataDirectory() + QStringLiteral("Tajne.DB");
+    {
+        Connection db = inst.session.open(path, true);
+        inst.session.rekey(db.get(), QStringLiteral("heslo")); // a new table takes a password from the start
+        exec(db.get(), QStringLiteral("CREATE TABLE Tajne (PORADI INTEGER PRIMARY KEY, CIS_ZAK VARCHAR(10))"));
+        exec(db.get(), QStringLiteral("INSERT INTO Tajne VALUES (1, '1/24')"));
+    }
+    ASSERT_TRUE(Session::isProtectedFile(path));
+    QStringList asked;
+    QStringList answers{QStringLiteral("spatne"), QStringLiteral("heslo")};
+    inst.session.setPasswordPrompt([&](const QString& table) -> std::optional<QString> {
+        asked << table;
+        return answers.isEmpty() ? std::nullopt : std::optional<QString>(answers.takeFirst());
+    });
+    Table secret(inst.session, "ZURUV1", "tajne.db");
+    secret.open(); // the second answer fits
+    EXPECT_EQ(secret.text("CIS_ZAK"), QStringLiteral("1/24"));
+    EXPECT_EQ(asked, QStringList({"Tajne.DB", "Tajne.DB"}));
+    secret.close();
+
+    inst.session.addPassword(QStringLiteral("heslo"));
+    inst.session.setBusyTimeout(100);
+    Table holder(inst.session, "ZURUV1", "Tajne.DB");
+    holder.openExclusive();
+    asked.clear();
+    try {
+        secret.open();
+        FAIL() << "a table held exclusively was opened";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Table is busy.")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(asked.isEmpty()); // nobody is asked for a password that is not wrong
+}
+
+TEST_F(StoreTest, APasswordChangeIsDoneOrRefusedNeverSkipped)
+{
+    const QString path = inst.dataDirectory() + QStringLiteral("Tajne.DB");
+    {
+        Connection db = inst.session.open(path, true);
+        inst.session.rekey(db.get(), QStringLiteral("heslo"));
+        exec(db.get(), QStringLiteral("CREATE TABLE Tajne (PORADI INTEGER PRIMARY KEY)"));
+    }
+    inst.session.addPassword(QStringLiteral("heslo"));
+    {
+        Connection db = inst.session.open(path);
+        inst.session.rekey(db.get(), QStringLiteral("nove"));
+        // taking the protection off cannot be done in place
+        EXPECT_THROW(inst.session.rekey(db.get(), QString()), EngineError);
+    }
+    Session other;
+    other.addPassword(QStringLiteral("nove"));
+    EXPECT_NO_THROW(other.open(path));
+    EXPECT_THROW(inst.session.open(path), EngineError); // the old password no longer fits
+
+    // a plain table with rows cannot be protected in place: it is said, not skipped
+    addOverview(1, "1/24");
+    table.close();
+    Connection plain = inst.session.open(table.path());
+    EXPECT_THROW(inst.session.rekey(plain.get(), QStringLiteral("heslo")), EngineError);
+    EXPECT_FALSE(Session::isProtectedFile(table.path()));
 }
 
 TEST_F(StoreTest, UnknownAliasAndMissingTableAreEngineErrors)
@@ -228,6 +423,50 @@ TEST_F(StoreTest, QueryBindsItsParameters)
     q.next();
     q.next();
     EXPECT_TRUE(q.eof());
+}
+
+TEST_F(StoreTest, QueryParametersKeepTheirTypes)
+{
+    table.open();
+    table.append();
+    table.setInteger("PORADI", 1);
+    table.setInteger("PRODEJ_CENA", 1000);
+    table.setDate("DAT_SLEVY", QDate(2024, 3, 5));
+    table.post();
+    table.append();
+    table.setInteger("PORADI", 2);
+    table.setInteger("PRODEJ_CENA", 5);
+    table.setDate("DAT_SLEVY", emptyDate());
+    table.post();
+    struct Case {
+        const char* label;
+        QString where;
+        QVariant parameter;
+        qint64 rows;
+    };
+    // IFNULL gives the column no type of its own, so the parameter's type decides.
+    const QString price = QStringLiteral("IFNULL(PRODEJ_CENA, 0) > ?");
+    const Case cases[] = {
+        {"int", price, QVariant(100), 1},
+        {"uint", price, QVariant(100u), 1},
+        {"qint64", price, QVariant(qint64(100)), 1},
+        {"quint64", price, QVariant(quint64(100)), 1},
+        {"short", price, QVariant::fromValue<short>(100), 1},
+        {"double", price, QVariant(100.5), 1},
+        {"date", QStringLiteral("DAT_SLEVY = ?"), QVariant(QDate(2024, 3, 5)), 1},
+        {"no date", QStringLiteral("DAT_SLEVY = ?"), QVariant(QDate()), 1},
+        {"date and time", QStringLiteral("DAT_SLEVY <= ?"), QVariant(QDateTime(QDate(2024, 3, 5), QTime(9, 0))), 2},
+        {"date and time before", QStringLiteral("DAT_SLEVY > ?"), QVariant(QDateTime(QDate(2024, 3, 4), QTime(23, 0))), 1},
+        {"bool", QStringLiteral("(PRODEJ_CENA > 100) = ?"), QVariant(true), 1},
+        {"text", QStringLiteral("CAST(PRODEJ_CENA AS TEXT) = ?"), QVariant(QStringLiteral("5")), 1},
+        {"null", QStringLiteral("CIS_ZAK IS ?"), QVariant(), 2},
+    };
+    Query q(inst.session, "ZURUV1", "Prehledy.DB");
+    for (const Case& c : cases) {
+        q.open(c.where, {c.parameter});
+        EXPECT_EQ(q.recordCount(), c.rows) << c.label;
+    }
+    EXPECT_THROW(q.open(price, {QVariant(QStringList{"1"})}), EngineError); // no way to bind a list
 }
 
 TEST(OrderRecords, FileNamesOfAnOrder)

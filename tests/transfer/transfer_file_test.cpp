@@ -228,8 +228,9 @@ TEST(OrderTransferValues, ReadEveryWrittenForm)
     for (const Case& c : cases) {
         store::Value value;
         EXPECT_EQ(TransferValue::stored(c.def, c.line, value), c.effect) << c.def.name.toStdString() << " " << c.line.toStdString();
-        if (c.effect == LineEffect::Store)
+        if (c.effect == LineEffect::Store) {
             EXPECT_EQ(store::Convert::toText(c.def, value), c.stored) << c.line.toStdString();
+        }
     }
 }
 
