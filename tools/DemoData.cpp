@@ -654,67 +654,85 @@ void writeNoteAndScans(const QString& dataDir, const Prepared& order)
 
 // --- table rows ----------------------------------------------------------------
 
+// The intake row names the seller's and the buyer's fields differently.
+struct PartyFields {
+    const char* citizen;
+    const char* ico;
+    const char* dic;
+    const char* companyName;
+    const char* companyStreet;
+    const char* companyPostcode;
+    const char* companyTown;
+    const char* companyPhone;
+    const char* companyEmail;
+    const char* companyWww;
+    const char* birthNumber;
+    const char* identityCard;
+    const char* title;
+    const char* firstName;
+    const char* surname;
+    const char* street;
+    const char* postcode;
+    const char* town;
+    const char* phone;
+    const char* email;
+    const char* born;
+};
+
+const PartyFields kSellerFields{
+    "OBCAN", "ICO_FIRMY", "DIC_FIRMY", "NAZEV_FIRMY", "ULICE_FIRMY", "PSC_FIRMY", "MESTO_FIRMY", "TEL_FIRMY",
+    "EMAIL_FIRMY", "WWW_FIRMY", "RC_PRODAVAJICIHO", "COP_PRODAVAJICIHO", "TITUL_PRODAVAJICIHO",
+    "JMENO_PRODAVAJICIHO", "PRIJM_PRODAVAJICIHO", "ULICE_PRODAVAJICIHO", "PSC_PRODAVAJICIHO", "MESTO_PRODAVAJICIHO",
+    "TEL_PRODAVAJICIHO", "EMAIL_PRODAVAJICIHO", "DATNAROZ_PRODAVAJICIHO"};
+const PartyFields kBuyerFields{
+    "OBCAN_KUPUJICI", "ICO_KUPUJICI_FIR", "DIC_KUPUJICI_FIRMY", "NAZEV_KUPUJICI_FIR", "ULICE_KUPUJICI_FIR",
+    "PSC_KUPUJICI_FIR", "MESTO_KUPUJICI_FIR", "TEL_KUPUJICI_FIR", "EMAIL_KUPUJICI_FIR", "WWW_KUPUJICI_FIR",
+    "RC_KUPUJICI", "COP_KUPUJICI", "TITUL_KUPUJICI", "JMENO_KUPUJICI", "PRIJM_KUPUJICI", "ULICE_KUPUJICI",
+    "PSC_KUPUJICI", "MESTO_KUPUJICI", "TEL_KUPUJICI", "EMAIL_KUPUJICI", "DATNAROZ_KUPUJICI"};
+
+// Fills a party as a company or as a person; answers whether it was a company.
+bool setParty(Table& t, const Party& party, const PartyFields& f)
+{
+    const auto set = [&t](const char* field, const QString& value) { t.setText(QString::fromLatin1(field), value); };
+    t.setBoolean(QString::fromLatin1(f.citizen), party.company < 0);
+    if (party.company >= 0) {
+        const Company& c = kCompanies[party.company];
+        const QString id = ico(c.icoBase);
+        set(f.ico, id);
+        set(f.dic, QStringLiteral("CZ") + id);
+        set(f.companyName, text(c.name));
+        set(f.companyStreet, text(c.street));
+        set(f.companyPostcode, text(c.postcode));
+        set(f.companyTown, text(c.town));
+        set(f.companyPhone, text(c.phone));
+        set(f.companyEmail, text(c.email));
+        set(f.companyWww, text(c.www));
+        return true;
+    }
+    const Person& p = kPeople[party.person];
+    set(f.birthNumber, birthNumber(p));
+    set(f.identityCard, identityCardNumber(party.person));
+    set(f.title, text(p.title));
+    set(f.firstName, text(p.firstName));
+    set(f.surname, text(p.surname));
+    set(f.street, text(p.street));
+    set(f.postcode, text(p.postcode));
+    set(f.town, text(p.town));
+    set(f.phone, text(p.phone));
+    set(f.email, text(p.email));
+    set(f.born, formatDate(QDate(p.bornYear, p.bornMonth, p.bornDay)));
+    return false;
+}
+
 void setSeller(Table& t, const Party& seller)
 {
-    t.setBoolean(QStringLiteral("OBCAN"), seller.company < 0);
-    if (seller.company >= 0) {
-        const Company& c = kCompanies[seller.company];
-        const QString id = ico(c.icoBase);
-        t.setText(QStringLiteral("ICO_FIRMY"), id);
-        t.setText(QStringLiteral("DIC_FIRMY"), QStringLiteral("CZ") + id);
-        t.setText(QStringLiteral("NAZEV_FIRMY"), text(c.name));
-        t.setText(QStringLiteral("ULICE_FIRMY"), text(c.street));
-        t.setText(QStringLiteral("PSC_FIRMY"), text(c.postcode));
-        t.setText(QStringLiteral("MESTO_FIRMY"), text(c.town));
-        t.setText(QStringLiteral("TEL_FIRMY"), text(c.phone));
-        t.setText(QStringLiteral("EMAIL_FIRMY"), text(c.email));
-        t.setText(QStringLiteral("WWW_FIRMY"), text(c.www));
+    if (setParty(t, seller, kSellerFields))
         t.setText(QStringLiteral("JMENO_ZASTUPCE"), QStringLiteral("Jana Malá, jednatelka"));
-        return;
-    }
-    const Person& p = kPeople[seller.person];
-    t.setText(QStringLiteral("RC_PRODAVAJICIHO"), birthNumber(p));
-    t.setText(QStringLiteral("COP_PRODAVAJICIHO"), identityCardNumber(seller.person));
-    t.setText(QStringLiteral("TITUL_PRODAVAJICIHO"), text(p.title));
-    t.setText(QStringLiteral("JMENO_PRODAVAJICIHO"), text(p.firstName));
-    t.setText(QStringLiteral("PRIJM_PRODAVAJICIHO"), text(p.surname));
-    t.setText(QStringLiteral("ULICE_PRODAVAJICIHO"), text(p.street));
-    t.setText(QStringLiteral("PSC_PRODAVAJICIHO"), text(p.postcode));
-    t.setText(QStringLiteral("MESTO_PRODAVAJICIHO"), text(p.town));
-    t.setText(QStringLiteral("TEL_PRODAVAJICIHO"), text(p.phone));
-    t.setText(QStringLiteral("EMAIL_PRODAVAJICIHO"), text(p.email));
-    t.setText(QStringLiteral("DATNAROZ_PRODAVAJICIHO"), formatDate(QDate(p.bornYear, p.bornMonth, p.bornDay)));
 }
 
 void setBuyer(Table& t, const Party& buyer)
 {
-    t.setBoolean(QStringLiteral("OBCAN_KUPUJICI"), buyer.company < 0);
-    if (buyer.company >= 0) {
-        const Company& c = kCompanies[buyer.company];
-        const QString id = ico(c.icoBase);
-        t.setText(QStringLiteral("ICO_KUPUJICI_FIR"), id);
-        t.setText(QStringLiteral("DIC_KUPUJICI_FIRMY"), QStringLiteral("CZ") + id);
-        t.setText(QStringLiteral("NAZEV_KUPUJICI_FIR"), text(c.name));
-        t.setText(QStringLiteral("ULICE_KUPUJICI_FIR"), text(c.street));
-        t.setText(QStringLiteral("PSC_KUPUJICI_FIR"), text(c.postcode));
-        t.setText(QStringLiteral("MESTO_KUPUJICI_FIR"), text(c.town));
-        t.setText(QStringLiteral("TEL_KUPUJICI_FIR"), text(c.phone));
-        t.setText(QStringLiteral("EMAIL_KUPUJICI_FIR"), text(c.email));
-        t.setText(QStringLiteral("WWW_KUPUJICI_FIR"), text(c.www));
-        return;
-    }
-    const Person& p = kPeople[buyer.person];
-    t.setText(QStringLiteral("RC_KUPUJICI"), birthNumber(p));
-    t.setText(QStringLiteral("COP_KUPUJICI"), identityCardNumber(buyer.person));
-    t.setText(QStringLiteral("TITUL_KUPUJICI"), text(p.title));
-    t.setText(QStringLiteral("JMENO_KUPUJICI"), text(p.firstName));
-    t.setText(QStringLiteral("PRIJM_KUPUJICI"), text(p.surname));
-    t.setText(QStringLiteral("ULICE_KUPUJICI"), text(p.street));
-    t.setText(QStringLiteral("PSC_KUPUJICI"), text(p.postcode));
-    t.setText(QStringLiteral("MESTO_KUPUJICI"), text(p.town));
-    t.setText(QStringLiteral("TEL_KUPUJICI"), text(p.phone));
-    t.setText(QStringLiteral("EMAIL_KUPUJICI"), text(p.email));
-    t.setText(QStringLiteral("DATNAROZ_KUPUJICI"), formatDate(QDate(p.bornYear, p.bornMonth, p.bornDay)));
+    setParty(t, buyer, kBuyerFields);
 }
 
 void setVehicle(Table& t, const DemoOrder& o, const QDate& today)
