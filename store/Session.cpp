@@ -37,6 +37,8 @@ void Session::loadAliases(const QString& programDirectory)
                     inSection = line.compare(QLatin1String("[Aliasy]"), Qt::CaseInsensitive) == 0;
                     continue;
                 }
+                if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+                    continue; // a comment, even one that holds "="
                 const qsizetype eq = line.indexOf(QLatin1Char('='));
                 if (inSection && eq > 0)
                     setAlias(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());

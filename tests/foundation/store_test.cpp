@@ -5,10 +5,12 @@
 #include "store/OrderRecords.h"
 #include "store/Query.h"
 #include "store/Table.h"
+#include "platform/TextFile.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -479,4 +481,24 @@ TEST(OrderRecords, FileNamesOfAnOrder)
     EXPECT_EQ(OrderRecords::webCompanion("FOTO\\FOTO2024\\124_24_1.JPG"), QStringLiteral("FOTO\\FOTO2024\\124_24_1_WEB.JPG"));
     EXPECT_EQ(OrderRecords::photoEntries("a.JPG\r\n\r\nb.JPG\r\n"), QStringList({"a.JPG", "b.JPG"}));
     EXPECT_TRUE(OrderRecords::photoEntries("").isEmpty());
+}
+
+TEST(Session, AliasesComeFromVigiloIniThenTheEnvironmentLists)
+{
+    QTemporaryDir dir;
+    const QString pd = dir.path() + "/";
+    platform::TextFile::writeLines(pd + "Vigilo.ini", {"[Identita]", "ZURUV9=/not/an/alias/", "[ALIASY]",
+                                                     "; ZURUV3=/old/place/", "zuruv1 = /lot/DATA/", "[Jine]",
+                                                     "ZURUV4=/neither/"});
+    platform::TextFile::writeLines(pd + "Route_Seznam.ddd",
+                                   {"/seznam/DATA/", "ZURUV1", "Firma 1", "/seznam/DATA2/", "ZURUV2", "Firma 2"});
+    platform::TextFile::writeLines(pd + "Route.ddd", {"/route/DATA3/", "ZURUV3", "Firma 3"});
+    Session session;
+    session.loadAliases(pd);
+    EXPECT_EQ(session.directoryOf("ZURUV1"), QStringLiteral("/lot/DATA/")); // Vigilo.ini wins
+    EXPECT_EQ(session.directoryOf("zuruv2"), QStringLiteral("/seznam/DATA2/"));
+    EXPECT_EQ(session.directoryOf("ZURUV3"), QStringLiteral("/route/DATA3/"));
+    EXPECT_FALSE(session.hasAlias("; ZURUV3")); // a comment is no alias
+    EXPECT_FALSE(session.hasAlias("ZURUV4"));
+    EXPECT_FALSE(session.hasAlias("ZURUV9"));
 }
