@@ -19,20 +19,10 @@ namespace {
 
 const QString kOrderNumber = QStringLiteral("CIS_ZAK");
 
-// The reservation of the vehicle for a prospective buyer.
-const char* const kReservationFields[] = {"REZ_JMENO", "REZ_TEL",    "REZ_ADRESA", "REZ_RC_ICO",
-                                          "REZ_EMAIL", "REZ_DOKDY",  "REZ_ZALOHA", "REZ_POZN"};
-
 void setEmpty(Table& table, std::initializer_list<const char*> fields)
 {
     for (const char* field : fields)
         table.setText(QString::fromLatin1(field), QString());
-}
-
-void clearReservation(Table& table)
-{
-    for (const char* field : kReservationFields)
-        table.setNull(QString::fromLatin1(field));
 }
 
 // The contract part of an intake row that belongs to the mediation contract.
@@ -246,7 +236,7 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
             if (!platform::Dates::isEmptyDate(row.date(QStringLiteral("DAT_PRIJETI"))))
                 row.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(row);
-            clearReservation(row);
+            store::OrderRecords::clearReservation(row);
             row.setText(QStringLiteral("FOTKY"), sourcePhotos);
         }
     };
@@ -272,7 +262,7 @@ void ToBuyoutOperation::returnToOwner(const QString& number)
         return;
     prehledy->edit();
     prehledy->setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::ReturnedWithoutFee);
-    clearReservation(*prehledy);
+    store::OrderRecords::clearReservation(*prehledy);
     prehledy->setDate(QStringLiteral("DAT_PRODEJE"), today);
     prehledy->setDate(QStringLiteral("DAT_VYPLACENI"), platform::Dates::emptyDate());
     for (const char* field : {"FAKTUROVANA_CENA", "PROVIZE_KC", "CASTKADPH"})

@@ -63,10 +63,9 @@ bool OrderStorno::returnOverviewToOffer(const QString& number)
         return false;
     prehledy->edit();
     prehledy->setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
-    // Set as empty text, which leaves the reservation date null.
-    for (const char* field : {"REZ_JMENO", "REZ_TEL", "REZ_ADRESA", "REZ_RC_ICO", "REZ_EMAIL", "REZ_DOKDY",
-                              "REZ_ZALOHA", "REZ_POZN", "TYP_FAKTURY", "FAKTUROVANA_CENA", "PROVIZE_KC",
-                              "CIS_FAKTURY", "CASTKADPH", "KUPUJICI", "FAKTURACE_UZIVATEL"})
+    store::OrderRecords::clearReservation(*prehledy);
+    for (const char* field : {"TYP_FAKTURY", "FAKTUROVANA_CENA", "PROVIZE_KC", "CIS_FAKTURY", "CASTKADPH", "KUPUJICI",
+                              "FAKTURACE_UZIVATEL"})
         prehledy->setText(QString::fromLatin1(field), QString());
     prehledy->setDate(QStringLiteral("DAT_PRODEJE"), emptyDate());
     prehledy->setDate(QStringLiteral("DAT_VYPLACENI"), emptyDate());

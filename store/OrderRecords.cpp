@@ -30,6 +30,13 @@ int deleteAllRows(Table& table, const QString& orderNumber)
     return deleted;
 }
 
+void clearReservation(Table& prehledy)
+{
+    for (const char* field :
+         {"REZ_JMENO", "REZ_TEL", "REZ_ADRESA", "REZ_RC_ICO", "REZ_EMAIL", "REZ_DOKDY", "REZ_ZALOHA", "REZ_POZN"})
+        prehledy.setText(QString::fromLatin1(field), QString());
+}
+
 qint64 nextPoradi(Table& prehledy)
 {
     prehledy.open();

@@ -29,6 +29,9 @@ bool find(Table& table, const QString& orderNumber);
 bool deleteRow(Table& table, const QString& orderNumber);
 // Deletes every row of the number (cash book, wages); returns how many.
 int deleteAllRows(Table& table, const QString& orderNumber);
+// Empties the eight REZ_ fields of the overview row being edited: the
+// vehicle's reservation for a prospective buyer (the date becomes null).
+void clearReservation(Table& prehledy);
 // PORADI for a new overview row: the last row's plus one, 1 in an empty table.
 qint64 nextPoradi(Table& prehledy);
 
