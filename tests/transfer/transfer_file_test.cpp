@@ -592,6 +592,10 @@ TEST_F(TransferFileTest, NamesReachingOutsideAreRefusedBeforeAnythingIsWritten)
         {"\\evil.JPG*", {}},
         {"/tmp/evil.JPG*", {}},
         {"FOTO\\FOTO2024\\ok_PREV.JPG*FOTO\\..*", {}},
+        // inside the data directory, but no photograph: a table or a setting would be replaced
+        {"Prijeti.DB*", {}},
+        {"INI\\cislovani_PREV.ini*", {}},
+        {"FOTO\\FOTO2024\\Prehledy.DB*", {}},
         {"", {"..\\evil.pdf", "x"}},
         {"", {"ok.pdf", "x", "Info\\..\\..\\evil.pdf", "y"}},
         {"", {"/etc/evil", "x"}},
@@ -686,4 +690,29 @@ TEST_F(TransferFileTest, MessagesAreSlovakForASlovakLot)
     } catch (const UserError& error) {
         EXPECT_EQ(error.message(), "Zákazka číslo  1/24  nebola nájdená.  Prevod nebude vykonaný.");
     }
+}
+
+// A staged file that is a link would copy any file of the machine into the photographs.
+TEST_F(TransferFileTest, AStagedLinkIsRefusedNotFollowed)
+{
+    test::putOrder(inst.session, kAlias1, "31/24", "h", kIntake);
+    WriteTransferRequest write;
+    write.mode = WriteTransferRequest::Mode::Internet;
+    write.programDirectory = inst.programDirectory();
+    write.source = source();
+    write.sourceNumber = "31/24";
+    write.targetNumber = "31/24";
+    write.branchDirectory = "Y";
+    const WrittenTransfer written = WriteOrderTransfer(inst.session, write);
+    editLines(written.filePath, {{224, "FOTO\\FOTO2024\\31_24_1_PREV.JPG*"}});
+    test::writeBytes(inst.root() + "secret.txt", "secret");
+    ASSERT_TRUE(QFile::link(inst.root() + "secret.txt", staging("Y/31_24_1_PREV.JPG")));
+    try {
+        ReadOrderTransfer(inst.session, importRead(written.filePath, "31/24"));
+        FAIL() << "a staged link was followed";
+    } catch (const UserError& error) {
+        EXPECT_TRUE(error.message().contains("nepřípustný název souboru")) << error.message().toStdString();
+    }
+    EXPECT_FALSE(hasOrderRows(kAlias2, "31/24"));
+    EXPECT_FALSE(QFileInfo::exists(data2("FOTO/FOTO2024/31_24_1_PREV.JPG")));
 }
