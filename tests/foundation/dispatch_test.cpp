@@ -2,12 +2,16 @@
 
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
-#include "store/OrderLayouts.h"
-#include "store/Table.h"
+#include "orders/PendingFileWork.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
+#include "store/OrderLayouts.h"
+#include "store/Table.h"
+#include "store/Transaction.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -131,4 +135,21 @@ TEST_F(DispatchTest, TablesAndSettingsFromTwoDirectoriesRefuseToStart)
     EXPECT_TRUE(text.contains(inst.dataDirectory("DATA2")) && text.contains(inst.dataDirectory("DATA")))
         << text.toStdString();
     EXPECT_TRUE(ran.empty());
+}
+
+// A crash after an operation's commit leaves file work recorded; the next start does it.
+TEST_F(DispatchTest, TheStartFinishesFileWorkAnInterruptedOperationOwes)
+{
+    const QString photo = inst.dataDirectory() + "FOTO/FOTO2024/70_1.JPG";
+    QDir().mkpath(QFileInfo(photo).absolutePath());
+    QFile(photo).open(QIODevice::WriteOnly);
+    orders::PendingFileWork::prepare(inst.session, "ZURUV1");
+    {
+        store::Transaction tx(inst.session, {orders::PendingFileWork::member("ZURUV1")});
+        orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70");
+        tx.commit();
+    }
+    auto form = makeForm();
+    form->FormCreate("HLIDANI");
+    EXPECT_FALSE(QFileInfo::exists(photo));
 }
