@@ -3,6 +3,7 @@
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
 #include "environment/Rights.h"
+#include "environment/TableProtection.h"
 #include "platform/Paths.h"
 #include "print/WatchPrint.h"
 #include "store/EngineError.h"
@@ -148,6 +149,7 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
     try {
         m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
         m_data.setAlias(m_context.environment.alias());
+        protectPersonalData();
         m_data.QueryPrehledy.open();
         setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
         m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
@@ -161,6 +163,18 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
     if (m_context.launch.mode.isEmpty())
         return false;
     return prepareMode();
+}
+
+void TForm_Vigilo::protectPersonalData()
+{
+    environment::TableProtection protection(m_context.session, m_context.dialogs, m_context.programDirectory,
+                                            m_context.identity.installationCode);
+    if (!protection.isRequested())
+        return;
+    m_data.TablePrijeti.setTableName(QStringLiteral("Prijeti.db"));
+    m_data.TablePokladna.setTableName(QStringLiteral("Pokladna.db"));
+    protection.protect(m_data.TablePrijeti);
+    protection.protect(m_data.TablePokladna);
 }
 
 bool TForm_Vigilo::prepareMode()
