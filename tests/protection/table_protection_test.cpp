@@ -91,6 +91,33 @@ TEST_F(TableProtectionTest, ThePasswordGoesOnAndComesOffWithRowsIndexesAndTheHan
     EXPECT_EQ(cashBook.integer("PORADI"), 4);
 }
 
+TEST_F(TableProtectionTest, AKeyedTableOrOneThatCannotBeReadCountsAsProtected)
+{
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> content; // nullopt: no file at all
+        bool isProtected;
+    };
+    const Case cases[] = {
+        {"a plain table", test::fileBytes(cashBook.path()), false},
+        {"no file", std::nullopt, true},
+        {"shorter than a header", QByteArray("SQLite"), true},
+        {"something else", QByteArray(4096, 'x'), true},
+    };
+    for (const Case& c : cases) {
+        Table table(inst.session, "ZURUV1", "Jina.DB");
+        QFile::remove(table.path());
+        if (c.content) {
+            QFile file(table.path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.content);
+        }
+        EXPECT_EQ(TableProtection::isProtected(table), c.isProtected) << c.what;
+    }
+    TableProtection::setPassword(cashBook, tablePassword(code));
+    EXPECT_TRUE(TableProtection::isProtected(cashBook)) << "a keyed table";
+}
+
 TEST_F(TableProtectionTest, AFailureMidwayLeavesTheOldTableWhole)
 {
     // Enough rows for many pages; the last leaf page is then damaged, so the
