@@ -39,7 +39,6 @@ public:
     // protected here open only in an engine hardened the same way. 0, or the
     // hardening's error code (1: the table library has no cipher).
     int harden(const QString& masterPassword);
-    const Substitution& substitution() const { return m_substitution; }
 
     // The SQLCipher key of a table password under the engine's substitution:
     // the raw key "x'<64 hex digits>'". The one form both sqlite3_key and
