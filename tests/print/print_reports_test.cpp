@@ -124,6 +124,28 @@ TEST_F(PrintReportsTest, TheExpiryListsKeepTheirLinesAndTitle)
     }
 }
 
+TEST_F(PrintReportsTest, ALongExpiryListRepeatsItsColumnHeadingOnEachPage)
+{
+    const watch::ExpiryWatch stk(watch::ExpiryWatch::Kind::Stk, inst.context.settings, test::kDemoDay);
+    QStringList lines{"", stk.headingLine(), QString(watch::ExpiryWatch::kDashes, '-')};
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("%1/24").arg(i).leftJustified(10) + "Škoda Fabia 1.2 HTP       12/2024   1BT 5546    Novák Jan";
+    watchPrint().writeExpiryList(lines);
+    const QStringList pages = render(test::kExpiryParameter);
+    ASSERT_GE(pages.size(), 2);
+    QString all;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        expectHead(pages[p], "Hlídání platnosti STK", p + 1, int(pages.size()));
+        EXPECT_EQ(pages[p].count(test::collapsed(stk.headingLine())), 1);
+        EXPECT_EQ(pages[p].count(QString(watch::ExpiryWatch::kDashes, '-')), 1);
+        all += pages[p];
+    }
+    for (int i = 1; i <= 150; ++i)
+        EXPECT_EQ(all.count(QStringLiteral("\n%1/24 Škoda").arg(i)), 1) << i;
+    EXPECT_TRUE(pages.back().contains("Počet vozidel: 150"));
+}
+
 TEST_F(PrintReportsTest, TheProtocolsAreFormsOfTheVehicleTheSaleAndTheReason)
 {
     fillDemo();
