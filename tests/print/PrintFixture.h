@@ -1,12 +1,9 @@
 #pragma once
 
 #include "../watch/WatchRows.h"
+#include "Printouts.h"
 #include "TestInstallation.h"
 
-#include "Vigilo_Form/DiscountWatch.h"
-#include "Vigilo_Form/ExpiryWatch.h"
-#include "print/ProtocolPrint.h"
-#include "print/WatchPrint.h"
 #include "print/program/PrintProgram.h"
 #include "tools/DemoData.h"
 
@@ -77,37 +74,14 @@ protected:
         inst.reloadContext();
     }
 
-    print::WatchPrint watchPrint()
-    {
-        return print::WatchPrint(inst.session, inst.context.identity, inst.context.settings,
-                                 inst.context.programDirectory, inst.dialogs);
-    }
+    Printouts printouts{inst};
 
-    void writeDiscountList()
-    {
-        watch::DiscountWatch(*inst.data, inst.context.settings, inst.clock).runQuery();
-        watchPrint().writeDiscountList(inst.data->QueryPrehledy);
-    }
-
-    QStringList writeExpiryList(watch::ExpiryWatch::Kind kind)
-    {
-        store::Query& offered = inst.data->QueryPrehledy;
-        offered.close();
-        offered.setAlias(inst.data->alias());
-        watch::ExpiryWatch::openOfferedVehicles(offered);
-        const QStringList lines = watch::ExpiryWatch(kind, inst.context.settings, inst.clock.today()).build(offered).lines;
-        watchPrint().writeExpiryList(lines);
-        return lines;
-    }
-
-    // The protocol row as the maintenance window's Tisk writes it; the
-    // print program itself is not installed here, so the start is refused.
+    print::WatchPrint watchPrint() { return printouts.watchPrint(); }
+    void writeDiscountList() { printouts.discountList(); }
+    QStringList writeExpiryList(watch::ExpiryWatch::Kind kind) { return printouts.expiryList(kind); }
     void writeProtocol(const QString& mode, const QString& typed, bool buyout, const QString& reason)
     {
-        print::ProtocolPrint(*inst.data, inst.context.identity, inst.context.settings, inst.clock,
-                             inst.programDirectory(), inst.dialogs)
-            .print({mode, typed, buyout, reason});
-        inst.dialogs.clear();
+        printouts.protocol(mode, typed, buyout, reason);
     }
 
     // The print program of this installation in its own session, as a start

@@ -15,10 +15,15 @@ const QStringList kCompanyBlock{"Autobazar Vigilo s.r.o.", "zapsaná v OR u KS v
                                 "fax.: 543 210 988", "mobil 603 123 456", "e-mail info@autobazar-vigilo.cz",
                                 "web : www.autobazar-vigilo.cz"};
 
+void expectShown(const QString& page, const QStringList& texts)
+{
+    for (const QString& text : texts)
+        EXPECT_TRUE(page.contains(text)) << text.toStdString() << "\n" << page.toStdString();
+}
+
 void expectHead(const QString& page, const QString& title, int number, int count)
 {
-    for (const QString& text : kCompanyBlock)
-        EXPECT_TRUE(page.contains(text)) << text.toStdString() << "\n" << page.toStdString();
+    expectShown(page, kCompanyBlock);
     EXPECT_TRUE(page.contains(title)) << title.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("strana %1/%2").arg(number).arg(count))) << number;
 }
@@ -34,8 +39,7 @@ TEST_F(PrintReportsTest, TheDiscountListIsATableWithGroupedPrices)
     const QString& page = pages[0];
     expectHead(page, "Přehled slev vozidel", 1, 1);
     EXPECT_TRUE(page.contains("Datum: 9.12.2024"));
-    for (const QString caption : {"Č. zak.", "Značka, typ", "SPZ", "VIN", "Původní cena", "Cena po slevě"})
-        EXPECT_TRUE(page.contains(caption)) << caption.toStdString();
+    expectShown(page, {"Č. zak.", "Značka, typ", "SPZ", "VIN", "Původní cena", "Cena po slevě"});
 
     // Each due vehicle on a line of its own with its prices, grouped as stored.
     struct Row {
@@ -176,8 +180,7 @@ TEST_F(PrintReportsTest, TheProtocolsAreFormsOfTheVehicleTheSaleAndTheReason)
         const QStringList pages = render(*c.parameter);
         ASSERT_EQ(pages.size(), 1);
         expectHead(pages[0], c.title, 1, 1);
-        for (const QString& text : c.shown)
-            EXPECT_TRUE(pages[0].contains(text)) << text.toStdString() << "\n" << pages[0].toStdString();
+        expectShown(pages[0], c.shown);
         for (const QString& text : c.notShown)
             EXPECT_FALSE(pages[0].contains(text)) << text.toStdString();
     }
@@ -223,14 +226,12 @@ TEST_F(PrintReportsTest, ASlovakLotGetsSlovakCaptions)
         writeDiscountList();
         const QStringList pages = render(test::kDiscountParameter);
         ASSERT_EQ(pages.size(), 1);
-        for (const QString& text : c.shown)
-            EXPECT_TRUE(pages[0].contains(text)) << text.toStdString() << "\n" << pages[0].toStdString();
+        expectShown(pages[0], c.shown);
     }
     inst.setSetting("Ostatni", "Mena", "Sk");
     writeProtocol("STORNO", "50/24", false, "Dôvod.");
     const QStringList protocol = render(test::kStornoParameter);
     ASSERT_EQ(protocol.size(), 1);
-    for (const QString text : {"Protokol o stornovaní predaja vozidla", "Číslo zákazky", "Kupujúci", "Dôvod storna",
-                               "Brno, dňa 9.12.2024"})
-        EXPECT_TRUE(protocol[0].contains(text)) << text.toStdString();
+    expectShown(protocol[0], {"Protokol o stornovaní predaja vozidla", "Číslo zákazky", "Kupujúci", "Dôvod storna",
+                              "Brno, dňa 9.12.2024"});
 }
