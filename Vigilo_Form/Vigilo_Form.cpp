@@ -151,6 +151,7 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
         m_data.QueryPrehledy.open();
         setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
         m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
+        requireOneDataDirectory();
     } catch (const UserError& error) {
         // The engine's own message; the rest of the preparation cannot run.
         reportEngineError(error);
@@ -161,6 +162,17 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
     if (m_context.launch.mode.isEmpty())
         return false;
     return prepareMode();
+}
+
+// Tables from one directory and settings and photographs from another would
+// mix two lots' data without anyone noticing.
+void TForm_Vigilo::requireOneDataDirectory() const
+{
+    const QString& alias = m_context.environment.alias();
+    const QString aliasDirectory = m_context.session.directoryOf(alias);
+    if (!m_context.environment.isAliasDirectory(aliasDirectory))
+        throw UserError(m_context.text(watch::kTwoDataDirectories)
+                            .arg(m_context.environment.dataDirectory(), alias, aliasDirectory));
 }
 
 bool TForm_Vigilo::prepareMode()
