@@ -1,6 +1,7 @@
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -93,7 +94,7 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
             deleteCashBookAndWages(request.sourceNumber);
         }
     } catch (const UserError& error) {
-        m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+        m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         return ExportOutcome::StayOpen;
     }
     warn(texts::kTransferDone);
@@ -124,7 +125,7 @@ ExportOutcome EnvironmentTransfer::carryOutInternet(const ExportRequest& request
             && m_dialogs.question(texts::kDeleteAfterInternet.in(m_language), texts::kQuestionCaption.in(m_language)))
             deleteSourceRows(request.sourceNumber);
     } catch (const UserError& error) {
-        m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+        m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         return ExportOutcome::StayOpen;
     }
     return ExportOutcome::Done;

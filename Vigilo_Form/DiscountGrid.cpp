@@ -3,6 +3,8 @@
 #include "platform/Dates.h"
 #include "print/PrintJob.h"
 
+#include <algorithm>
+
 namespace vigilo::watch {
 
 const std::vector<GridColumn>& discountGridColumns()
@@ -39,7 +41,49 @@ QString priceText(qint64 price)
 QString mileageText(const QString& tachKm)
 {
     const QString digits = tachKm.trimmed();
-    return digits.isEmpty() ? QString() : digits + QStringLiteral(" km");
+    if (digits.isEmpty())
+        return {};
+    bool isNumber = false;
+    const qint64 km = digits.toLongLong(&isNumber);
+    const bool plainDigits = isNumber && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    return (plainDigits ? print::groupedAmount(km) : digits) + QStringLiteral(" km");
+}
+
+bool mayShorten(const GridColumn& column)
+{
+    return column.form == GridColumn::Form::Plain && !column.rightAligned && column.widthInCharacters >= 15;
+}
+
+std::vector<int> fitColumns(const std::vector<ColumnSpace>& columns, int available)
+{
+    std::vector<int> widths;
+    int total = 0;
+    int spare = 0; // room beyond the headings that shortening may take
+    for (const ColumnSpace& c : columns) {
+        const int whole = std::max(c.heading, c.content);
+        const int wanted = c.mayShorten ? std::max(c.heading, std::min(c.content, c.characters)) : whole;
+        widths.push_back(wanted);
+        total += wanted;
+        if (c.mayShorten)
+            spare += wanted - c.heading;
+    }
+    const int excess = total - available;
+    if (excess <= 0 || spare == 0)
+        return widths;
+    const int taken = std::min(excess, spare);
+    int left = taken;
+    int spareLeft = spare;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].mayShorten)
+            continue;
+        const int room = widths[i] - columns[i].heading;
+        // In proportion to each column's room; the last ones take what rounding left.
+        const int cut = spareLeft == 0 ? 0 : static_cast<int>(static_cast<qint64>(left) * room / spareLeft);
+        widths[i] -= cut;
+        left -= cut;
+        spareLeft -= room;
+    }
+    return widths;
 }
 
 QString cellText(const GridColumn& column, const store::RecordReader& row)

@@ -37,6 +37,8 @@ public:
     // (a watch list with rows); false when the program is done.
     bool FormShow();
     int exitCode() const { return m_exitCode; }
+    // Sizes the discount watch for a screen's free area and centres it there.
+    void placeDiscountWindow(const QRect& available);
 
     // The buttons.
     void ZavritBtnClick();
@@ -70,8 +72,14 @@ private:
     void fillDiscountGrid();
     void relistDueDiscounts();
     void placeWindow();
+    int gridChrome() const;
+    // Column widths that share out the grid's width; returns their sum.
+    int fitDiscountColumns(int available);
+    static QRect availableGeometry();
     QPushButton* defaultButton() const;
     void reportEngineError(const UserError& error);
+    void reportMissingEnvironment();
+    environment::StartupSettings settingsForMessages() const;
     watch::DiscountWatch discountWatch();
 
     app::Context& m_context;
