@@ -100,6 +100,8 @@ TForm_Vigilo::TForm_Vigilo(app::Context& context, store::TData& data, ModeRunner
     DbGridTaliso1->verticalHeader()->setDefaultSectionSize(DbGridTaliso1->fontMetrics().height() + 6);
     DbGridTaliso1->setItemDelegate(new ui::WholeTextTips(DbGridTaliso1));
     DbGridTaliso1->setTextElideMode(Qt::ElideRight);
+    DbGridTaliso1->setWordWrap(false); // one line a vehicle, as the rows are one line high
+    DbGridTaliso1->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DbGridTaliso1, 1);
 
     Panel5 = new QFrame(this);

@@ -8,6 +8,7 @@
 
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "platform/Error.h"
+#include "platform/RuntimeDirectory.h"
 #include "tools/DemoData.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::provideRuntimeDirectory();
     QApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: watch_screenshots DIRECTORY\n");
