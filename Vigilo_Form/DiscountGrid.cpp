@@ -58,30 +58,48 @@ std::vector<int> fitColumns(const std::vector<ColumnSpace>& columns, int availab
 {
     std::vector<int> widths;
     int total = 0;
-    int spare = 0; // room beyond the headings that shortening may take
     for (const ColumnSpace& c : columns) {
         const int whole = std::max(c.heading, c.content);
-        const int wanted = c.mayShorten ? std::max(c.heading, std::min(c.content, c.characters)) : whole;
-        widths.push_back(wanted);
-        total += wanted;
-        if (c.mayShorten)
-            spare += wanted - c.heading;
+        widths.push_back(c.mayShorten ? std::max(c.heading, std::min(c.content, c.characters)) : whole);
+        total += widths.back();
     }
-    const int excess = total - available;
-    if (excess <= 0 || spare == 0)
+    if (total <= available)
         return widths;
-    const int taken = std::min(excess, spare);
-    int left = taken;
-    int spareLeft = spare;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (!columns[i].mayShorten)
-            continue;
-        const int room = widths[i] - columns[i].heading;
-        // In proportion to each column's room; the last ones take what rounding left.
-        const int cut = spareLeft == 0 ? 0 : static_cast<int>(static_cast<qint64>(left) * room / spareLeft);
-        widths[i] -= cut;
-        left -= cut;
-        spareLeft -= room;
+    // The free-text columns shrink to one share of their width, the same for
+    // all, so none becomes useless before the others; a column that would
+    // go below its heading stays at its heading and the others share again.
+    const std::vector<int> wanted = widths;
+    std::vector<bool> atHeading(columns.size(), false);
+    for (bool clamped = true; clamped;) {
+        clamped = false;
+        qint64 budget = available;
+        qint64 shrinking = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].mayShorten || atHeading[i])
+                budget -= columns[i].mayShorten ? columns[i].heading : wanted[i];
+            else
+                shrinking += wanted[i];
+        }
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].mayShorten || atHeading[i])
+                continue;
+            const qint64 share = shrinking > 0 ? std::max<qint64>(0, budget) * wanted[i] / shrinking : 0;
+            if (share <= columns[i].heading) {
+                atHeading[i] = true;
+                clamped = true;
+            }
+            widths[i] = static_cast<int>(std::max<qint64>(share, columns[i].heading));
+        }
+    }
+    // What rounding down left goes to the last column that shrank.
+    int sum = 0;
+    for (int w : widths)
+        sum += w;
+    for (size_t i = columns.size(); i-- > 0;) {
+        if (columns[i].mayShorten && !atHeading[i]) {
+            widths[i] += std::max(0, available - sum);
+            break;
+        }
     }
     return widths;
 }

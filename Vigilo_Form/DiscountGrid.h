@@ -38,9 +38,9 @@ struct ColumnSpace {
 // Column widths in pixels that share out the available width: each column
 // as wide as its longest cell (never wider than its width in characters,
 // never narrower than its heading). When the sum is too wide, the columns
-// that may be shortened give up their room beyond the heading in proportion
-// to it; nothing goes below a heading or shortens a whole-value column, so
-// on a screen too narrow for even that the sum stays wider than available.
+// that may be shortened shrink to one share of their width, the same for
+// all, but never below their headings; whole-value columns keep their width,
+// so on a screen too narrow even for that the sum stays wider than available.
 std::vector<int> fitColumns(const std::vector<ColumnSpace>& columns, int available);
 
 // The cell text of one column on the current row.

@@ -34,7 +34,7 @@ void showNotAvailableYet(QDialog& window, const QString& title, environment::Lan
     close->setDefault(true);
     layout->addWidget(close, 0, Qt::AlignRight);
     QObject::connect(close, &QPushButton::clicked, &window, &QDialog::accept);
-    window.setMinimumWidth(window.fontMetrics().averageCharWidth() * 60);
+    window.setMinimumWidth(window.fontMetrics().averageCharWidth() * 75);
 }
 
 ImportWindow::ImportWindow(const QString& objectName, const QString& title, app::Context& context, QWidget* parent)

@@ -147,8 +147,9 @@ TEST(DiscountWatchRules, ColumnsShareOutTheWidthWithoutCuttingHeadingsOrWholeVal
     } cases[] = {
         {"room to spare", 1000, {80, 300, 150, 40}},
         {"exactly enough", 570, {80, 300, 150, 40}},
-        // 100 too wide: the seller's 200 and the colour's 100 beyond their headings give 2:1.
-        {"too narrow", 470, {80, 234, 116, 40}},
+        // 100 too wide: seller and colour keep one share (2:1) of their widths;
+        // the last one's share would be below its heading, which it keeps.
+        {"too narrow", 470, {80, 233, 117, 40}},
         {"only the headings", 270, {80, 100, 50, 40}},
         {"narrower than the headings", 200, {80, 100, 50, 40}},
     };
