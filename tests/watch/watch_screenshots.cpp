@@ -3,7 +3,7 @@
 // The installation is laid out and filled as `vigilo-admin init DIR --demo
 // --today 9.12.2024` does it, and the windows see that day as today, so the
 // pictures stay the same from run to run. Runs on the offscreen platform
-// unless QT_QPA_PLATFORM says otherwise.
+// with a 1280 × 1024 screen unless QT_QPA_PLATFORM says otherwise.
 #include "TestInstallation.h"
 
 #include "Vigilo_Form/Vigilo_Form.h"
@@ -51,7 +51,7 @@ bool render(test::TestInstallation& demo, const QString& argument, const QString
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" SCREEN_CONFIG);
     platform::provideRuntimeDirectory();
     QApplication application(argc, argv);
     if (argc < 2) {
