@@ -41,6 +41,8 @@ const std::vector<EngineText>& engineTexts()
         {QStringLiteral("A protected table cannot lose its password in place."),
          {QStringLiteral("Chráněné tabulce nelze odebrat heslo na místě."),
           QStringLiteral("Chránenej tabuľke nemožno odobrať heslo na mieste.")}},
+        {QStringLiteral("Too many tables in one transaction."),
+         {QStringLiteral("Příliš mnoho tabulek v jedné transakci."), QStringLiteral("Príliš veľa tabuliek v jednej transakcii.")}},
         {QStringLiteral("Unknown database alias: %1"),
          {QStringLiteral("Neznámý alias databáze: %1"), QStringLiteral("Neznámy alias databázy: %1")}},
         {QStringLiteral("Cannot perform this operation on a closed table: %1"),
@@ -84,6 +86,7 @@ const std::vector<EngineText>& engineTexts()
 
 const Text kUnknownEngineText{QStringLiteral("Chyba databáze: %1"), QStringLiteral("Chyba databázy: %1")};
 const Text kTableLine{QStringLiteral("Tabulka: %1"), QStringLiteral("Tabuľka: %1")};
+const Text kTablesLine{QStringLiteral("Tabulky: %1"), QStringLiteral("Tabuľky: %1")};
 const Text kDirectoryLine{QStringLiteral("Adresář: %1"), QStringLiteral("Adresár: %1")};
 const QString kEngineTableLine = QStringLiteral("\nTable: ");
 
@@ -116,17 +119,43 @@ QString reasonIn(const QString& reason, Language language)
     return kUnknownEngineText.in(language).arg(reason);
 }
 
+// The tables of the engine's "Table:" line (one path, or the paths of a
+// transaction joined by ", "), grouped by directory in the order given.
+QStringList tableLines(const QString& paths, Language language)
+{
+    QStringList directories;
+    std::vector<QStringList> names;
+    static const QRegularExpression nextPath(QStringLiteral(", (?=/)|\\nTable: "));
+    for (const QString& path : paths.split(nextPath)) {
+        const QFileInfo table(path);
+        const QString directory = QDir::toNativeSeparators(table.path());
+        qsizetype at = directories.indexOf(directory);
+        if (at < 0) {
+            directories << directory;
+            names.emplace_back();
+            at = directories.size() - 1;
+        }
+        names[static_cast<size_t>(at)] << table.fileName();
+    }
+    QStringList lines;
+    for (qsizetype i = 0; i < directories.size(); ++i) {
+        const QStringList& tables = names[static_cast<size_t>(i)];
+        lines << (tables.size() == 1 ? kTableLine : kTablesLine).in(language).arg(tables.join(QStringLiteral(", ")))
+              << kDirectoryLine.in(language).arg(directories[i]);
+    }
+    return lines;
+}
+
 } // namespace
 
 QString engineMessage(const QString& engineText, Language language)
 {
-    const qsizetype tableAt = engineText.lastIndexOf(kEngineTableLine);
+    const qsizetype tableAt = engineText.indexOf(kEngineTableLine);
     if (tableAt < 0)
         return reasonIn(engineText, language);
-    const QFileInfo table(engineText.mid(tableAt + kEngineTableLine.size()));
-    return reasonIn(engineText.left(tableAt), language) + QLatin1Char('\n')
-        + kTableLine.in(language).arg(table.fileName()) + QLatin1Char('\n')
-        + kDirectoryLine.in(language).arg(QDir::toNativeSeparators(table.path()));
+    return (QStringList{reasonIn(engineText.left(tableAt), language)}
+            + tableLines(engineText.mid(tableAt + kEngineTableLine.size()), language))
+        .join(QLatin1Char('\n'));
 }
 
 QString userMessage(const UserError& error, Language language)

@@ -3,7 +3,7 @@
 namespace vigilo::store {
 namespace {
 
-QString reason(sqlite3* db, int rc)
+QString describe(sqlite3* db, int rc)
 {
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         return QStringLiteral("Table is busy.");
@@ -12,15 +12,6 @@ QString reason(sqlite3* db, int rc)
     if (rc == SQLITE_NOTADB)
         return QStringLiteral("Invalid password or damaged table.");
     return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-}
-
-// The reason and, as every engine message names it, the table file.
-QString describe(sqlite3* db, int rc)
-{
-    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
-    if (!file || !*file)
-        return reason(db, rc);
-    return QStringLiteral("%1\nTable: %2").arg(reason(db, rc), QString::fromUtf8(file));
 }
 
 } // namespace

@@ -107,6 +107,12 @@ TEST(EngineMessages, SpeakTheUsersLanguageAndNameTheTableAndItsDirectory)
         {"Key violation.\nTable: /lot/DATA2/Prehledy.DB",
          "Porušení klíče: záznam s tímto klíčem už v tabulce je.\nTabulka: Prehledy.DB\nAdresář: /lot/DATA2",
          "Porušenie kľúča: záznam s týmto kľúčom už v tabuľke je.\nTabuľka: Prehledy.DB\nAdresár: /lot/DATA2"},
+        // A transaction's tables, grouped by their directories.
+        {"Table is busy.\nTable: /lot/DATA2/Prijeti.DB, /lot/DATA2/Prehledy.DB, /lot/DATA/Prijeti.DB",
+         "Tabulku právě používá jiný program nebo uživatel. Zkuste to znovu, až ji uvolní.\n"
+         "Tabulky: Prijeti.DB, Prehledy.DB\nAdresář: /lot/DATA2\nTabulka: Prijeti.DB\nAdresář: /lot/DATA",
+         "Tabuľku práve používa iný program alebo používateľ. Skúste to znova, keď ju uvoľní.\n"
+         "Tabuľky: Prijeti.DB, Prehledy.DB\nAdresár: /lot/DATA2\nTabuľka: Prijeti.DB\nAdresár: /lot/DATA"},
         {"Unknown database alias: ZURUV9", "Neznámý alias databáze: ZURUV9", "Neznámy alias databázy: ZURUV9"},
         {"Cannot delete: table Mzdy.DB is empty.", "Záznam nelze smazat: tabulka Mzdy.DB je prázdná.",
          "Záznam nemožno zmazať: tabuľka Mzdy.DB je prázdna."},
