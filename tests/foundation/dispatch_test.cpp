@@ -99,8 +99,7 @@ TEST_F(DispatchTest, AStartOutsideAnInstallationSaysWhatIsMissingAndWhere)
 
 TEST_F(DispatchTest, AnEngineErrorDuringPreparationEndsWithItsMessageInTheLotsLanguage)
 {
-    // The overview table is missing: the engine's message, in Slovak for a
-    // Slovak lot although the settings are read only after the overview.
+    // The overview table is missing: the engine's message, in Slovak for a Slovak lot.
     QFile::remove(inst.dataDirectory() + "Prehledy.DB");
     const std::pair<const char*, QString> cases[] = {
         {"Kč", "Tabulka neexistuje.\nTabulka: Prehledy.DB\nAdresář: "},
