@@ -346,7 +346,7 @@ void TForm_Vigilo::fillDiscountGrid()
 
 int TForm_Vigilo::gridChrome() const
 {
-    // The frame on both sides and room for the vertical scroll bar.
+    // The frame on both sides and room for a scroll bar across.
     return 2 * DbGridTaliso1->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DbGridTaliso1);
 }
 
@@ -380,8 +380,7 @@ void TForm_Vigilo::placeDiscountWindow(const QRect& available)
     const int columns = fitDiscountColumns(room.width() - gridChrome());
     const int width = std::clamp(columns + gridChrome(), kWindowSize.width(), std::max(kWindowSize.width(), room.width()));
     const int rows = DbGridTaliso1->horizontalHeader()->sizeHint().height()
-        + DbGridTaliso1->rowCount() * DbGridTaliso1->verticalHeader()->defaultSectionSize()
-        + 2 * DbGridTaliso1->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DbGridTaliso1);
+        + DbGridTaliso1->rowCount() * DbGridTaliso1->verticalHeader()->defaultSectionSize() + gridChrome();
     const int wanted = Panel4->sizeHint().height() + rows + Panel5->sizeHint().height();
     const int height = std::clamp(wanted, kWindowSize.height(), std::max(kWindowSize.height(), room.height()));
     resize(width, height);

@@ -37,8 +37,6 @@ public:
     // (a watch list with rows); false when the program is done.
     bool FormShow();
     int exitCode() const { return m_exitCode; }
-    // Sizes the discount watch for a screen's free area and centres it there.
-    void placeDiscountWindow(const QRect& available);
 
     // The buttons.
     void ZavritBtnClick();
@@ -75,6 +73,8 @@ private:
     void fillDiscountGrid();
     void relistDueDiscounts();
     void placeWindow();
+    // Sizes the discount watch for a screen's free area and centres it there.
+    void placeDiscountWindow(const QRect& available);
     int gridChrome() const;
     // Column widths that share out the grid's width; returns their sum.
     int fitDiscountColumns(int available);
