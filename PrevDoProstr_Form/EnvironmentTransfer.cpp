@@ -1,6 +1,7 @@
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
 #include "orders/OrderNumber.h"
 #include "orders/PendingFileWork.h"
@@ -80,7 +81,7 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
             // The order appeared in the target after the question was answered: ask again.
         }
     } catch (const UserError& error) {
-        m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+        m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         return ExportOutcome::StayOpen;
     }
     if (request.deleteSource) {
@@ -88,7 +89,7 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
             deleteCashBookAndWages(request.sourceNumber);
         } catch (const UserError& error) {
             // The order itself went whole; say what is left of the rest.
-            m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+            m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         }
     }
     warn(texts::kTransferDone);
@@ -183,7 +184,7 @@ ExportOutcome EnvironmentTransfer::carryOutInternet(const ExportRequest& request
             && m_dialogs.question(texts::kDeleteAfterInternet.in(m_language), texts::kQuestionCaption.in(m_language)))
             deleteSourceRows(request.sourceNumber);
     } catch (const UserError& error) {
-        m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+        m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         return ExportOutcome::StayOpen;
     }
     return ExportOutcome::Done;

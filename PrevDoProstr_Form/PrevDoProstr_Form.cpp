@@ -159,6 +159,10 @@ void TForm_PrevDoProstr::buildExportTab()
     CJ_Zak->installEventFilter(this);
     Label3 = named(new QLabel(TabExport), "Label3");
     head->addWidget(Label3, 1, 0, 1, 2);
+    NotFound_Label = named(new QLabel(TabExport), "NotFound_Label");
+    setTextColour(NotFound_Label, Qt::red);
+    NotFound_Label->setVisible(false);
+    head->addWidget(NotFound_Label, 2, 0, 1, 2);
     layout->addLayout(head);
 
     Label1 = named(new QLabel(QStringLiteral(" Zvolte, kam zakázku přenést"), TabExport), "Label1");
@@ -358,6 +362,10 @@ void TForm_PrevDoProstr::FormCreate()
     QString page = m_context.launch.subFunction;
     if (m_context.launch.mode == QLatin1String("PRESUN") && page.isEmpty())
         page = kExportPage;
+    // The records program passes only the three words; any other, typed by
+    // hand, would leave an empty window with nothing to do.
+    if (page != kImportPage && page != kSettingsPage)
+        page = kExportPage;
     showTab(page);
 }
 
@@ -443,9 +451,14 @@ void TForm_PrevDoProstr::CJ_ZakExit()
             Label6->setText(prehledy.text(QStringLiteral("SPZ")));
             Label7->setText(QStringLiteral("r.v. ") + prehledy.text(QStringLiteral("ROKVYR")));
             Label9->setText(prehledy.text(QStringLiteral("BARVA")));
+            NotFound_Label->setVisible(false);
+        } else if (!m_sourceNumber.isEmpty()) {
+            // Said at once, not at the end of the work; the window stays usable.
+            NotFound_Label->setText(text(transfer::texts::kOrderNotHere).arg(m_sourceNumber));
+            NotFound_Label->setVisible(true);
         }
     } catch (const UserError& error) {
-        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
     }
     for (QRadioButton* button : m_targetButtons) {
         if (button->isEnabled()) {
@@ -481,7 +494,7 @@ void TForm_PrevDoProstr::showPreview()
         }
     } catch (const UserError& error) {
         NoveCJ->clear();
-        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
     }
 }
 
@@ -619,7 +632,7 @@ void exportOrderXml(app::Context& context, store::TData&)
         exporter.write(context.launch.orderNumber.left(15), context.programDirectory,
                        OrderXmlExport::copyDirectory(context.programDirectory));
     } catch (const UserError& error) {
-        context.dialogs.warning(error.message(), context.text(environment::kWarningCaption));
+        context.dialogs.warning(context.errorText(error), context.text(environment::kWarningCaption));
     }
 }
 

@@ -6,19 +6,43 @@
 
 namespace vigilo {
 
+namespace {
+
+const environment::Text kNotAvailableYet{QStringLiteral("Tento import zatím není v této verzi programu k dispozici."),
+                                         QStringLiteral("Tento import zatiaľ nie je v tejto verzii programu k dispozícii.")};
+const environment::Text kClose{QStringLiteral("Zavřít"), QStringLiteral("Zavrieť")};
+
+} // namespace
+
+void showNotAvailableYet(QDialog& window, const QString& title, environment::Language language)
+{
+    auto* layout = new QVBoxLayout(&window);
+    auto* heading = new QLabel(title, &window);
+    heading->setObjectName(QStringLiteral("Nadpis"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    auto* message = new QLabel(kNotAvailableYet.in(language), &window);
+    message->setObjectName(QStringLiteral("Nedostupny_Label"));
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    layout->addStretch(1);
+    auto* close = new QPushButton(kClose.in(language), &window);
+    close->setObjectName(QStringLiteral("ZavritBtn"));
+    close->setDefault(true);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    QObject::connect(close, &QPushButton::clicked, &window, &QDialog::accept);
+    window.setMinimumWidth(window.fontMetrics().averageCharWidth() * 75);
+}
+
 ImportWindow::ImportWindow(const QString& objectName, const QString& title, app::Context& context, QWidget* parent)
     : QDialog(parent), m_context(context)
 {
     setObjectName(objectName);
     setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title, this);
-    label->setObjectName(QStringLiteral("Nadpis"));
-    layout->addWidget(label);
-    auto* close = new QPushButton(QStringLiteral("Zavřít"), this);
-    close->setObjectName(QStringLiteral("ZavritBtn"));
-    layout->addWidget(close);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    showNotAvailableYet(*this, title, context.language());
 }
 
 TForm_ImportAutoVia::TForm_ImportAutoVia(app::Context& context, QWidget* parent)

@@ -6,8 +6,12 @@
 
 namespace vigilo {
 
+// Until an import is built, its window says so in the lot's language and
+// offers only to close.
+void showNotAvailableYet(QDialog& window, const QString& title, environment::Language language);
+
 // The portal import windows. Their imports come later; for now each window
-// opens for its mode and closes again.
+// opens for its mode and says that it is not available yet.
 class ImportWindow : public QDialog {
     Q_OBJECT
 public:

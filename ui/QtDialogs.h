@@ -20,6 +20,10 @@ public:
     std::optional<QString> tablePassword(const QString& tableName) override;
 
 private:
+    // The given parent, else the window in front: a box or a small window
+    // then comes up centred over the window it belongs to, never loose.
+    QWidget* owner() const;
+
     QWidget* m_parent;
 };
 

@@ -64,14 +64,57 @@ TEST_F(DispatchTest, AnEmptyModeEndsBeforeAnyWindow)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-TEST_F(DispatchTest, AnEngineErrorDuringPreparationEndsWithItsMessage)
+TEST_F(DispatchTest, AStartOutsideAnInstallationSaysWhatIsMissingAndWhere)
 {
-    QFile::remove(inst.programDirectory() + "Route.ddd"); // no environment: the alias is empty
-    auto form = makeForm();
-    EXPECT_FALSE(form->FormCreate("SMAZAT*1/24"));
-    EXPECT_EQ(form->exitCode(), 1);
-    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
-    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Unknown database alias")) << inst.dialogs.shown[0].text.toStdString();
+    const QString prg = QDir::toNativeSeparators(inst.programDirectory());
+    struct Case {
+        const char* name;
+        QStringList route; // Route.ddd; none when empty
+        QString message;
+    } cases[] = {
+        {"no Route.ddd", {},
+         "Vigilo nenašlo soubor Route.ddd v adresáři\n" + prg + "\n\nRoute.ddd leží v programovém adresáři instalace "
+         "(PRG) a určuje aktuální datové prostředí; evidenční program jej zapisuje při volbě prostředí. Spouštějte "
+         "Vigilo z programového adresáře instalace. Novou instalaci vytvoří příkaz\n    vigilo-admin init ADRESÁŘ\n"
+         "(s volbou --demo i s ukázkovými daty)."},
+        {"no alias", {inst.dataDirectory()},
+         "Soubor Route.ddd v adresáři\n" + prg + "\nneuvádí na druhém řádku alias datového prostředí (například "
+         "ZURUV1). Zvolte prostředí znovu v evidenčním programu."},
+    };
+    for (const Case& c : cases) {
+        inst.dialogs.clear();
+        QFile::remove(inst.programDirectory() + "Route.ddd");
+        if (!c.route.isEmpty())
+            inst.writeFile("PRG/Route.ddd", c.route);
+        auto form = makeForm();
+        EXPECT_FALSE(form->FormCreate("SMAZAT*1/24")) << c.name;
+        EXPECT_EQ(form->exitCode(), 1) << c.name;
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u) << c.name;
+        EXPECT_EQ(inst.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning) << c.name;
+        EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornění ...") << c.name;
+        EXPECT_EQ(inst.dialogs.shown[0].text, c.message) << c.name;
+    }
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(DispatchTest, AnEngineErrorDuringPreparationEndsWithItsMessageInTheLotsLanguage)
+{
+    // The overview table is missing: the engine's message, in Slovak for a Slovak lot.
+    QFile::remove(inst.dataDirectory() + "Prehledy.DB");
+    const std::pair<const char*, QString> cases[] = {
+        {"Kč", "Tabulka neexistuje.\nTabulka: Prehledy.DB\nAdresář: "},
+        {"Sk", "Tabuľka neexistuje.\nTabuľka: Prehledy.DB\nAdresár: "},
+    };
+    for (const auto& [currency, message] : cases) {
+        inst.setSetting("Ostatni", "Mena", currency);
+        inst.dialogs.clear();
+        auto form = makeForm();
+        EXPECT_FALSE(form->FormCreate("SMAZAT*1/24")) << currency;
+        EXPECT_EQ(form->exitCode(), 1);
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+        EXPECT_EQ(inst.dialogs.shown[0].kind, ScriptedDialogs::Kind::Message);
+        EXPECT_EQ(inst.dialogs.shown[0].text, message + QDir::toNativeSeparators(inst.dataDirectory().chopped(1)));
+    }
     EXPECT_TRUE(ran.empty());
 }
 

@@ -48,8 +48,12 @@ std::optional<QString> ScriptedDialogs::tablePassword(const QString& tableName)
     shown.push_back({Kind::Password, tableName, {}});
     if (passwords.empty())
         return std::nullopt;
-    std::optional<QString> password = std::move(passwords.front());
+    // An answer of giving up is scripted as nullopt.
+    const bool givenUp = !passwords.front().has_value();
+    const QString password = passwords.front().value_or(QString());
     passwords.pop_front();
+    if (givenUp)
+        return std::nullopt;
     return password;
 }
 

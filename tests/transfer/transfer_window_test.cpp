@@ -81,11 +81,12 @@ TEST_F(TransferWindowTest, ShowsTheTabOfTheSubFunction)
     struct Case {
         QString mode;
         QString page;
-        int tab; // -1: none
+        int tab;
     };
     const Case cases[] = {
         {"PRESUN", "", 0}, {"PRESUN", "EXPORT", 0}, {"PRESUN", "IMPORT", 1},
-        {"PRESUN", "NASTAVENI", 2}, {"PRESUN", "EXPORTX", -1}, {"PRESUN", "export", -1},
+        // A word the records program never passes shows the Export tab, not an empty window.
+        {"PRESUN", "NASTAVENI", 2}, {"PRESUN", "EXPORTX", 0}, {"PRESUN", "export", 0},
     };
     for (const Case& c : cases) {
         inst.context.launch = {c.mode, "", c.page};
@@ -93,12 +94,12 @@ TEST_F(TransferWindowTest, ShowsTheTabOfTheSubFunction)
         form.show();
         QWidget* const tabs[] = {form.TabExport, form.TabImport, form.TabNastaveni};
         // Only the shown tab is in the row, where neither the mouse nor a screen reader reaches another.
-        EXPECT_EQ(form.PageControl1->count(), c.tab >= 0 ? 1 : 0) << c.page.toStdString();
+        EXPECT_EQ(form.PageControl1->count(), 1) << c.page.toStdString();
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(form.PageControl1->indexOf(tabs[i]) >= 0, i == c.tab) << c.page.toStdString() << " tab " << i;
             EXPECT_EQ(tabs[i]->isVisible(), i == c.tab) << c.page.toStdString() << " tab " << i;
         }
-        EXPECT_EQ(form.PageControl1->isVisible(), c.tab >= 0);
+        EXPECT_TRUE(form.PageControl1->isVisible());
         EXPECT_EQ(form.windowTitle(), "Převod zakázky do jiného datového prostředí");
     }
 }
@@ -186,6 +187,26 @@ TEST_F(TransferWindowTest, AMediationOrderShowsItsFrame)
     EXPECT_EQ(form->CJ_Zak->text(), "124/24");
     EXPECT_EQ(form->GroupBox3->title(), "Vozidlo na ZPROSTŘEDKOVÁNÍ");
     EXPECT_EQ(form->NoveCJ->maxLength(), 10);
+    EXPECT_FALSE(form->NotFound_Label->isVisible());
+}
+
+TEST_F(TransferWindowTest, AnOrderThatIsNotHereIsSaidAtOnceWithoutBlockingTheWindow)
+{
+    putSourceOrder("124/24");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Kč", "Zakázka číslo  404/24  v tomto datovém prostředí neexistuje."},
+        {"Sk", "Zákazka číslo  404/24  v tomto dátovom prostredí neexistuje."},
+    };
+    for (const auto& [currency, line] : cases) {
+        inst.setSetting("Ostatni", "Mena", currency);
+        auto form = open("404/24");
+        EXPECT_TRUE(form->NotFound_Label->isVisible()) << currency;
+        EXPECT_EQ(form->NotFound_Label->text(), QString::fromUtf8(line));
+        EXPECT_EQ(form->CJ_Zak->text(), "404/24");
+        EXPECT_TRUE(form->Label5->text().isEmpty());
+        EXPECT_TRUE(form->RB_B2->isEnabled()); // the user may still go on
+        EXPECT_TRUE(inst.dialogs.shown.empty());
+    }
 }
 
 TEST_F(TransferWindowTest, ANewNumberFromTheTargetSeriesAdvancesIt)
