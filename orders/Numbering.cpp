@@ -170,6 +170,19 @@ QString NumberingSeries::commit(OrderKind kind)
     return advance(kind);
 }
 
+void NumberingSeries::store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi)
+{
+    const SeriesLock lock(settingsPath(), m_language);
+    IniFile ini(settingsPath());
+    const SeriesSettings series = readSeries(ini, kind, platform::Dates::twoDigitYear(m_clock.today()));
+    if (series.rucne)
+        return;
+    ini.setText(series.section, QStringLiteral("Cislo"), cislo);
+    ini.setText(series.section, QStringLiteral("Predcisli"), predcisli);
+    ini.setText(series.section, QStringLiteral("Poradi"), poradi);
+    ini.save();
+}
+
 // The caller holds the lock.
 QString NumberingSeries::advance(OrderKind kind)
 {

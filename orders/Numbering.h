@@ -63,6 +63,11 @@ public:
     // is empty, when the series is typed by hand.
     QString commit(OrderKind kind);
 
+    // Stores where a form that counts on by itself has left the series (the
+    // portal imports): "Cislo" (the next number), "Predcisli" and "Poradi",
+    // under the series lock. Nothing is written when the series is typed by hand.
+    void store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi);
+
     // The series the kind draws from, as stored now (year restart applied).
     SeriesSettings read(OrderKind kind) const;
     QString settingsPath() const;
