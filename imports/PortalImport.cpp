@@ -78,18 +78,14 @@ QString queryValue(const QString& value)
 
 QString downloadFileName(const QString& url, int width)
 {
-    QString name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const QChar end : {QLatin1Char('?'), QLatin1Char('#')}) {
-        const qsizetype at = name.indexOf(end);
-        if (at >= 0)
-            name.truncate(at);
-    }
-    name = name.left(width);
+    QString name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1).left(width);
+    // A query stays part of the name (it tells photos apart); what could
+    // make a path or trouble a file system becomes "_".
     for (QChar& c : name) {
         if (c.unicode() < 0x20 || c == QChar(0x7F) || QStringLiteral("\\/:*?\"<>|").contains(c))
             c = QLatin1Char('_');
     }
-    // Nothing usable: a name of its own for the URL, the same on every run.
+    // Nothing usable ("", ".", ".."): a name of its own for the URL, the same on every run.
     if (name.trimmed().isEmpty() || name.count(QLatin1Char('.')) == name.size()) {
         const QByteArray hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
         name = QStringLiteral("foto_") + QString::fromLatin1(hash) + QStringLiteral(".jpg");

@@ -109,9 +109,10 @@ private:
     ImportNumbering m_numbering;
 };
 
-// The name a downloaded photo is kept under: the URL's last segment cut to
-// the width, made safe to be a plain file name of the download directory
-// (no query, no separators or "..", never empty).
+// The name a downloaded photo is kept under: what follows the URL's last
+// "/", cut to the width and made a plain file name of the download
+// directory (separators, "?" and the like become "_"; an empty name, "." or
+// ".." gives a name made from the URL).
 QString downloadFileName(const QString& url, int width);
 // TipMoto and SAUTO ask their image server for the 1024-pixel picture
 // with the watermark, over plain HTTP.

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QMap>
 #include <QProcess>
+#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 
