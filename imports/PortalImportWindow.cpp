@@ -346,17 +346,8 @@ void PortalImportWindow::closeEvent(QCloseEvent* event)
 
 void PortalImportWindow::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return;
-    case Qt::Key_Escape:
-        focusPreviousChild();
-        return;
-    default:
+    if (!InputBehaviour::moveFocusOnEnterOrEscape(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 void PortalImportWindow::offerStarted(int position)
