@@ -230,25 +230,21 @@ void PortalImportWindow::BitBtn1Click()
 void PortalImportWindow::downloadList(const QString& url)
 {
     FormActivate();
-    setWorking(true);
-    busy(true);
-    Label7->setText(imports::kServerAnalysis + m_texts.portalName);
-    ListTransfer transfer([this] { keepResponsive(); });
     bool loaded = false;
-    try {
-        m_import.downloadList(*m_http, url, &transfer);
-        loaded = true;
-    } catch (const UserError& error) {
-        busy(false);
-        setWorking(false);
-        // The client's own reason, as the application shows an error.
-        m_context.dialogs.message(error.message());
+    {
+        const Working working(*this);
+        Label7->setText(imports::kServerAnalysis + m_texts.portalName);
+        ListTransfer transfer([this] { keepResponsive(); });
+        try {
+            m_import.downloadList(*m_http, url, &transfer);
+            loaded = true;
+        } catch (const UserError& error) {
+            // The client's own reason, as the application shows an error.
+            m_context.dialogs.message(error.message());
+        }
     }
-    if (!loaded)
-        return;
-    busy(false);
-    setWorking(false);
-    countList();
+    if (loaded)
+        countList();
 }
 
 void PortalImportWindow::countList()
@@ -268,17 +264,17 @@ void PortalImportWindow::Import_ButtonClick()
     if (!m_import.numbering().manual() && !InputBehaviour::ensureFilled(Nasledujici, m_context.dialogs))
         return;
     FormActivate();
-    setWorking(true);
-    imports::PhotoFetching fetching{*m_http, m_connected, foto_nestahovat->isChecked()};
     bool ran = false;
-    try {
-        ran = m_import.run(m_counts.offers, m_counts.photos, fetching, *this);
-    } catch (const UserError& error) {
-        busy(false);
-        warn(error.message());
-        ran = true;
+    {
+        const Working working(*this);
+        imports::PhotoFetching fetching{*m_http, m_connected, foto_nestahovat->isChecked()};
+        try {
+            ran = m_import.run(m_counts.offers, m_counts.photos, fetching, *this);
+        } catch (const UserError& error) {
+            warn(error.message());
+            ran = true;
+        }
     }
-    setWorking(false);
     if (ran)
         Import_Button->setEnabled(false);
     Nasledujici->setText(m_import.numbering().nasledujici());
