@@ -31,6 +31,12 @@ void QtDialogs::message(const QString& text)
     box.exec();
 }
 
+void QtDialogs::information(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
 bool QtDialogs::question(const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner());

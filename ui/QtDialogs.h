@@ -14,6 +14,7 @@ public:
 
     void warning(const QString& text, const QString& caption) override;
     void message(const QString& text) override;
+    void information(const QString& text) override;
     bool question(const QString& text, const QString& caption) override;
     QString manualOrderNumber(const QString& heading) override;
     int chooseVehicle(const VehicleChoice& mediation, const VehicleChoice& buyout) override;

@@ -135,6 +135,10 @@ TEST(AdminInit, LaysOutSixEnvironmentsWithTheProgramDirectory)
     EXPECT_TRUE(printProgram.isSymLink());
     EXPECT_TRUE(printProgram.isExecutable());
     EXPECT_EQ(printProgram.canonicalFilePath(), QFileInfo(VIGILO_BUILD_DIR "/vigilo-print").canonicalFilePath());
+    for (const char* portal : {"AutoVia", "TipMoto"}) {
+        EXPECT_TRUE(vigiloIni.hasKey("Portaly", portal)) << portal;
+        EXPECT_EQ(vigiloIni.text("Portaly", portal), "") << portal;
+    }
 
     const auto identity = environment::InstallationIdentity::read(prg);
     EXPECT_FALSE(identity.tradeName.isEmpty());

@@ -12,6 +12,11 @@ void ScriptedDialogs::message(const QString& text)
     shown.push_back({Kind::Message, text, {}});
 }
 
+void ScriptedDialogs::information(const QString& text)
+{
+    shown.push_back({Kind::Information, text, {}});
+}
+
 bool ScriptedDialogs::question(const QString& text, const QString& caption)
 {
     shown.push_back({Kind::Question, text, caption});

@@ -14,7 +14,7 @@ namespace vigilo::test {
 // empty, an unqueued choice as the first row.
 class ScriptedDialogs : public ui::Dialogs {
 public:
-    enum class Kind { Warning, Message, Question, ManualNumber, ChooseVehicle, Password };
+    enum class Kind { Warning, Message, Information, Question, ManualNumber, ChooseVehicle, Password };
     struct Shown {
         Kind kind;
         QString text;
@@ -23,6 +23,7 @@ public:
 
     void warning(const QString& text, const QString& caption) override;
     void message(const QString& text) override;
+    void information(const QString& text) override;
     bool question(const QString& text, const QString& caption) override;
     QString manualOrderNumber(const QString& heading) override;
     int chooseVehicle(const ui::VehicleChoice& mediation, const ui::VehicleChoice& buyout) override;
