@@ -3,6 +3,7 @@
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
 #include "environment/Rights.h"
+#include "orders/PendingFileWork.h"
 #include "platform/Paths.h"
 #include "print/WatchPrint.h"
 #include "store/EngineError.h"
@@ -151,6 +152,9 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
         m_data.QueryPrehledy.open();
         setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
         m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
+        requireOneDataDirectory();
+        // File work an interrupted operation still owes is done before anything else.
+        orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
     } catch (const UserError& error) {
         // The engine's own message; the rest of the preparation cannot run.
         reportEngineError(error);
@@ -161,6 +165,17 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
     if (m_context.launch.mode.isEmpty())
         return false;
     return prepareMode();
+}
+
+// Tables from one directory and settings and photographs from another would
+// mix two lots' data without anyone noticing.
+void TForm_Vigilo::requireOneDataDirectory() const
+{
+    const QString& alias = m_context.environment.alias();
+    const QString aliasDirectory = m_context.session.directoryOf(alias);
+    if (!m_context.environment.isAliasDirectory(aliasDirectory))
+        throw UserError(m_context.text(watch::kTwoDataDirectories)
+                            .arg(m_context.environment.dataDirectory(), alias, aliasDirectory));
 }
 
 bool TForm_Vigilo::prepareMode()

@@ -63,6 +63,7 @@ protected:
 
 private:
     bool prepareMode();
+    void requireOneDataDirectory() const;
     bool showDiscountWatch();
     bool showExpiryWatch(watch::ExpiryWatch::Kind kind);
     void showDiscountLayout();

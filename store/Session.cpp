@@ -172,6 +172,17 @@ bool Session::tryKey(sqlite3* db, const QString& password, const QString& path) 
 
 Connection Session::open(const QString& path, bool create) const
 {
+    return openFile(path, create, nullptr);
+}
+
+Connection Session::open(const QString& path, QByteArray& keyUsed) const
+{
+    keyUsed.clear();
+    return openFile(path, false, &keyUsed);
+}
+
+Connection Session::openFile(const QString& path, bool create, QByteArray* keyUsed) const
+{
     if (!create && !QFileInfo::exists(path))
         throw EngineError(tableMessage(QStringLiteral("Table does not exist."), path));
     sqlite3* raw = nullptr;
@@ -184,9 +195,12 @@ Connection Session::open(const QString& path, bool create) const
 
     if (!create && hasProtectedHeader(db.get())) {
         bool opened = false;
+        QString opening;
         for (const QString& password : m_passwords) {
-            if ((opened = tryKey(db.get(), password, path)))
+            if ((opened = tryKey(db.get(), password, path))) {
+                opening = password;
                 break;
+            }
             db.reset();
             sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
             db.reset(raw);
@@ -196,8 +210,10 @@ Connection Session::open(const QString& path, bool create) const
             const auto answer = m_prompt(QFileInfo(path).fileName());
             if (!answer)
                 break;
-            if ((opened = tryKey(db.get(), *answer, path)))
+            if ((opened = tryKey(db.get(), *answer, path))) {
+                opening = *answer;
                 break;
+            }
             db.reset();
             sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
             db.reset(raw);
@@ -205,6 +221,8 @@ Connection Session::open(const QString& path, bool create) const
         }
         if (!opened)
             throw EngineError(tableMessage(QStringLiteral("Invalid password or damaged table."), path));
+        if (keyUsed)
+            *keyUsed = keyFor(opening);
     }
     exec(db.get(), QStringLiteral("PRAGMA journal_mode=DELETE"));
     exec(db.get(), QStringLiteral("PRAGMA synchronous=FULL"));

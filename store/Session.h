@@ -44,6 +44,11 @@ public:
     // Opens a table file for use; throws EngineError when it is missing,
     // damaged or protected by an unknown password.
     Connection open(const QString& path, bool create = false) const;
+    // As open; also gives the key that opened the file (empty for a plain
+    // table), so the file can be attached to another connection.
+    Connection open(const QString& path, QByteArray& keyUsed) const;
+    // The key a table password gives, for sqlite3_key and ATTACH ... KEY alike.
+    QByteArray keyFor(const QString& password) const;
     // Sets the table password of a new, still empty table, or changes the
     // password of a protected one. Protecting a plain table with records, or
     // taking the protection off, needs the table rebuilt: EngineError.
@@ -56,7 +61,7 @@ public:
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
 
 private:
-    QByteArray keyFor(const QString& password) const;
+    Connection openFile(const QString& path, bool create, QByteArray* keyUsed) const;
     // True when the password opens the table, false when it does not fit;
     // a lock of another user is an EngineError.
     bool tryKey(sqlite3* db, const QString& password, const QString& path) const;

@@ -1,6 +1,7 @@
 #include "store/Table.h"
 
 #include "platform/Paths.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,12 @@ Table::Table(Session& session, QString alias, QString tableName)
 {
 }
 
+Table::Table(Transaction& transaction, QString alias, QString tableName)
+    : m_session(transaction.session()), m_transaction(&transaction), m_alias(std::move(alias)),
+      m_tableName(std::move(tableName))
+{
+}
+
 Table::~Table() = default;
 
 void Table::setAlias(const QString& alias)
@@ -101,6 +108,11 @@ void Table::setTableName(const QString& tableName)
 
 QString Table::path() const
 {
+    if (m_transaction) {
+        const QString attached = m_transaction->pathOf(m_alias, m_tableName);
+        if (!attached.isEmpty())
+            return attached;
+    }
     return m_session.tablePath(m_alias, m_tableName);
 }
 
@@ -127,13 +139,23 @@ void Table::openExclusive()
 void Table::openConnection(bool exclusive)
 {
     m_path = path();
-    Connection db = m_session.open(m_path);
-    if (exclusive) {
-        exec(db.get(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-        exec(db.get(), QStringLiteral("BEGIN EXCLUSIVE"));
-        exec(db.get(), QStringLiteral("COMMIT"));
+    if (m_transaction) {
+        // The transaction holds every member's write lock already.
+        m_schema = m_transaction->schemaOf(m_alias, m_tableName);
+        if (m_schema.isEmpty() || !m_transaction->isActive())
+            throw EngineError(QStringLiteral("Table does not exist.\nTable: %1").arg(m_path));
+        m_conn = m_transaction->connection();
+    } else {
+        Connection db = m_session.open(m_path);
+        if (exclusive) {
+            exec(db.get(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            exec(db.get(), QStringLiteral("BEGIN EXCLUSIVE"));
+            exec(db.get(), QStringLiteral("COMMIT"));
+        }
+        m_db = std::move(db);
+        m_conn = m_db.get();
+        m_schema.clear();
     }
-    m_db = std::move(db);
     m_exclusive = exclusive;
     try {
         readSchema();
@@ -149,16 +171,18 @@ void Table::readSchema()
 {
     QString createSql;
     {
-        Statement find(m_db.get(), QStringLiteral(
-            "SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid LIMIT 1"));
+        Statement find(m_conn, QStringLiteral(
+            "SELECT name, sql FROM %1sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid LIMIT 1")
+                                   .arg(schemaPrefix()));
         if (!find.step())
             throw EngineError(QStringLiteral("Table is damaged: it holds no table.\nTable: %1").arg(m_path));
         m_sqlName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0)));
         createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1)));
     }
+    m_qualifiedName = schemaPrefix() + quoteIdentifier(m_sqlName);
     const bool hasAutoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     std::vector<FieldDef> defs;
-    Statement info(m_db.get(), QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(m_sqlName)));
+    Statement info(m_conn, QStringLiteral("PRAGMA %1table_info(%2)").arg(schemaPrefix(), quoteIdentifier(m_sqlName)));
     QStringList names;
     int keyColumns = 0;
     m_rowidColumn = -1;
@@ -181,10 +205,10 @@ void Table::readSchema()
     m_columns = std::make_unique<Columns>(std::move(defs));
     m_selectList = QStringLiteral("rowid, ") + names.join(QStringLiteral(", "));
     const QString base = QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ? ORDER BY rowid LIMIT %4");
-    m_batchAfter = Statement(m_db.get(), base.arg(m_selectList, quoteIdentifier(m_sqlName), QStringLiteral(">")).arg(kBatchRows));
-    m_batchFrom = Statement(m_db.get(), base.arg(m_selectList, quoteIdentifier(m_sqlName), QStringLiteral(">=")).arg(kBatchRows));
-    m_byRowid = Statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, quoteIdentifier(m_sqlName)));
-    m_lastRow = Statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(m_selectList, quoteIdentifier(m_sqlName)));
+    m_batchAfter = Statement(m_conn, base.arg(m_selectList, m_qualifiedName, QStringLiteral(">")).arg(kBatchRows));
+    m_batchFrom = Statement(m_conn, base.arg(m_selectList, m_qualifiedName, QStringLiteral(">=")).arg(kBatchRows));
+    m_byRowid = Statement(m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_qualifiedName));
+    m_lastRow = Statement(m_conn, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(m_selectList, m_qualifiedName));
 }
 
 void Table::close()
@@ -195,6 +219,7 @@ void Table::close()
     m_byRowid = Statement();
     m_lastRow = Statement();
     m_db.reset();
+    m_conn = nullptr;
     m_columns.reset();
     m_batch = Batch();
     m_spare = Batch();
@@ -203,6 +228,20 @@ void Table::close()
     m_state = State::Closed;
     m_exclusive = false;
     m_eof = true;
+}
+
+QString Table::schemaPrefix() const
+{
+    return m_schema.isEmpty() ? QString() : quoteIdentifier(m_schema) + QLatin1Char('.');
+}
+
+// Engine messages of a statement name no table; the user is to know which one.
+[[noreturn]] void Table::rethrowWithPath(const EngineError& error) const
+{
+    const QString message = error.message();
+    if (message.contains(QLatin1String("\nTable: ")))
+        throw error;
+    throw EngineError(QStringLiteral("%1\nTable: %2").arg(message, m_path));
 }
 
 void Table::requireOpen() const
@@ -283,8 +322,8 @@ Statement& Table::locateStatement(const FieldDef& def, bool emptyValue)
     else
         // The first term lets the case-insensitive index serve; the second keeps the match exact.
         where = QStringLiteral("%1 = ?1 COLLATE NOCASE AND %1 = ?1").arg(column);
-    Statement statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
-                                         .arg(m_selectList, quoteIdentifier(m_sqlName), where));
+    Statement statement(m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
+                                         .arg(m_selectList, m_qualifiedName, where));
     return m_locates.emplace(key, std::move(statement)).first->second;
 }
 
@@ -323,7 +362,7 @@ void Table::last()
 qint64 Table::recordCount()
 {
     requireOpen();
-    Statement count(m_db.get(), QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(m_sqlName)));
+    Statement count(m_conn, QStringLiteral("SELECT count(*) FROM %1").arg(m_qualifiedName));
     count.step();
     return sqlite3_column_int64(count.get(), 0);
 }
@@ -433,6 +472,15 @@ void Table::cancel()
 
 void Table::post()
 {
+    try {
+        postRow();
+    } catch (const EngineError& error) {
+        rethrowWithPath(error);
+    }
+}
+
+void Table::postRow()
+{
     requireEditing();
     const auto& defs = m_columns->defs();
     QStringList names;
@@ -456,14 +504,14 @@ void Table::post()
             QStringList sets;
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
-            Statement update(m_db.get(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                             .arg(quoteIdentifier(m_sqlName), sets.join(QStringLiteral(", "))));
+            Statement update(m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                             .arg(m_qualifiedName, sets.join(QStringLiteral(", "))));
             int p = 1;
             for (size_t i : changed)
                 bindValue(update, p++, m_buffer[i]);
             update.bindInt(p, rowid);
             update.step();
-            if (sqlite3_changes(m_db.get()) == 0)
+            if (sqlite3_changes(m_conn) == 0)
                 throw EngineError(QStringLiteral("Record was deleted by another user.\nTable: %1").arg(m_path));
             if (moved)
                 rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
@@ -471,20 +519,20 @@ void Table::post()
     } else {
         QString sql;
         if (changed.empty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_sqlName));
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_qualifiedName);
         } else {
             QStringList marks;
             for (qsizetype i = 0; i < names.size(); ++i)
                 marks << QStringLiteral("?");
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdentifier(m_sqlName), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                      .arg(m_qualifiedName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        Statement insert(m_db.get(), sql);
+        Statement insert(m_conn, sql);
         int p = 1;
         for (size_t i : changed)
             bindValue(insert, p++, m_buffer[i]);
         insert.step();
-        rowid = sqlite3_last_insert_rowid(m_db.get());
+        rowid = sqlite3_last_insert_rowid(m_conn);
     }
     const bool inserted = m_state == State::Insert;
     m_state = State::Browse;
@@ -508,10 +556,19 @@ void Table::deleteRecord()
     if (!hasRow())
         throw EngineError(QStringLiteral("Cannot delete: table %1 is empty.").arg(m_tableName));
     const qint64 rowid = currentRowid();
-    Statement remove(m_db.get(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_sqlName)));
+    try {
+        deleteRow(rowid);
+    } catch (const EngineError& error) {
+        rethrowWithPath(error);
+    }
+    positionAfterDelete(rowid);
+}
+
+void Table::deleteRow(qint64 rowid)
+{
+    Statement remove(m_conn, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_qualifiedName));
     remove.bindInt(1, rowid);
     remove.step();
-    positionAfterDelete(rowid);
 }
 
 // After a row is gone the next row becomes current, or the new last one.

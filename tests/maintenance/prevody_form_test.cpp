@@ -273,10 +273,9 @@ TEST_F(PrevodyFormTest, ALockedTableShowsTheEnginesMessageAndKeepsTheWindow)
     EXPECT_EQ(inst.dialogs.shown[0].kind, Kind::Message);
     EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Table is busy.")) << inst.dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(rows("Prijeti.DB", "55"), 0);  // posted before the lock
-    EXPECT_EQ(rows("Prehledy.DB", "55"), 0);
-    EXPECT_EQ(rows("TSvyb.DB", "55"), 1);    // the locked table and those after it
-    EXPECT_EQ(rows("TScheck.DB", "55"), 1);
+    EXPECT_TRUE(inst.dialogs.shown[0].text.contains("TSvyb.DB")) << inst.dialogs.shown[0].text.toStdString();
+    for (const QString table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rows(table, "55"), 1) << table.toStdString(); // the order stays whole
 }
 
 TEST_F(PrevodyFormTest, OtherModeWordsOnlyClose)
