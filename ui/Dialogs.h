@@ -36,6 +36,9 @@ public:
     virtual int chooseVehicle(const VehicleChoice& mediation, const VehicleChoice& buyout) = 0;
     // A table password; nullopt when the user gives up.
     virtual std::optional<QString> tablePassword(const QString& tableName) = 0;
+    // An existing file chosen in a file dialog that starts at the path;
+    // empty when the user gives up.
+    virtual QString openFileName(const QString& caption, const QString& startPath) = 0;
 };
 
 } // namespace vigilo::ui
