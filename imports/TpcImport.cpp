@@ -232,7 +232,7 @@ int TipCarsImport::importOffers(bool withArchive, TpcProgress& progress)
 {
     auto file = TransferFile::open(transferFilePath(), TransferScheme::TipCars);
     if (!file)
-        throw UserError(tpc::kTransferFileFailed.arg(native(transferFilePath()), QStringLiteral("?")));
+        throw UserError(tpc::kTransferFileUnread.arg(native(transferFilePath())));
     const TipCarsCatalogue catalogue = TipCarsCatalogue::read(m_data, m_location && m_location->newerPhotos);
     const int total = m_counts.offered + (withArchive ? m_counts.archived : 0);
     const QString alias = m_environment.alias();
