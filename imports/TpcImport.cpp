@@ -391,7 +391,7 @@ bool ExternalImport::backUpTables(const QString& backupDirectory) const
     return true;
 }
 
-bool ExternalImport::replaceTables() const
+bool ExternalImport::tablesFree() const
 {
     // A table in another program's use would go on being written there,
     // into the file this one replaces: none is replaced then.
@@ -401,6 +401,11 @@ bool ExternalImport::replaceTables() const
             return false;
         }
     }
+    return true;
+}
+
+bool ExternalImport::replaceTables() const
+{
     for (const store::TableLayout* layout : orderLayouts()) {
         try {
             store::Table table(m_session, m_alias, layout->tableName);
@@ -483,6 +488,10 @@ ExternalImport::Outcome ExternalImport::importFile(const QString& backupDirector
     Outcome outcome;
     progress.busy(true);
     try {
+        if (!tablesFree()) {
+            progress.busy(false);
+            return outcome;
+        }
         if (existingOrders()) {
             if (!backUpTables(backupDirectory)) {
                 progress.busy(false);

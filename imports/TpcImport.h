@@ -166,6 +166,7 @@ public:
 
 private:
     bool backUpTables(const QString& backupDirectory) const;
+    bool tablesFree() const;
     bool replaceTables() const;
     // False when a broken separator stopped it; imported counts the offers written.
     bool importOffers(bool checkPhotos, TpcProgress& progress, int& imported);

@@ -9,6 +9,14 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <ostream>
+
+// Failures show the texts themselves.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace vigilo::test {
 
 // A dBase table as the tests want it, written by Debian's python3-dbf
