@@ -3,6 +3,7 @@
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
 #include "environment/Rights.h"
+#include "environment/TableProtection.h"
 #include "orders/PendingFileWork.h"
 #include "platform/Paths.h"
 #include "print/WatchPrint.h"
@@ -148,11 +149,12 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
 {
     try {
         m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
-        m_data.setAlias(m_context.environment.alias());
-        m_data.QueryPrehledy.open();
-        setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
         m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
         requireOneDataDirectory();
+        m_data.setAlias(m_context.environment.alias());
+        protectPersonalData();
+        m_data.QueryPrehledy.open();
+        setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
         // File work an interrupted operation still owes is done before anything else.
         orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
     } catch (const UserError& error) {
@@ -176,6 +178,18 @@ void TForm_Vigilo::requireOneDataDirectory() const
     if (!m_context.environment.isAliasDirectory(aliasDirectory))
         throw UserError(m_context.text(watch::kTwoDataDirectories)
                             .arg(m_context.environment.dataDirectory(), alias, aliasDirectory));
+}
+
+void TForm_Vigilo::protectPersonalData()
+{
+    environment::TableProtection protection(m_context.session, m_context.dialogs, m_context.programDirectory,
+                                            m_context.identity.installationCode);
+    if (!protection.isRequested())
+        return;
+    m_data.TablePrijeti.setTableName(QStringLiteral("Prijeti.db"));
+    m_data.TablePokladna.setTableName(QStringLiteral("Pokladna.db"));
+    protection.protect(m_data.TablePrijeti);
+    protection.protect(m_data.TablePokladna);
 }
 
 bool TForm_Vigilo::prepareMode()

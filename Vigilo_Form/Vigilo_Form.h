@@ -62,6 +62,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // With "GDPR_activ.ddd": the personal-data tables carry the table password.
+    void protectPersonalData();
     bool prepareMode();
     void requireOneDataDirectory() const;
     bool showDiscountWatch();

@@ -55,11 +55,11 @@ bool ImportNumbering::advance()
     return true;
 }
 
-void ImportNumbering::writeBack()
+void ImportNumbering::writeBack(const orders::NumberingSeries::Lock& held)
 {
     if (m_series.rucne)
         return;
-    m_numbering.store(orders::OrderKind::Mediation, current(), m_series.predcisli, m_counter);
+    m_numbering.store(orders::OrderKind::Mediation, current(), m_series.predcisli, m_counter, held);
 }
 
 } // namespace vigilo::imports

@@ -31,9 +31,11 @@ public:
     // After each offer: the counter goes up by one. False when the counter is
     // no number.
     bool advance();
+    // The series' lock, held from the first number of a run to its write-back.
+    orders::NumberingSeries::Lock lock() const { return m_numbering.lock(); }
     // After the data pass: "Cislo", "Predcisli" and "Poradi" back into the
     // series, unless it is typed by hand.
-    void writeBack();
+    void writeBack(const orders::NumberingSeries::Lock& held);
 
 private:
     std::optional<qint64> counter() const;

@@ -1,7 +1,9 @@
 #include "imports/OrderRows.h"
 
 #include "platform/Error.h"
+#include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
+#include "store/Transaction.h"
 
 namespace vigilo::imports {
 
@@ -78,14 +80,31 @@ void RowValues::applyTo(store::Table& table) const
     }
 }
 
-WriteOutcome writeOrderRows(const OrderTables& tables, const OrderRows& rows, Placement placement)
+WriteOutcome writeOrder(store::Session& session, const QString& alias, const OrderRows& rows, Placement placement)
 {
-    writeRow(tables.prijeti, rows.number, rows.prijeti, placement);
-    writeRow(tables.prehledy, rows.number, rows.prehledy, placement, true);
+    store::Transaction transaction(session, store::Transaction::orderTables(alias));
+    const WriteOutcome outcome = writeOrder(transaction, alias, rows, placement);
+    transaction.commit();
+    return outcome;
+}
+
+WriteOutcome writeOrder(store::Transaction& transaction, const QString& alias, const OrderRows& rows,
+                        Placement placement)
+{
+    store::Table prijeti(transaction, alias, store::layouts::prijeti().tableName);
+    store::Table prehledy(transaction, alias, store::layouts::prehledy().tableName);
+    prijeti.open();
+    prehledy.open();
+    writeRow(prijeti, rows.number, rows.prijeti, placement);
+    writeRow(prehledy, rows.number, rows.prehledy, placement, true);
     WriteOutcome outcome;
     try {
-        writeRow(tables.tsVyb, rows.number, rows.tsVyb, placement);
-        writeRow(tables.tsCheck, rows.number, rows.tsCheck, placement);
+        store::Table tsVyb(transaction, alias, store::layouts::tsVyb().tableName);
+        tsVyb.open();
+        writeRow(tsVyb, rows.number, rows.tsVyb, placement);
+        store::Table tsCheck(transaction, alias, store::layouts::tsCheck().tableName);
+        tsCheck.open();
+        writeRow(tsCheck, rows.number, rows.tsCheck, placement);
     } catch (const UserError& error) {
         outcome.technicalState = false;
         outcome.technicalStateError = error.message();

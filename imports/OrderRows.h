@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Session.h"
 #include "store/Table.h"
 
 #include <QDate>
@@ -39,14 +40,6 @@ struct OrderRows {
     RowValues tsCheck;
 };
 
-// The four order tables of the alias an import writes to, open.
-struct OrderTables {
-    store::Table& prijeti;
-    store::Table& prehledy;
-    store::Table& tsVyb;
-    store::Table& tsCheck;
-};
-
 enum class Placement {
     LocateOrAppend, // a row of the number is edited, else one is added (portal lists)
     Append,         // always a new row (TipCars, the external file)
@@ -59,9 +52,16 @@ struct WriteOutcome {
     QString technicalStateError;
 };
 
-// Writes one order's rows. A new overview row gets the PORADI after the
-// table's last one. Throws the engine's error when the intake or overview row
-// fails.
-WriteOutcome writeOrderRows(const OrderTables& tables, const OrderRows& rows, Placement placement);
+// Writes one order's rows in the order tables of the alias, in one
+// transaction over the four table files: the intake and overview rows are
+// written together or not at all (the engine's error is thrown). A new
+// overview row gets the PORADI after the table's last one. A technical-state
+// row that fails is left out and reported in the outcome; the rest is
+// committed.
+WriteOutcome writeOrder(store::Session& session, const QString& alias, const OrderRows& rows, Placement placement);
+// The same inside a transaction over the alias's order tables that the
+// caller holds and commits.
+WriteOutcome writeOrder(store::Transaction& transaction, const QString& alias, const OrderRows& rows,
+                        Placement placement);
 
 } // namespace vigilo::imports

@@ -1,8 +1,7 @@
 #include "imports/PhotoReduction.h"
 
-#include "platform/Files.h"
+#include "platform/SafeFiles.h"
 
-#include <QFile>
 
 #include <cmath>
 #include <csetjmp>
@@ -250,12 +249,10 @@ QByteArray reduceJpeg(const QByteArray& source, int width, int quality)
 
 void reducePhoto(const QString& sourcePath, const QString& targetPath, int width, int quality)
 {
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly))
-        throw UserError(QStringLiteral("Cannot read file %1: %2").arg(sourcePath, source.errorString()));
-    const QByteArray data = source.readAll();
-    source.close();
-    platform::writeReplacing(targetPath, reduceJpeg(data, width, quality));
+    const auto data = platform::SafeFiles::readPlainFile(sourcePath);
+    if (!data)
+        throw UserError(QStringLiteral("Cannot read file %1: not a regular file").arg(sourcePath));
+    platform::SafeFiles::writeReplacing(targetPath, reduceJpeg(*data, width, quality));
 }
 
 } // namespace vigilo::imports

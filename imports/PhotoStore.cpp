@@ -2,12 +2,12 @@
 
 #include "imports/PhotoReduction.h"
 #include "platform/Error.h"
-#include "platform/Files.h"
+#include "platform/SafeFiles.h"
 #include "platform/Paths.h"
 #include "store/OrderRecords.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 namespace vigilo::imports {
 
@@ -42,19 +42,19 @@ QString PhotoStore::store(const QByteArray& source, const QString& orderNumber, 
     const QByteArray reduced = reduceJpeg(source);
     const QString base = platform::Paths::resolve(m_dataDirectory, line);
     QDir().mkpath(QFileInfo(base).absolutePath());
-    platform::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::maxCompanion(line)), source);
-    platform::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::webCompanion(line)), source);
-    platform::writeReplacing(base, reduced);
+    platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::maxCompanion(line)), source);
+    platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::webCompanion(line)), source);
+    platform::SafeFiles::writeReplacing(base, reduced);
     return line;
 }
 
 QString PhotoStore::storeFile(const QString& sourcePath, const QString& orderNumber, int k) const
 {
-    QFile file(sourcePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UserError(QStringLiteral("Cannot read file %1: %2").arg(QDir::toNativeSeparators(sourcePath),
-                                                                      file.errorString()));
-    return store(file.readAll(), orderNumber, k);
+    // Never through a link: a name in the download directory may point anywhere.
+    const auto bytes = platform::SafeFiles::readPlainFile(sourcePath);
+    if (!bytes)
+        throw UserError(QStringLiteral("Cannot read file %1: not a regular file").arg(QDir::toNativeSeparators(sourcePath)));
+    return store(*bytes, orderNumber, k);
 }
 
 } // namespace vigilo::imports

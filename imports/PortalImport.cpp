@@ -1,8 +1,9 @@
 #include "imports/PortalImport.h"
 
 #include "imports/OrderRows.h"
+#include "orders/OrderNumber.h"
 #include "imports/PhotoReduction.h"
-#include "platform/Files.h"
+#include "platform/SafeFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -55,19 +56,6 @@ public:
 private:
     ImportProgress& m_progress;
 };
-
-// One stored order number must fit CIS_ZAK and never make a path of a
-// photo, note or scan name.
-bool fitsOrderNumber(const QString& number)
-{
-    if (number.isEmpty() || number.size() > 10 || number.contains(QLatin1String("..")))
-        return false;
-    for (const QChar c : number) {
-        if (c.unicode() < 0x20 || c == QChar(0x7F) || QStringLiteral("\\:*?\"<>|").contains(c))
-            return false;
-    }
-    return true;
-}
 
 QString queryValue(const QString& value)
 {
@@ -177,7 +165,7 @@ void PortalImport::downloadList(platform::HttpClient& http, const QString& url,
     createDirectories();
     const QByteArray body = http.get(url, observer);
     try {
-        platform::writeReplacing(listPath(), body);
+        platform::SafeFiles::writeReplacing(listPath(), body);
     } catch (const UserError& error) {
         throw UserError(texts().in(kListNotSaved).arg(QDir::toNativeSeparators(listPath()), error.message()));
     }
@@ -202,22 +190,17 @@ void PortalImport::warn(const QString& text) const
 
 void PortalImport::checkNumber(const QString& number) const
 {
-    if (!fitsOrderNumber(number))
+    if (orders::numberFault(number) != orders::NumberFault::None)
         throw UserError(texts().in(kNumberUnfit).arg(number));
 }
 
 QStringList PortalImport::dataPass(int offers, ImportProgress& progress)
 {
     QStringList numbers;
-    const QString alias = m_environment.alias();
-    store::Table prijeti(m_session, alias, QStringLiteral("Prijeti.DB"));
-    store::Table prehledy(m_session, alias, QStringLiteral("Prehledy.DB"));
-    store::Table tsVyb(m_session, alias, QStringLiteral("TSvyb.DB"));
-    store::Table tsCheck(m_session, alias, QStringLiteral("TScheck.DB"));
+    // Held until the series is written back: none of our programs issues a
+    // number of the run meanwhile.
+    const auto lock = m_numbering.lock();
     try {
-        for (store::Table* table : {&prijeti, &prehledy, &tsVyb, &tsCheck})
-            table->open();
-        const OrderTables tables{prijeti, prehledy, tsVyb, tsCheck};
         auto list = PortalListFile::open(listPath(), m_source);
         const QDate today = m_clock.today();
         for (int position = 1; position <= offers && list; ++position) {
@@ -226,7 +209,7 @@ QStringList PortalImport::dataPass(int offers, ImportProgress& progress)
             const QString number = m_numbering.numberFor(position);
             checkNumber(number);
             const OrderRows rows = mapPortalOffer(offer, m_source, number, m_settings, today, position);
-            const WriteOutcome outcome = writeOrderRows(tables, rows, Placement::LocateOrAppend);
+            const WriteOutcome outcome = writeOrder(m_session, m_environment.alias(), rows, Placement::LocateOrAppend);
             if (!outcome.technicalState)
                 warn(texts().technicalStateFailed);
             numbers << number;
@@ -237,13 +220,13 @@ QStringList PortalImport::dataPass(int offers, ImportProgress& progress)
         // The offers written so far keep their numbers: a second run must
         // not issue them again.
         try {
-            m_numbering.writeBack();
+            m_numbering.writeBack(lock);
         } catch (const UserError& error) {
             warn(error.message());
         }
         throw;
     }
-    m_numbering.writeBack();
+    m_numbering.writeBack(lock);
     return numbers;
 }
 
@@ -258,7 +241,7 @@ void PortalImport::download(const QString& url, const QString& fileName, PhotoFe
     PhotoTransfer transfer(progress);
     try {
         const QByteArray body = fetching.http.get(requested, &transfer);
-        platform::writeReplacing(downloadDirectory() + fileName, body);
+        platform::SafeFiles::writeReplacing(downloadDirectory() + fileName, body);
     } catch (const platform::TransferAborted&) {
         // Interrupted while it came: nothing of it is kept.
     } catch (const UserError&) {
@@ -272,7 +255,7 @@ QString PortalImport::storedPhoto(const PhotoStore& store, const QString& url, c
                                   const QString& number, int k)
 {
     const QString path = downloadDirectory() + fileName;
-    if (!QFileInfo(path).isFile())
+    if (!platform::SafeFiles::isPlainFile(path))
         return {};
     try {
         return store.storeFile(path, number, k);
@@ -301,7 +284,7 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
         ++handled;
         progress.photoStarted(handled, photoCount);
         const QString fileName = downloadFileName(url, nameWidth);
-        if (!(fetching.keepDownloaded && QFileInfo(downloadDirectory() + fileName).isFile()))
+        if (!(fetching.keepDownloaded && platform::SafeFiles::isPlainFile(downloadDirectory() + fileName)))
             download(url, fileName, fetching, progress);
         progress.photosHandled(handled);
     };

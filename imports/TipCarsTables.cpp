@@ -3,7 +3,7 @@
 #include "imports/TipCarsScrambling.h"
 #include "imports/TipCarsTransferFile.h"
 #include "platform/Codec.h"
-#include "platform/Files.h"
+#include "platform/SafeFiles.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -393,7 +393,7 @@ void writeTransferFile(store::TData& data, bool newerPhotos, const QString& path
     }
     offers.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    platform::writeReplacing(path, text);
+    platform::SafeFiles::writeReplacing(path, text);
 }
 
 QString equipmentText(const QString& codes, const TipCarsCodes& lists)

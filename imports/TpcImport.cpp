@@ -71,18 +71,18 @@ ImportedOrders::ImportedOrders(store::Session& session, QString alias) : m_sessi
 WriteOutcome ImportedOrders::write(OrderRows rows, const std::function<QStringList()>& storePhotos)
 {
     store::Transaction transaction(m_session, store::Transaction::orderTables(m_alias));
-    store::Table prijeti(transaction, m_alias, store::layouts::prijeti().tableName);
-    store::Table prehledy(transaction, m_alias, store::layouts::prehledy().tableName);
-    store::Table tsVyb(transaction, m_alias, store::layouts::tsVyb().tableName);
-    store::Table tsCheck(transaction, m_alias, store::layouts::tsCheck().tableName);
-    for (store::Table* table : {&prijeti, &prehledy, &tsVyb, &tsCheck})
-        table->open();
-    // Another order of the number would be found instead of this one, and
-    // its photographs would be replaced.
-    if (store::OrderRecords::find(prijeti, rows.number) || store::OrderRecords::find(prehledy, rows.number))
-        throw UserError(tpc::kNumberTaken.arg(rows.number));
+    {
+        // Another order of the number would be found instead of this one,
+        // and its photographs would be replaced.
+        store::Table prijeti(transaction, m_alias, store::layouts::prijeti().tableName);
+        store::Table prehledy(transaction, m_alias, store::layouts::prehledy().tableName);
+        prijeti.open();
+        prehledy.open();
+        if (store::OrderRecords::find(prijeti, rows.number) || store::OrderRecords::find(prehledy, rows.number))
+            throw UserError(tpc::kNumberTaken.arg(rows.number));
+    }
     rows.prehledy.set(QStringLiteral("FOTKY"), storePhotos().join(QStringLiteral("\r\n")));
-    const WriteOutcome outcome = writeOrderRows({prijeti, prehledy, tsVyb, tsCheck}, rows, Placement::Append);
+    const WriteOutcome outcome = writeOrder(transaction, m_alias, rows, Placement::Append);
     transaction.commit();
     return outcome;
 }
@@ -120,12 +120,10 @@ std::optional<QByteArray> TpcImportBase::readPhoto(const QString& directory, con
     const QString path = platform::Paths::findExisting(directory, name);
     if (path.isEmpty() || !platform::SafeFiles::isPlainFile(path))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        warn(tpc::kPhotoNotRead.arg(native(path), file.errorString()));
-        return std::nullopt;
-    }
-    return file.readAll();
+    const auto bytes = platform::SafeFiles::readPlainFile(path);
+    if (!bytes)
+        warn(tpc::kPhotoNotRead.arg(native(path)));
+    return bytes;
 }
 
 QString TpcImportBase::storePhoto(const PhotoStore& store, const QByteArray& bytes, const QString& source,
@@ -241,6 +239,9 @@ int TipCarsImport::importOffers(bool withArchive, TpcProgress& progress)
     const QDate today = m_clock.today();
     int imported = 0;
     int position = 0;
+    // Held until the series is written back: none of our programs issues a
+    // number of the run meanwhile.
+    const auto lock = m_numbering.lock();
     try {
         while (!file->atEnd()) {
             const OfferRecord offer = file->next();
@@ -263,13 +264,13 @@ int TipCarsImport::importOffers(bool withArchive, TpcProgress& progress)
     } catch (...) {
         // The offers written keep their numbers: a second run must not issue them again.
         try {
-            m_numbering.writeBack();
+            m_numbering.writeBack(lock);
         } catch (const UserError& error) {
             warn(error.message());
         }
         throw;
     }
-    m_numbering.writeBack();
+    m_numbering.writeBack(lock);
     return imported;
 }
 

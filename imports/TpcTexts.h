@@ -78,8 +78,8 @@ inline const QString kNumberTaken = QStringLiteral(
 // %1 the name as the file gives it.
 inline const QString kPhotoNameRefused = QStringLiteral(
     "Název fotografie \"%1\" neoznačuje soubor v adresáři fotografií. Fotografie nebyla načtena.");
-// %1 the file, %2 the reason.
-inline const QString kPhotoNotRead = QStringLiteral("Fotografii %1 se nepodařilo načíst: %2");
+// %1 the file.
+inline const QString kPhotoNotRead = QStringLiteral("Fotografii %1 se nepodařilo načíst.");
 // %1 the file.
 inline const QString kTransferFileUnread =
     QStringLiteral("Soubor %1 pro přenos vozidel z TipCars se nepodařilo přečíst.");

@@ -174,9 +174,9 @@ NumberingSeries::Lock NumberingSeries::lock() const
     return Lock(settingsPath(), m_language);
 }
 
-void NumberingSeries::store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi)
+void NumberingSeries::store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi,
+                            const Lock&)
 {
-    const Lock lock(settingsPath(), m_language);
     IniFile ini(settingsPath());
     const SeriesSettings series = readSeries(ini, kind, platform::Dates::twoDigitYear(m_clock.today()));
     if (series.rucne)

@@ -86,8 +86,10 @@ public:
 
     // Stores where a form that counts on by itself has left the series (the
     // portal imports): "Cislo" (the next number), "Predcisli" and "Poradi",
-    // under the series lock. Nothing is written when the series is typed by hand.
-    void store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi);
+    // under the series lock the caller holds. Nothing is written when the
+    // series is typed by hand.
+    void store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi,
+               const Lock& held);
 
     // The series the kind draws from, as stored now (year restart applied).
     SeriesSettings read(OrderKind kind) const;

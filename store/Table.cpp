@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <limits>
 
@@ -60,6 +63,37 @@ bool isTextField(const FieldDef& def)
 QString sqlTableName(const QString& tableName)
 {
     return QFileInfo(tableName).completeBaseName();
+}
+
+// A new table file is built under this name beside the table and moved in
+// whole, so a failure or a crash at any moment leaves the old table.
+QString scratchBeside(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
+        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".new");
+}
+
+bool syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// The scratch file reaches the disk before its name replaces the table's,
+// and the rename before the caller goes on.
+void moveInWhole(const QString& scratch, const QString& target)
+{
+    if (!syncPath(scratch, O_RDONLY))
+        throw EngineError(QStringLiteral("Cannot write table %1").arg(target));
+    QFile::remove(target + QStringLiteral("-journal"));
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
+        throw EngineError(QStringLiteral("Cannot replace table %1").arg(target));
+    syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 void bindValue(Statement& statement, int index, const Value& value)
@@ -148,9 +182,14 @@ void Table::openConnection(bool exclusive)
     } else {
         Connection db = m_session.open(m_path);
         if (exclusive) {
-            exec(db.get(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-            exec(db.get(), QStringLiteral("BEGIN EXCLUSIVE"));
-            exec(db.get(), QStringLiteral("COMMIT"));
+            try {
+                exec(db.get(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+                exec(db.get(), QStringLiteral("BEGIN EXCLUSIVE"));
+                exec(db.get(), QStringLiteral("COMMIT"));
+            } catch (const EngineError& e) {
+                // Which table another user holds is what the message must tell.
+                throw EngineError(QStringLiteral("%1\nTable: %2").arg(e.message(), m_path));
+            }
         }
         m_db = std::move(db);
         m_conn = m_db.get();
@@ -630,9 +669,7 @@ void Table::create(const TableLayout& layout)
     const QFileInfo info(target);
     if (!QDir().mkpath(info.absolutePath()))
         throw EngineError(QStringLiteral("Cannot create directory %1").arg(info.absolutePath()));
-    // Build beside the target and move it in whole, so a failure leaves the old table.
-    const QString scratch = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
-        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".new");
+    const QString scratch = scratchBeside(target);
     try {
         Connection db = m_session.open(scratch, true);
         const QString name = quoteIdentifier(sqlTableName(m_tableName));
@@ -663,13 +700,54 @@ void Table::create(const TableLayout& layout)
         }
         exec(db.get(), QStringLiteral("COMMIT"));
         db.reset();
-        QFile::remove(target + QStringLiteral("-journal"));
-        if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
-            throw EngineError(QStringLiteral("Cannot replace table %1").arg(target));
+        moveInWhole(scratch, target);
     } catch (...) {
         QFile::remove(scratch);
         throw;
     }
+}
+
+void Table::restructure(const QString& password)
+{
+    if (!isOpen() || !m_exclusive)
+        throw EngineError(QStringLiteral("Table %1 must be opened exclusively to be restructured.").arg(m_tableName));
+    if (m_state != State::Browse)
+        throw EngineError(QStringLiteral("Table %1 is in edit or insert mode.").arg(m_tableName));
+    const QString target = m_path;
+    const QString scratch = scratchBeside(target);
+    sqlite3* db = m_db.get();
+    bool attached = false;
+    try {
+        // The connection was opened without the right to create files, and
+        // an attached file shares its flags: the scratch file must exist.
+        if (QFile scratchFile(scratch); !scratchFile.open(QIODevice::NewOnly))
+            throw EngineError(QStringLiteral("Cannot write table %1").arg(target));
+        {
+            Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS rebuilt KEY ?"));
+            attach.bindText(1, scratch);
+            // An empty key is a plain file; without one SQLCipher would take the table's own.
+            const QByteArray key = password.isEmpty() ? QByteArray() : m_session.keyFor(password);
+            attach.bindText(2, std::string_view(key.constData(), static_cast<size_t>(key.size())));
+            attach.step();
+            attached = true;
+        }
+        // The scratch file is thrown away unless whole, so it needs no journal.
+        exec(db, QStringLiteral("PRAGMA rebuilt.journal_mode=OFF"));
+        exec(db, QStringLiteral("PRAGMA rebuilt.synchronous=FULL"));
+        Statement copy(db, QStringLiteral("SELECT sqlcipher_export('rebuilt')"));
+        copy.step();
+        copy = Statement();
+        exec(db, QStringLiteral("DETACH DATABASE rebuilt"));
+        attached = false;
+        moveInWhole(scratch, target);
+    } catch (...) {
+        if (attached)
+            sqlite3_exec(db, "DETACH DATABASE rebuilt", nullptr, nullptr, nullptr);
+        QFile::remove(scratch);
+        QFile::remove(scratch + QStringLiteral("-journal"));
+        throw;
+    }
+    close();
 }
 
 } // namespace vigilo::store

@@ -72,6 +72,11 @@ public:
 
     // Replaces the table file with an empty table of the layout.
     void create(const TableLayout& layout);
+    // Rebuilds the table with the password (none: unprotected), rows,
+    // indexes and all. The handle must be open exclusively, so nobody writes
+    // while the copy is made; it is closed afterwards, as the file it had
+    // open is no longer the table's.
+    void restructure(const QString& password);
 
     sqlite3* connection() const { return m_conn; }
     const QString& sqlName() const { return m_sqlName; }

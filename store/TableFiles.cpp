@@ -1,6 +1,6 @@
 #include "store/TableFiles.h"
 
-#include "platform/Files.h"
+#include "platform/SafeFiles.h"
 #include "store/EngineError.h"
 #include "store/Sqlite.h"
 
@@ -69,7 +69,7 @@ void copy(const Session& session, const QString& alias, const QString& tableName
         throw;
     }
     sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
-    platform::writeReplacing(targetPath, bytes);
+    platform::SafeFiles::writeReplacing(targetPath, bytes);
 }
 
 } // namespace vigilo::store::TableFiles

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +37,12 @@ bool waitForListener(int port)
         QThread::msleep(25);
     }
     return false;
+}
+
+// A peer ends with the test program, also when that one crashes.
+void endWithParent(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 void endProcess(QProcess& process)
@@ -73,6 +82,7 @@ HttpPeer::HttpPeer(bool tls) : m_tls(tls)
         arguments << QStringLiteral("--tls") << cert << key;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithParent(m_process);
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_process.waitForReadyRead(10000)) {
         ADD_FAILURE() << "http_peer.py did not start";
@@ -147,6 +157,7 @@ ProxyPeer::ProxyPeer(const QString& user, const QString& password)
                    .toUtf8());
     file.close();
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithParent(m_process);
     m_process.start(QStringLiteral("tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"), config});
     if (!m_process.waitForStarted(5000) || !waitForListener(m_port))
         ADD_FAILURE() << "tinyproxy did not start";

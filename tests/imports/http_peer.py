@@ -59,7 +59,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         mode = parts[1] if len(parts) > 2 else ""
         rest = "/" + parts[2] if len(parts) > 2 else path
         if mode == "status":
-            code = int(rest.strip("/"))
+            code = int(rest.strip("/").split("/")[0])
             self.send_body(code, b"<html><body>status</body></html>", "text/html")
             return
         if mode == "redirect":

@@ -347,6 +347,48 @@ class ContractConversionOnTheDemoLot(DemoLotCase):
             self.assertIsNone(self.existing("DATA", "Info\\2024\\%s31_24.txt" % kind), kind)
             self.assertIsNotNone(self.existing("DATA", "Info\\2024\\%s%s.txt" % (kind, form)), kind)
 
+class TableProtectionOnTheDemoLot(DemoLotCase):
+
+    def table_header(self, table):
+        with open(os.path.join(self.data_dir(), table), "rb") as f:
+            return f.read(16)
+
+    def start_showing(self, messages):
+        """Starts the discount watch, answers the messages in their order and
+        closes the list; the due numbers it showed."""
+        program = self.start("HLIDANI")
+        with self.screen_kept_on_failure():
+            for text in messages:
+                self.answer(program, "Vigilo", text, "OK")
+            table = program.find("table", re.compile(""))
+            if not messages:
+                with self.assertRaises(vigilo_atspi.HarnessError):
+                    program.find("alert", re.compile(""), timeout=1)
+            due = sorted(row[1] for row in program.rows(table))
+            program.click(program.find("push button", "Zavřít - zobrazit příště"))
+            status = program.wait_exit()
+        self.assertEqual(status, 0, program.output())
+        return due
+
+    def test_the_marker_protects_the_personal_data_once_and_the_second_marker_takes_it_off(self):
+        plain = b"SQLite format 3\0"
+        intake = self.numbers_in("Prijeti.DB")
+        due = ["212/23", "31/24", "34/24", "38/24", "40/24", "56/24", "V45/24"]
+        open(os.path.join(self.prg, "GDPR_activ.ddd"), "w").close()
+        self.assertEqual(self.start_showing(["Tabulka  Prijeti.db BYLA ZAŠIFROVÁNA",
+                                             "Tabulka  Pokladna.db BYLA ZAŠIFROVÁNA"]), due)
+        self.assertNotEqual(self.table_header("Prijeti.DB"), plain)
+        self.assertNotEqual(self.table_header("Pokladna.DB"), plain)
+        self.assertEqual(self.table_header("Prehledy.DB"), plain)
+        self.assertEqual(self.start_showing([]), due)
+
+        open(os.path.join(self.prg, "Kontrola_STK.ddd"), "w").close()
+        self.assertEqual(self.start_showing(["Šifrování TABULKY Prijeti.db zrušeno",
+                                             "Šifrování TABULKY Pokladna.db zrušeno"]), due)
+        self.assertEqual(self.table_header("Prijeti.DB"), plain)
+        self.assertEqual(self.numbers_in("Prijeti.DB"), intake)
+
+
 def case_names():
     suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
     names = []
