@@ -170,6 +170,10 @@ void createInstallation(const QString& root, const InstallationOptions& options)
     // The key the records program scrambles the signed-in user's name with;
     // a real installation sets its own.
     vigiloIni.setText(QStringLiteral("Uzivatel"), QStringLiteral("Klic"), QStringLiteral("VIGILOKL"));
+    // The portals' addresses are the lot's to fill in (docs/imports.md); until
+    // then the imports say which key is missing.
+    vigiloIni.setText(QStringLiteral("Portaly"), QStringLiteral("AutoVia"), QString());
+    vigiloIni.setText(QStringLiteral("Portaly"), QStringLiteral("TipMoto"), QString());
     vigiloIni.save();
 
     // Every category holds every right; a lot narrows them in the records program.

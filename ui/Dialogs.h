@@ -25,8 +25,8 @@ public:
     virtual void warning(const QString& text, const QString& caption) = 0;
     // A plain message box with an OK button.
     virtual void message(const QString& text) = 0;
-    // Information icon, OK button.
-    virtual void information(const QString& text) = 0;
+    // Information icon, OK button; a plain message where no icon is shown.
+    virtual void information(const QString& text) { message(text); }
     // Question icon, Yes and No, No preselected. True for Yes.
     virtual bool question(const QString& text, const QString& caption) = 0;
     // The manual entry of an order number under the given heading; the text

@@ -130,6 +130,11 @@ TEST(AdminInit, LaysOutSixEnvironmentsWithTheProgramDirectory)
         }
     }
 
+    for (const char* portal : {"AutoVia", "TipMoto"}) {
+        EXPECT_TRUE(vigiloIni.hasKey("Portaly", portal)) << portal;
+        EXPECT_EQ(vigiloIni.text("Portaly", portal), "") << portal;
+    }
+
     const auto identity = environment::InstallationIdentity::read(prg);
     EXPECT_FALSE(identity.tradeName.isEmpty());
     EXPECT_FALSE(identity.companyId.isEmpty());

@@ -327,7 +327,25 @@ TEST_F(ImportWindowTest, EnterAndEscapeMoveTheFocus)
     EXPECT_EQ(QApplication::focusWidget(), form->Nasledujici);
     EXPECT_TRUE(form->isVisible()) << "Escape does not close the window";
 
-    // The counter recomposes the number at once.
-    form->Nasledujici->setText("25");
-    EXPECT_EQ(form->CJ->text(), "25/17");
+    // The counter recomposes the number at once; typed it takes four digits.
+    form->Nasledujici->clear();
+    QTest::keyClicks(form->Nasledujici, "25x1234");
+    EXPECT_EQ(form->Nasledujici->text(), "2512");
+    EXPECT_EQ(form->CJ->text(), "2512/17");
+}
+
+TEST_F(ImportWindowTest, TheCounterGoesOnPastFourDigits)
+{
+    peer.put("import/import_install_data.asp",
+             listBody({test::sampleOffer(PortalSource::AutoVia, 1), test::sampleOffer(PortalSource::AutoVia, 2)}));
+    auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    form->Nasledujici->setText("9999");
+    form->BitBtn1->click();
+    inst.dialogs.answers = {true};
+    form->Import_Button->click();
+    EXPECT_EQ(field("Prehledy.DB", "9999/17", "CIS_ZAK"), "9999/17");
+    EXPECT_EQ(field("Prehledy.DB", "10000/17", "CIS_ZAK"), "10000/17");
+    EXPECT_EQ(form->Nasledujici->text(), "10001");
+    EXPECT_EQ(form->CJ->text(), "10001/17");
+    EXPECT_EQ(series("Poradi"), "10001");
 }
