@@ -2,6 +2,7 @@
 #include "app/Context.h"
 #include "app/ErrorBoundary.h"
 #include "app/LaunchRequest.h"
+#include "imports/ImportTPC_Form.h"
 #include "imports/ImportWindows.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "Prevody_Form/Prevody_Form.h"
@@ -30,9 +31,12 @@ void runMode(app::ModeAction action, app::Context& context, store::TData& data)
     case app::ModeAction::ImportTipMoto:
         TForm_ImportTipMoto(context).exec();
         break;
-    case app::ModeAction::ImportTpc:
-        TForm_ImportTPC(context).exec();
+    case app::ModeAction::ImportTpc: {
+        TForm_ImportTPC form(context, data);
+        if (form.started())
+            form.exec();
         break;
+    }
     case app::ModeAction::Transfer:
         TForm_PrevDoProstr(context, data).exec();
         break;

@@ -150,20 +150,4 @@ void TForm_ImportTipMoto::loadList()
     downloadList(url);
 }
 
-TForm_ImportTPC::TForm_ImportTPC(app::Context& context, QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("Form_ImportTPC"));
-    const QString title = context.launch.mode == QLatin1String("IMPORT") ? QStringLiteral("Import vozidel z externího systému")
-                                                                         : QStringLiteral("Import vozidel z programu TipCars");
-    setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title, this);
-    label->setObjectName(QStringLiteral("Nadpis"));
-    layout->addWidget(label);
-    auto* close = new QPushButton(QStringLiteral("Zavřít"), this);
-    close->setObjectName(QStringLiteral("ZavritBtn"));
-    layout->addWidget(close);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-}
-
 } // namespace vigilo

@@ -39,12 +39,4 @@ private:
     bool sauto() const;
 };
 
-// The TipCars and external-system import; its import comes later, for now
-// the window opens for its mode and closes again.
-class TForm_ImportTPC : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm_ImportTPC(app::Context& context, QWidget* parent = nullptr);
-};
-
 } // namespace vigilo

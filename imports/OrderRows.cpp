@@ -83,6 +83,14 @@ void RowValues::applyTo(store::Table& table) const
 WriteOutcome writeOrder(store::Session& session, const QString& alias, const OrderRows& rows, Placement placement)
 {
     store::Transaction transaction(session, store::Transaction::orderTables(alias));
+    const WriteOutcome outcome = writeOrder(transaction, alias, rows, placement);
+    transaction.commit();
+    return outcome;
+}
+
+WriteOutcome writeOrder(store::Transaction& transaction, const QString& alias, const OrderRows& rows,
+                        Placement placement)
+{
     store::Table prijeti(transaction, alias, store::layouts::prijeti().tableName);
     store::Table prehledy(transaction, alias, store::layouts::prehledy().tableName);
     prijeti.open();
@@ -101,7 +109,6 @@ WriteOutcome writeOrder(store::Session& session, const QString& alias, const Ord
         outcome.technicalState = false;
         outcome.technicalStateError = error.message();
     }
-    transaction.commit();
     return outcome;
 }
 

@@ -59,5 +59,9 @@ struct WriteOutcome {
 // row that fails is left out and reported in the outcome; the rest is
 // committed.
 WriteOutcome writeOrder(store::Session& session, const QString& alias, const OrderRows& rows, Placement placement);
+// The same inside a transaction over the alias's order tables that the
+// caller holds and commits.
+WriteOutcome writeOrder(store::Transaction& transaction, const QString& alias, const OrderRows& rows,
+                        Placement placement);
 
 } // namespace vigilo::imports

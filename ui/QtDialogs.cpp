@@ -4,6 +4,7 @@
 #include "ui/VyberVozidla_Form.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -65,6 +66,13 @@ std::optional<QString> QtDialogs::tablePassword(const QString& tableName)
     if (!ok)
         return std::nullopt;
     return password;
+}
+
+QString QtDialogs::openFileName(const QString& caption, const QString& startPath)
+{
+    // Qt's own dialog: a platform one could load a second SQLite into the process.
+    return QFileDialog::getOpenFileName(m_parent, caption, startPath, QString(), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 } // namespace vigilo::ui

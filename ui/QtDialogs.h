@@ -19,6 +19,7 @@ public:
     QString manualOrderNumber(const QString& heading) override;
     int chooseVehicle(const VehicleChoice& mediation, const VehicleChoice& buyout) override;
     std::optional<QString> tablePassword(const QString& tableName) override;
+    QString openFileName(const QString& caption, const QString& startPath) override;
 
 private:
     // The given parent, else the window in front: a box or a small window

@@ -62,6 +62,16 @@ std::optional<QString> ScriptedDialogs::tablePassword(const QString& tableName)
     return password;
 }
 
+QString ScriptedDialogs::openFileName(const QString& caption, const QString& startPath)
+{
+    shown.push_back({Kind::FileName, startPath, caption});
+    if (fileNames.empty())
+        return {};
+    QString name = fileNames.front();
+    fileNames.pop_front();
+    return name;
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList out;
