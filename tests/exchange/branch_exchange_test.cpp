@@ -1,0 +1,361 @@
+#include "../transfer/OrderFixture.h"
+#include "ExchangeServers.h"
+#include "TestInstallation.h"
+
+#include "PrevDoProstr_Form/BranchExchange.h"
+#include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "store/Table.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vigilo;
+using test::ScriptedDialogs;
+
+namespace {
+
+const QString kSent = QStringLiteral("Informace o vozidle byly odeslány");
+const QString kReceived = QStringLiteral("Informace o vozidle byly přijaty");
+const QString kLoginFailed =
+    QStringLiteral("Nepodařilo se připojit k serveru, zkontrolujte připojení k internetu a znovu vyzkoušejte");
+const QString kNotAllSent = QStringLiteral("POZOR - nebyly přeneseny všechny soubory, přenos opakujte");
+const QString kNotAllReceived = QStringLiteral("POZOR - nebyly přenešeny všechny soubory, přenos opakujte");
+const QString kNothingWaiting = QStringLiteral("Žádná data nejsou připravena k přenosu");
+const QString kNoOrder = QStringLiteral("Žádné vozidlo pro přenos není k dispozici.");
+const QString kDone = QStringLiteral("Přenos zakázky byl proveden.");
+
+// A branch: an installation whose Vigilo.ini points at the test's information file.
+struct Branch {
+    test::TestInstallation inst;
+
+    Branch(const test::HttpFileServer& http, const test::ProFtpd& ftp, const QString& own)
+    {
+        platform::IniFile ini(inst.programDirectory() + "Vigilo.ini");
+        ini.setText("Vymena", "AdresaInfo", http.url("config/Vymena.txt"));
+        ini.setText("Vymena", "AdresaInfoTest", http.url("config/Vymena_test.txt"));
+        ini.setText("Vymena", "KlicServer", "4721");
+        ini.setText("Vymena", "KlicUzivatel", "385");
+        ini.setText("Vymena", "KlicHeslo", "90416");
+        ini.setText("Vymena", "Port", QString::number(ftp.port()));
+        ini.setText("Vymena", "CaSoubor", test::TestCertificates::get().caFile);
+        ini.save();
+        inst.setSetting("Ostatni", "Prenos_Internet", own);
+    }
+
+    QString pd(const QString& rel) const { return inst.programDirectory() + rel; }
+    QString dd(const QString& rel) const { return platform::Paths::resolve(inst.dataDirectory("DATA"), rel); }
+
+    std::unique_ptr<TForm_PrevDoProstr> open(const QString& number, const QString& page)
+    {
+        inst.context.launch = {"PRESUN", number, page};
+        auto form = std::make_unique<TForm_PrevDoProstr>(inst.context, *inst.data);
+        form->show();
+        return form;
+    }
+
+    transfer::ExchangeConfig config() const { return transfer::ExchangeConfig::read(inst.programDirectory()); }
+};
+
+// Records what the window would show, without a window.
+struct RecordedProgress : transfer::ExchangeProgress {
+    std::function<void(qint64)> onMoving;
+    int busyDepth = 0;
+    int maximum = -1;
+    int value = -1;
+    void setBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
+    void start(int max) override { maximum = max; value = 0; }
+    void setMaximum(int max) override { maximum = max; }
+    void setValue(int v) override { value = v; }
+    void moving(qint64 done, qint64) override
+    {
+        if (onMoving)
+            onMoving(done);
+    }
+};
+
+class BranchExchangeTest : public ::testing::Test {
+protected:
+    test::HttpFileServer http;
+
+    void publish(const test::ProFtpd& ftp, const transfer::ExchangeConfig& config, bool tls = true,
+                 const QString& password = test::ProFtpd::password(), const QString& name = "config/Vymena.txt")
+    {
+        transfer::ConnectionInfo info{"127.0.0.1", test::ProFtpd::user(), password, tls};
+        http.putFile(name, transfer::makeInformationFile(info, config));
+    }
+
+    // V124/24 with two photographs (the first with its web image), a note and two scans.
+    static void putSentOrder(Branch& b)
+    {
+        const QStringList photos = {"FOTO\\FOTO2024\\V124_24_1.JPG", "FOTO\\FOTO2024\\V124_24_2.JPG"};
+        test::putOrder(b.inst.session, "ZURUV1", "V124/24", "odeslana", QDate(2024, 3, 5), photos);
+        store::Table prehledy(b.inst.session, "ZURUV1", "Prehledy.DB");
+        prehledy.open();
+        prehledy.locate("CIS_ZAK", "V124/24");
+        prehledy.edit();
+        prehledy.setText("ZNACKA_TYP", "Škoda Octavia");
+        prehledy.setInteger("PRODEJ_CENA", 289000);
+        prehledy.setText("SPZ", "1BA 2345");
+        prehledy.setText("ROKVYR", "2018");
+        prehledy.setText("BARVA", "šedá");
+        prehledy.post();
+        test::writeJpeg(b.dd("FOTO/FOTO2024/V124_24_1.JPG"), 1);
+        test::writeJpeg(b.dd("FOTO/FOTO2024/V124_24_1_WEB.JPG"), 2);
+        test::writeJpeg(b.dd("FOTO/FOTO2024/V124_24_2.JPG"), 3);
+        b.inst.writeFile("DATA/Info/2024/Pozn_V124_24.txt", {"Poznámka k vozu"});
+        b.inst.writeFile("DATA/Info/2024/Scan_V124_24.txt", {"tp.pdf", "Technický průkaz", "smlouva.pdf", "Smlouva"});
+        test::writeBytes(b.dd("Info/2024/tp.pdf"), "%PDF tp");
+        test::writeBytes(b.dd("Info/2024/smlouva.pdf"), "%PDF smlouva");
+    }
+
+    // The Export tab's internet transfer to a partner branch.
+    static void sendByWindow(Branch& b, const QString& number, const QString& partner, bool scans = true)
+    {
+        b.inst.writeFile("DATA/Firmy_prenos.txt", {partner});
+        auto form = b.open(number, "EXPORT");
+        form->PresNet_ChBox->click();
+        form->Adresar_FTP->setCurrentIndex(0);
+        form->Prenest_SCAN->setChecked(scans);
+        form->BitBtn1->click();
+    }
+};
+
+} // namespace
+
+TEST_F(BranchExchangeTest, SendsAnOrderWithPhotographsNoteAndScans)
+{
+    test::ProFtpd ftp;
+    Branch sender(http, ftp, "BRNO");
+    publish(ftp, sender.config());
+    ftp.makeDirectory("WWW/PRAHA/Data/Imp");
+    // one file is there already, in another letter case: it is not sent again
+    ftp.putFile("WWW/PRAHA/Data/Imp/POZN_V124_24.TXT", "starsi");
+    putSentOrder(sender);
+
+    sendByWindow(sender, "V124/24", "PRAHA");
+
+    EXPECT_EQ(ftp.files("WWW/PRAHA/Data/Imp"),
+              QStringList({"POZN_V124_24.TXT", "Scan_V124_24.txt", "V124_24.xxx", "V124_24_1_PREV.JPG",
+                           "V124_24_1_PREV_MAX.JPG", "V124_24_2_PREV.JPG", "smlouva.pdf", "tp.pdf"}));
+    EXPECT_EQ(test::fileBytes(ftp.path("WWW/PRAHA/Data/Imp/POZN_V124_24.TXT")), "starsi");
+    EXPECT_EQ(test::fileBytes(ftp.path("WWW/PRAHA/Data/Imp/V124_24_1_PREV.JPG")),
+              test::fileBytes(sender.dd("FOTO/FOTO2024/V124_24_1.JPG")));
+    EXPECT_TRUE(QDir(sender.pd("IMPORT/PRAHA")).entryList(QDir::Files).isEmpty()); // the outbox is empty
+    ASSERT_EQ(sender.inst.dialogs.shown.size(), 1u);
+    EXPECT_EQ(sender.inst.dialogs.shown[0].text, kSent);
+    EXPECT_EQ(sender.inst.dialogs.shown[0].caption, "Informace ...");
+    // the listing of the connection, one name a line
+    EXPECT_EQ(platform::TextFile::readLines(sender.pd("Obr_FTP_List_IMP.txt")).value_or(QStringList()),
+              QStringList{"POZN_V124_24.TXT"});
+}
+
+TEST_F(BranchExchangeTest, AStoreThatFailsKeepsTheOutboxAndTheOrder)
+{
+    test::ProFtpd ftp;
+    Branch sender(http, ftp, "BRNO");
+    publish(ftp, sender.config());
+    ftp.makeDirectory("WWW/PRAHA/Data/Imp");
+    ASSERT_EQ(::chmod(QFile::encodeName(ftp.path("WWW/PRAHA/Data/Imp")).constData(), 0555), 0);
+    putSentOrder(sender);
+    sender.inst.writeFile("DATA/Firmy_prenos.txt", {"PRAHA"});
+    auto form = sender.open("V124/24", "EXPORT");
+    form->SmazVoz_CBox->click();
+    form->PresNet_ChBox->click();
+    form->Adresar_FTP->setCurrentIndex(0);
+    sender.inst.dialogs.answers = {true};
+    form->BitBtn1->click();
+
+    EXPECT_EQ(sender.inst.dialogs.texts(), QStringList{kNotAllSent}); // no deletion question, no sent message
+    EXPECT_EQ(sender.inst.dialogs.shown[0].caption, "Varování ...");
+    EXPECT_FALSE(test::readRow(sender.inst.session, "ZURUV1", "Prijeti.DB", "V124/24").isEmpty());
+    EXPECT_TRUE(QFile::exists(sender.pd("IMPORT/PRAHA/V124_24.xxx")));
+    EXPECT_TRUE(ftp.files("WWW/PRAHA/Data/Imp").isEmpty());
+}
+
+TEST_F(BranchExchangeTest, ReceivesTheInboxAndLeavesHostileNamesOnTheServer)
+{
+    test::ProFtpd ftp;
+    Branch receiver(http, ftp, "ZLIN");
+    publish(ftp, receiver.config());
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp/adresar");
+    ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
+    ftp.putFile("WWW/ZLIN/Data/Imp/7_24_1_PREV.jpg", "foto");
+    ftp.putFile("WWW/ZLIN/Data/Imp/uz_mam.txt", "ze serveru");
+    const QStringList hostile = {"..\\x.xxx", "C:x.xxx", "a\x01" "b.xxx", "V9_24.xxx.1a2b.part"};
+    for (const QString& name : hostile)
+        ftp.putFile("WWW/ZLIN/Data/Imp/" + name, "cizi");
+    receiver.inst.writeFile("PRG/IMPORT/ZLIN/UZ_MAM.TXT", {"mistni"});
+
+    auto form = receiver.open("", "IMPORT");
+    EXPECT_TRUE(form->Nacist_z_Internetu->isEnabled());
+    form->Nacist_z_Internetu->click();
+
+    const QString inbox = receiver.pd("IMPORT/ZLIN");
+    EXPECT_EQ(QDir(inbox).entryList(QDir::Files, QDir::Name), QStringList({"7_24_1_PREV.JPG", "UZ_MAM.TXT", "V7_24.XXX"}));
+    EXPECT_EQ(test::fileBytes(inbox + "/V7_24.XXX"), "objednavka");
+    EXPECT_EQ(test::fileBytes(inbox + "/UZ_MAM.TXT"), "mistni\r\n"); // not fetched again
+    QStringList left = hostile;
+    left.sort();
+    EXPECT_EQ(ftp.files("WWW/ZLIN/Data/Imp"), left); // the rest went, these stay
+    EXPECT_EQ(QDir(receiver.pd("IMPORT")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"ZLIN"});
+    EXPECT_FALSE(QFile::exists(receiver.pd("x.xxx")));
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kReceived});
+    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Informace ...");
+    EXPECT_TRUE(receiver.inst.dialogs.shown[0].rightAligned);
+    EXPECT_EQ(form->FileListBox1->count(), 1);
+    EXPECT_EQ(form->FileListBox1->item(0)->text(), "V7_24.XXX");
+    EXPECT_EQ(form->ProgressBar2->value(), 7);
+    EXPECT_EQ(form->ProgressBar2->maximum(), 7);
+    const auto listing = platform::TextFile::readLines(receiver.pd("Obr_FTP_List_IMP.txt")).value_or(QStringList());
+    EXPECT_EQ(listing.size(), 7);
+    EXPECT_FALSE(listing.contains("adresar"));
+}
+
+TEST_F(BranchExchangeTest, AnEmptyInboxSaysSoTwice)
+{
+    test::ProFtpd ftp;
+    Branch receiver(http, ftp, "ZLIN");
+    publish(ftp, receiver.config());
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+    auto form = receiver.open("", "IMPORT");
+    form->Nacist_z_Internetu->click();
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList({kNothingWaiting, kNoOrder}));
+    EXPECT_TRUE(receiver.inst.dialogs.shown[0].rightAligned);
+    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Varování ...");
+    EXPECT_FALSE(receiver.inst.dialogs.shown[1].rightAligned);
+    EXPECT_EQ(receiver.inst.dialogs.shown[1].caption, "Upozornění ...");
+}
+
+TEST_F(BranchExchangeTest, ConnectionsThatCannotBeTrustedEndWithTheConnectionMessage)
+{
+    struct Case {
+        const char* what;
+        test::ProFtpd::Options server;
+        bool infoTls;
+        QString password;
+        QByteArray rawInfo; // instead of a proper file
+    };
+    const Case cases[] = {
+        {"refused log-in", {true, false, 0}, true, "spatne", {}},
+        {"certificate for another host", {true, true, 0}, true, test::ProFtpd::password(), {}},
+        {"TLS asked, server without it", {false, false, 0}, true, test::ProFtpd::password(), {}},
+        {"information file not valid", {true, false, 0}, true, {}, "0\r\nabc\r\nabc\r\nabc\r\n1\r\n0\r\n"},
+    };
+    for (const Case& c : cases) {
+        test::ProFtpd ftp(c.server);
+        ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+        ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
+        Branch receiver(http, ftp, "ZLIN");
+        if (c.rawInfo.isEmpty())
+            publish(ftp, receiver.config(), c.infoTls, c.password);
+        else
+            http.putFile("config/Vymena.txt", c.rawInfo);
+        auto form = receiver.open("", "IMPORT");
+        form->Nacist_z_Internetu->click();
+        ASSERT_EQ(receiver.inst.dialogs.texts(), QStringList{kLoginFailed}) << c.what;
+        EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Varování ...");
+        EXPECT_TRUE(receiver.inst.dialogs.shown[0].rightAligned);
+        EXPECT_EQ(ftp.files("WWW/ZLIN/Data/Imp"), QStringList{"V7_24.xxx"}) << c.what;
+        EXPECT_FALSE(QFile::exists(receiver.pd("IMPORT/ZLIN/V7_24.XXX"))) << c.what;
+    }
+}
+
+TEST_F(BranchExchangeTest, AFailedFetchKeepsTheEarlierInformationAndTheMarkerPicksTheTestVariant)
+{
+    test::ProFtpd ftp;
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+    ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
+    Branch receiver(http, ftp, "ZLIN");
+    publish(ftp, receiver.config());
+    auto form = receiver.open("", "IMPORT"); // the activation fetches it
+    EXPECT_EQ(form->connectionInfo().current().server, "127.0.0.1");
+    EXPECT_EQ(form->connectionInfo().current().password, test::ProFtpd::password());
+    EXPECT_TRUE(form->connectionInfo().current().tls);
+    http.remove("config/Vymena.txt");
+    form->Nacist_z_Internetu->click();
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kReceived});
+    EXPECT_TRUE(QFile::exists(receiver.pd("IMPORT/ZLIN/V7_24.XXX")));
+
+    // With the marker the test variant is fetched: here one with a wrong password.
+    receiver.inst.writeFile("PRG/FTP_Test.txt", {""});
+    publish(ftp, receiver.config(), true, "spatne", "config/Vymena_test.txt");
+    ftp.putFile("WWW/ZLIN/Data/Imp/V8_24.xxx", "dalsi");
+    receiver.inst.dialogs.clear();
+    form->Nacist_z_Internetu->click();
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kLoginFailed});
+}
+
+TEST_F(BranchExchangeTest, ABrokenRetrieveLeavesTheServerFileAndNoPieceInTheInbox)
+{
+    test::ProFtpd ftp({true, false, 64});
+    Branch receiver(http, ftp, "ZLIN");
+    publish(ftp, receiver.config());
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+    ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", QByteArray(300000, 'x'));
+    transfer::ConnectionInfoSource info(receiver.config());
+    transfer::BranchExchange exchange(receiver.inst.programDirectory(), info, receiver.inst.dialogs,
+                                      environment::Language::Czech);
+    RecordedProgress progress;
+    progress.onMoving = [&ftp](qint64 done) {
+        if (done > 0)
+            ftp.killSessions();
+    };
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete);
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kNotAllReceived});
+    EXPECT_TRUE(receiver.inst.dialogs.shown[0].rightAligned);
+    EXPECT_EQ(ftp.files("WWW/ZLIN/Data/Imp"), QStringList{"V7_24.xxx"});
+    EXPECT_TRUE(QDir(receiver.pd("IMPORT/ZLIN")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(progress.busyDepth, 0); // the hourglass is gone again
+}
+
+TEST_F(BranchExchangeTest, TheWindowRepaintsWhileAFileMoves)
+{
+    test::ProFtpd ftp({true, false, 64});
+    Branch receiver(http, ftp, "ZLIN");
+    publish(ftp, receiver.config());
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+    ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", QByteArray(160000, 'x'));
+    auto form = receiver.open("", "IMPORT");
+    int ticks = 0;
+    bool barShown = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        barShown = barShown || form->ProgressBar2->isVisible();
+    });
+    timer.start(100);
+    form->Nacist_z_Internetu->click();
+    EXPECT_GE(ticks, 5); // about two seconds of transfer: the event loop ran all along
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kReceived});
+}
+
+TEST(ReceivedNameTest, OnlyPlainNamesBecomeFilesOfTheInbox)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"V124_24.xxx", true}, {"124_24_1_PREV.JPG", true}, {"name with blanks.txt", true},
+        {"../x.xxx", false},   {"..\\x.xxx", false},        {"..", false},
+        {".", false},          {"/etc/passwd", false},      {"\\x.xxx", false},
+        {"C:x.xxx", false},    {"c:\\x.xxx", false},        {"a/b.xxx", false},
+        {"", false},           {"a\tb.xxx", false},         {"a\nb.xxx", false},
+    };
+    for (const auto& [name, safe] : cases)
+        EXPECT_EQ(transfer::BranchExchange::isSafeReceivedName(QString::fromLatin1(name)), safe) << name;
+}
