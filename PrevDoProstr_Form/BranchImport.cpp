@@ -6,7 +6,6 @@
 #include "orders/Numbering.h"
 #include "orders/TransferTexts.h"
 #include "platform/Error.h"
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
@@ -150,16 +149,11 @@ QStringList webExportRecord(const QString& installationRoot, const QString& alia
 }
 
 BranchImport::BranchImport(store::Session& session, ui::Dialogs& dialogs, const platform::Clock& clock, QString inbox,
-                           orders::TransferPlace current, QString installationRoot, environment::Language language)
+                           orders::TransferPlace current, QString installationRoot, bool online,
+                           environment::Language language)
     : m_session(session), m_dialogs(dialogs), m_clock(clock), m_inbox(std::move(inbox)), m_current(std::move(current)),
-      m_root(std::move(installationRoot)), m_language(language)
+      m_root(std::move(installationRoot)), m_online(online), m_language(language)
 {
-}
-
-bool BranchImport::online() const
-{
-    const platform::IniFile ini(resolve(m_root, QStringLiteral("Data\\INI\\parametry.ini")));
-    return ini.flag(QStringLiteral("Ostatni"), QStringLiteral("Prenos_online"), false);
 }
 
 void BranchImport::appendWebExport(const QString& path, const QString& receivingNumber)
@@ -207,7 +201,7 @@ bool BranchImport::import(const ImportRequest& request)
         if (request.byNumbering && !exists)
             orders::NumberingSeries(m_current.dataDirectory, m_clock, m_language)
                 .commit(request.buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
-        if (online())
+        if (m_online)
             appendWebExport(path, number);
         QFile::remove(path);
     } catch (const UserError& error) {

@@ -47,8 +47,9 @@ QStringList webExportRecord(const QString& installationRoot, const QString& alia
 // Importing received orders from the own inbox into the current environment.
 class BranchImport {
 public:
+    // online: [Ostatni] Prenos_online, a web export record after every import.
     BranchImport(store::Session& session, ui::Dialogs& dialogs, const platform::Clock& clock, QString inbox,
-                 orders::TransferPlace current, QString installationRoot, environment::Language language);
+                 orders::TransferPlace current, QString installationRoot, bool online, environment::Language language);
 
     // True when the order was imported (the window then drops it from its list).
     bool import(const ImportRequest& request);
@@ -56,7 +57,6 @@ public:
     bool discard(const QString& fileName, const QString& photoLine);
 
 private:
-    bool online() const;
     void appendWebExport(const QString& path, const QString& receivingNumber);
 
     store::Session& m_session;
@@ -65,6 +65,7 @@ private:
     QString m_inbox;
     orders::TransferPlace m_current;
     QString m_root;
+    bool m_online;
     environment::Language m_language;
 };
 

@@ -785,7 +785,7 @@ void TForm_PrevDoProstr::Import_BtnClick()
     New_CJ_ImportExit();
     transfer::BranchImport import(m_context.session, m_context.dialogs, m_context.clock, inbox(),
                                   {m_context.environment.alias(), m_context.environment.dataDirectory()},
-                                  m_context.environment.installationRoot(), m_context.language());
+                                  m_context.environment.installationRoot(), m_settings.online, m_context.language());
     transfer::ImportRequest request;
     request.fileName = item->text();
     request.newNumber = New_CJ_Import->text();
@@ -808,7 +808,7 @@ void TForm_PrevDoProstr::Smaz_vozClick()
         return;
     transfer::BranchImport import(m_context.session, m_context.dialogs, m_context.clock, inbox(),
                                   {m_context.environment.alias(), m_context.environment.dataDirectory()},
-                                  m_context.environment.installationRoot(), m_context.language());
+                                  m_context.environment.installationRoot(), m_settings.online, m_context.language());
     if (!import.discard(item->text(), m_received.photoLine))
         return;
     const QSignalBlocker blocker(FileListBox1);

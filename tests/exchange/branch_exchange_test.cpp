@@ -3,6 +3,7 @@
 #include "TestInstallation.h"
 
 #include "PrevDoProstr_Form/BranchExchange.h"
+#include "PrevDoProstr_Form/BranchImport.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -358,4 +359,159 @@ TEST(ReceivedNameTest, OnlyPlainNamesBecomeFilesOfTheInbox)
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(transfer::BranchExchange::isSafeReceivedName(QString::fromLatin1(name)), safe) << name;
+}
+
+TEST_F(BranchExchangeTest, AReceivedOrderIsImportedThroughTheWindow)
+{
+    test::ProFtpd ftp;
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+    Branch sender(http, ftp, "BRNO");
+    publish(ftp, sender.config());
+    putSentOrder(sender);
+    sendByWindow(sender, "V124/24", "ZLIN");
+    ASSERT_EQ(sender.inst.dialogs.texts(), QStringList{kSent});
+
+    Branch receiver(http, ftp, "ZLIN");
+    receiver.inst.setSetting("Ostatni", "Prenos_online", "1");
+    receiver.inst.writeFile("www_export/Data/Setting/Sys_nast.txt", {"x", "LOT42"});
+    auto form = receiver.open("", "IMPORT");
+    form->Nacist_z_Internetu->click();
+    ASSERT_EQ(form->FileListBox1->count(), 1);
+    EXPECT_EQ(form->FileListBox1->item(0)->text(), "V124_24.XXX");
+    EXPECT_FALSE(form->Import_Btn->isEnabled());
+
+    form->FileListBox1->setCurrentRow(0);
+    EXPECT_EQ(form->GroupBox2->title(), "Vykoupené vozidlo - číslo zakázky  124/24");
+    EXPECT_EQ(form->Label10->text(), "Škoda Octavia");
+    EXPECT_EQ(form->Label12->text(), "r.v. 2018");
+    EXPECT_EQ(form->Label13->text(), "289000,- Kč");
+    EXPECT_EQ(form->Label14->text(), "šedá");
+    EXPECT_EQ(form->Label11->text(), "1BA 2345");
+    EXPECT_EQ(form->New_CJ_Import->text(), "1/24"); // the buyout series' next number
+    EXPECT_EQ(form->New_CJ_Import->maxLength(), 9);
+    EXPECT_TRUE(form->Smaz_voz->isEnabled());
+    form->Stejne_CJ_Import->click();
+    EXPECT_EQ(form->New_CJ_Import->text(), "124/24");
+    receiver.inst.dialogs.clear();
+    form->Import_Btn->click();
+
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_TRUE(form->isVisible()); // open for the next order
+    EXPECT_EQ(form->FileListBox1->count(), 0);
+    EXPECT_FALSE(form->Import_Btn->isEnabled());
+    const auto row = test::readRow(receiver.inst.session, "ZURUV1", "Prehledy.DB", "V124/24");
+    EXPECT_EQ(row.value("ZNACKA_TYP").text, "Škoda Octavia");
+    EXPECT_EQ(row.value("FOTKY").text, "FOTO\\FOTO2024\\V124_24_1_PREV.JPG\r\nFOTO\\FOTO2024\\V124_24_2_PREV.JPG");
+    EXPECT_FALSE(test::readRow(receiver.inst.session, "ZURUV1", "TScheck.DB", "V124/24").isEmpty());
+    EXPECT_EQ(test::fileBytes(receiver.dd("FOTO/FOTO2024/V124_24_1_PREV_MAX.JPG")),
+              test::fileBytes(sender.dd("FOTO/FOTO2024/V124_24_1_WEB.JPG")));
+    EXPECT_TRUE(QFile::exists(receiver.dd("FOTO/FOTO2024/V124_24_2_PREV.JPG")));
+    EXPECT_EQ(test::fileBytes(receiver.dd("Info/2024/Pozn_V124_24.txt")),
+              test::fileBytes(sender.dd("Info/2024/Pozn_V124_24.txt")));
+    EXPECT_EQ(test::fileBytes(receiver.dd("Info/2024/tp.pdf")), "%PDF tp");
+    EXPECT_TRUE(QDir(receiver.pd("IMPORT/ZLIN")).entryList({"*.xxx", "*.XXX", "*.JPG"}, QDir::Files).isEmpty());
+    // "Stejné číslo zakázky": the series stays
+    EXPECT_EQ(platform::IniFile(receiver.dd("INI/cislovani.ini")).text("Odkoupeni", "Poradi"), "1");
+
+    const auto record = platform::TextFile::readLines(receiver.inst.root() + "www_export/Data/Aktual.txt");
+    ASSERT_TRUE(record.has_value());
+    ASSERT_EQ(record->size(), 27);
+    EXPECT_TRUE(record->at(0).startsWith("LOT42/9:00:00/5.3.2024")) << record->at(0).toStdString();
+    EXPECT_EQ(record->at(1), "Škoda Octavia");
+    EXPECT_EQ(record->at(23), "AV124/24"); // all environments shown: ZURUV1 is A
+}
+
+TEST_F(BranchExchangeTest, AnExistingNumberIsKeptOnNoAndADiscardTakesTheStagedPhotographs)
+{
+    test::ProFtpd ftp;
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+    Branch sender(http, ftp, "BRNO");
+    publish(ftp, sender.config());
+    putSentOrder(sender);
+    sendByWindow(sender, "V124/24", "ZLIN", false);
+
+    Branch receiver(http, ftp, "ZLIN");
+    test::putOrder(receiver.inst.session, "ZURUV1", "V124/24", "domaci", QDate(2024, 1, 2));
+    auto form = receiver.open("", "IMPORT");
+    form->Nacist_z_Internetu->click();
+    form->FileListBox1->setCurrentRow(0);
+    form->Stejne_CJ_Import->click();
+    receiver.inst.dialogs.clear();
+    receiver.inst.dialogs.answers = {false};
+    form->Import_Btn->click();
+    EXPECT_EQ(receiver.inst.dialogs.texts(),
+              QStringList{"Pod uvedeným číslem zakázky již zakázka EXISTUJE. Chcete ji přepsat? "});
+    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Upozornění");
+    EXPECT_TRUE(QFile::exists(receiver.pd("IMPORT/ZLIN/V124_24.XXX")));
+    EXPECT_EQ(form->FileListBox1->count(), 1);
+
+    // own number left empty
+    form->Vlastni_CJ_Import->click();
+    receiver.inst.dialogs.clear();
+    form->Import_Btn->click();
+    EXPECT_EQ(receiver.inst.dialogs.texts(),
+              QStringList{"Není vyplněno nové číslo zazázky !   Převod nebude proveden."});
+
+    receiver.inst.writeFile("PRG/IMPORT/ZLIN/JINY_PREV.JPG", {"cizi"});
+    receiver.inst.dialogs.clear();
+    receiver.inst.dialogs.answers = {true};
+    form->Smaz_voz->click();
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{"Přejete si opravdu smazat zvolenou zakázku?"});
+    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Pozor");
+    // the order, its photographs and their large images go; a note stays, and so does what is not the order's
+    EXPECT_EQ(QDir(receiver.pd("IMPORT/ZLIN")).entryList(QDir::Files, QDir::Name),
+              QStringList({"JINY_PREV.JPG", "POZN_V124_24.TXT"}));
+    EXPECT_EQ(form->GroupBox2->title(), "Vozidlo ");
+    EXPECT_TRUE(form->Label10->text().isEmpty());
+    EXPECT_FALSE(form->Smaz_voz->isEnabled());
+    EXPECT_EQ(form->FileListBox1->count(), 0);
+}
+
+TEST(WebExportRecordTest, IsWrittenLineForLine)
+{
+    test::TestInstallation inst;
+    orders::OrderTransferFile file;
+    using orders::TransferBlock;
+    const std::pair<const char*, const char*> prijeti[] = {
+        {"DATUM_PRIJETI", "5.3.2024"}, {"OBSAH_MOTORU", "1598"}, {"ROK_VYROBY", "2018"}, {"MESIC_VYROBY", "4"},
+        {"STAV_TACHOM", "120000"},     {"BARVA_VOZIDLA", "šedá"}, {"METALIZA", "-1"},    {"PALIVO", "benzín"},
+        {"STK_DO", "05/2026"},         {"DRUH_VOZIDLA", "osobní"}, {"VARIANTA_TS", "1"}};
+    for (const auto& [field, value] : prijeti)
+        file.setValue(TransferBlock::Prijeti, field, QString::fromUtf8(value));
+    file.setValue(TransferBlock::Prehledy, "ZNACKA_TYP", "Škoda Octavia");
+    file.setValue(TransferBlock::Prehledy, "VYKON", "81");
+    file.setValue(TransferBlock::Prehledy, "PRODEJ_CENA", "289000");
+    file.setValue(TransferBlock::TSvyb, "Vybava", "z volného textu");
+    file.setValue(TransferBlock::TScheck, "Vybava", "klimatizace\r\ntažné zařízení");
+    file.setValue(TransferBlock::TScheck, "TSTAV_POZNAMKA", QString(60, 'p'));
+    inst.writeFile("PRG/Route_Seznam_Zobraz.ddd", {"FALSE", "TRUE", "FALSE", "FALSE", "FALSE", "TRUE"});
+    inst.writeFile("www_export/Data/Setting/Sys_nast.txt", {"prvni", "LOT42"});
+
+    const QStringList record = transfer::webExportRecord(inst.root(), "ZURUV1", "V7/24", file, QTime(10, 5, 9));
+    const QStringList expected = {"LOT42/10:05:09/5.3.2024", "Škoda Octavia", "1598", "81", "2018", "4", "120000",
+                                  "289000", "šedá metalíza", "benzín", "05/2026", "osobní",
+                                  "klimatizace  tažné zařízení", "", QString(50, 'p'), "5.3.2024", "", "", "", "", "",
+                                  "", "", "V7/24", "", "", "------------------------------------------"};
+    EXPECT_EQ(record, expected);
+
+    struct Case {
+        QStringList shown;
+        QString alias;
+        QString line24; // "-" when nothing is written
+    };
+    const Case cases[] = {
+        {{"TRUE", "TRUE", "FALSE", "FALSE", "FALSE"}, "ZURUV2", "BV7/24"},
+        {{"TRUE", "FALSE", "FALSE", "FALSE", "TRUE"}, "ZURUV_DEMO", "-"},
+        {{"TRUE", "TRUE", "TRUE", "TRUE", "TRUE"}, "ZURUV_VYUKA", "-"},
+        {{"TRUE", "TRUE", "TRUE", "TRUE", "TRUE"}, "JINY", "V7/24"},
+        {{"TRUE", "true", "FALSE", "FALSE", "FALSE"}, "ZURUV1", "V7/24"},
+    };
+    for (const Case& c : cases) {
+        inst.writeFile("PRG/Route_Seznam_Zobraz.ddd", c.shown);
+        const QStringList r = transfer::webExportRecord(inst.root(), c.alias, "V7/24", file, QTime(10, 5, 9));
+        if (c.line24 == "-")
+            EXPECT_TRUE(r.isEmpty()) << c.alias.toStdString();
+        else
+            EXPECT_EQ(r.value(23), c.line24) << c.alias.toStdString();
+    }
 }
