@@ -562,18 +562,24 @@ void TForm_PrevDoProstr::RB_Click(int index)
 
 void TForm_PrevDoProstr::showPreview()
 {
-    NoveCJ->setReadOnly(true);
+    showSeriesPreview(NoveCJ, m_targetDirectory, m_buyout);
+}
+
+// The number the series of the environment would issue next, nothing written;
+// a series typed by hand leaves the number to the user.
+void TForm_PrevDoProstr::showSeriesPreview(QLineEdit* field, const QString& dataDirectory, bool buyout)
+{
+    field->setReadOnly(true);
     try {
-        const auto preview = orders::NumberingSeries(m_targetDirectory, m_context.clock, m_context.language())
-                                 .preview(m_buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
-        NoveCJ->setText(preview.number);
-        // A series typed by hand leaves the number to the user.
+        const auto preview = orders::NumberingSeries(dataDirectory, m_context.clock, m_context.language())
+                                 .preview(buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
+        field->setText(preview.number);
         if (preview.manual) {
-            NoveCJ->setReadOnly(false);
-            NoveCJ->setFocus();
+            field->setReadOnly(false);
+            field->setFocus();
         }
     } catch (const UserError& error) {
-        NoveCJ->clear();
+        field->clear();
         m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
     }
 }
@@ -687,7 +693,10 @@ void TForm_PrevDoProstr::listReceivedOrders()
     if (!User_FTP->text().isEmpty() && transfer::BranchExchange::isSafeReceivedName(User_FTP->text()))
         FileListBox1->addItems(transfer::receivedOrders(inbox()));
     FileListBox1->setCurrentRow(-1);
-    clearReceivedSummary();
+    // Nothing is selected now: nothing to import or discard.
+    m_received = {};
+    Smaz_voz->setEnabled(false);
+    Import_Btn->setEnabled(false);
 }
 
 void TForm_PrevDoProstr::clearReceivedSummary()
@@ -736,20 +745,7 @@ void TForm_PrevDoProstr::FileListBox1Click()
 
 void TForm_PrevDoProstr::showImportPreview()
 {
-    New_CJ_Import->setReadOnly(true);
-    try {
-        const auto preview = orders::NumberingSeries(m_context.environment.dataDirectory(), m_context.clock,
-                                                     m_context.language())
-                                 .preview(m_received.buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
-        New_CJ_Import->setText(preview.number);
-        if (preview.manual) {
-            New_CJ_Import->setReadOnly(false);
-            New_CJ_Import->setFocus();
-        }
-    } catch (const UserError& error) {
-        New_CJ_Import->clear();
-        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
-    }
+    showSeriesPreview(New_CJ_Import, m_context.environment.dataDirectory(), m_received.buyout);
 }
 
 void TForm_PrevDoProstr::CJ_dle_ZakClick()

@@ -146,6 +146,7 @@ private:
     void showTab(const QString& page);
     void enableTargets();
     void showPreview();
+    void showSeriesPreview(QLineEdit* field, const QString& dataDirectory, bool buyout);
     void applyNumberingChoice();
     QStringList branchList() const;
     QString branchListPath() const;
