@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -95,7 +97,7 @@ class BranchExchangeTest : public ::testing::Test {
 protected:
     test::HttpFileServer http;
 
-    void publish(const test::ProFtpd& ftp, const transfer::ExchangeConfig& config, bool tls = true,
+    void publish(const transfer::ExchangeConfig& config, bool tls = true,
                  const QString& password = test::ProFtpd::password(), const QString& name = "config/Vymena.txt")
     {
         transfer::ConnectionInfo info{"127.0.0.1", test::ProFtpd::user(), password, tls};
@@ -144,7 +146,7 @@ TEST_F(BranchExchangeTest, SendsAnOrderWithPhotographsNoteAndScans)
 {
     test::ProFtpd ftp;
     Branch sender(http, ftp, "BRNO");
-    publish(ftp, sender.config());
+    publish(sender.config());
     ftp.makeDirectory("WWW/PRAHA/Data/Imp");
     // one file is there already, in another letter case: it is not sent again
     ftp.putFile("WWW/PRAHA/Data/Imp/POZN_V124_24.TXT", "starsi");
@@ -171,7 +173,7 @@ TEST_F(BranchExchangeTest, AStoreThatFailsKeepsTheOutboxAndTheOrder)
 {
     test::ProFtpd ftp;
     Branch sender(http, ftp, "BRNO");
-    publish(ftp, sender.config());
+    publish(sender.config());
     ftp.makeDirectory("WWW/PRAHA/Data/Imp");
     ASSERT_EQ(::chmod(QFile::encodeName(ftp.path("WWW/PRAHA/Data/Imp")).constData(), 0555), 0);
     putSentOrder(sender);
@@ -194,7 +196,7 @@ TEST_F(BranchExchangeTest, ReceivesTheInboxAndLeavesHostileNamesOnTheServer)
 {
     test::ProFtpd ftp;
     Branch receiver(http, ftp, "ZLIN");
-    publish(ftp, receiver.config());
+    publish(receiver.config());
     ftp.makeDirectory("WWW/ZLIN/Data/Imp/adresar");
     ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
     ftp.putFile("WWW/ZLIN/Data/Imp/7_24_1_PREV.jpg", "foto");
@@ -233,7 +235,7 @@ TEST_F(BranchExchangeTest, AnEmptyInboxSaysSoTwice)
 {
     test::ProFtpd ftp;
     Branch receiver(http, ftp, "ZLIN");
-    publish(ftp, receiver.config());
+    publish(receiver.config());
     ftp.makeDirectory("WWW/ZLIN/Data/Imp");
     auto form = receiver.open("", "IMPORT");
     form->Nacist_z_Internetu->click();
@@ -265,7 +267,7 @@ TEST_F(BranchExchangeTest, ConnectionsThatCannotBeTrustedEndWithTheConnectionMes
         ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
         Branch receiver(http, ftp, "ZLIN");
         if (c.rawInfo.isEmpty())
-            publish(ftp, receiver.config(), c.infoTls, c.password);
+            publish(receiver.config(), c.infoTls, c.password);
         else
             http.putFile("config/Vymena.txt", c.rawInfo);
         auto form = receiver.open("", "IMPORT");
@@ -284,7 +286,7 @@ TEST_F(BranchExchangeTest, AFailedFetchKeepsTheEarlierInformationAndTheMarkerPic
     ftp.makeDirectory("WWW/ZLIN/Data/Imp");
     ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
     Branch receiver(http, ftp, "ZLIN");
-    publish(ftp, receiver.config());
+    publish(receiver.config());
     auto form = receiver.open("", "IMPORT"); // the activation fetches it
     EXPECT_EQ(form->connectionInfo().current().server, "127.0.0.1");
     EXPECT_EQ(form->connectionInfo().current().password, test::ProFtpd::password());
@@ -296,7 +298,7 @@ TEST_F(BranchExchangeTest, AFailedFetchKeepsTheEarlierInformationAndTheMarkerPic
 
     // With the marker the test variant is fetched: here one with a wrong password.
     receiver.inst.writeFile("PRG/FTP_Test.txt", {""});
-    publish(ftp, receiver.config(), true, "spatne", "config/Vymena_test.txt");
+    publish(receiver.config(), true, "spatne", "config/Vymena_test.txt");
     ftp.putFile("WWW/ZLIN/Data/Imp/V8_24.xxx", "dalsi");
     receiver.inst.dialogs.clear();
     form->Nacist_z_Internetu->click();
@@ -307,7 +309,7 @@ TEST_F(BranchExchangeTest, ABrokenRetrieveLeavesTheServerFileAndNoPieceInTheInbo
 {
     test::ProFtpd ftp({true, false, 64});
     Branch receiver(http, ftp, "ZLIN");
-    publish(ftp, receiver.config());
+    publish(receiver.config());
     ftp.makeDirectory("WWW/ZLIN/Data/Imp");
     ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", QByteArray(300000, 'x'));
     transfer::ConnectionInfoSource info(receiver.config());
@@ -330,7 +332,7 @@ TEST_F(BranchExchangeTest, TheWindowRepaintsWhileAFileMoves)
 {
     test::ProFtpd ftp({true, false, 64});
     Branch receiver(http, ftp, "ZLIN");
-    publish(ftp, receiver.config());
+    publish(receiver.config());
     ftp.makeDirectory("WWW/ZLIN/Data/Imp");
     ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", QByteArray(160000, 'x'));
     auto form = receiver.open("", "IMPORT");
@@ -366,7 +368,7 @@ TEST_F(BranchExchangeTest, AReceivedOrderIsImportedThroughTheWindow)
     test::ProFtpd ftp;
     ftp.makeDirectory("WWW/ZLIN/Data/Imp");
     Branch sender(http, ftp, "BRNO");
-    publish(ftp, sender.config());
+    publish(sender.config());
     putSentOrder(sender);
     sendByWindow(sender, "V124/24", "ZLIN");
     ASSERT_EQ(sender.inst.dialogs.texts(), QStringList{kSent});
@@ -426,7 +428,7 @@ TEST_F(BranchExchangeTest, AnExistingNumberIsKeptOnNoAndADiscardTakesTheStagedPh
     test::ProFtpd ftp;
     ftp.makeDirectory("WWW/ZLIN/Data/Imp");
     Branch sender(http, ftp, "BRNO");
-    publish(ftp, sender.config());
+    publish(sender.config());
     putSentOrder(sender);
     sendByWindow(sender, "V124/24", "ZLIN", false);
 
@@ -514,4 +516,41 @@ TEST(WebExportRecordTest, IsWrittenLineForLine)
         else
             EXPECT_EQ(r.value(23), c.line24) << c.alias.toStdString();
     }
+}
+
+// No real server holds a file named "../x.xxx"; a small scripted one lists it.
+TEST(HostileServerTest, AListedNameReachingOutOfTheInboxIsSkippedAndLeftOnTheServer)
+{
+    test::TestInstallation inst;
+    QTemporaryDir dir;
+    const QString log = dir.filePath("commands.log");
+    QProcess server;
+    server.start("python3", {EXCHANGE_TEST_DIR "/hostile_ftp.py", log, "WWW/ZLIN/Data/Imp", "../x.xxx", "/abs.xxx",
+                             "..", "ok.xxx"});
+    ASSERT_TRUE(server.waitForReadyRead(15000));
+    const int port = server.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0);
+
+    transfer::ExchangeConfig config;
+    config.port = port;
+    transfer::ConnectionInfoSource info(config);
+    info.apply(transfer::makeInformationFile({"127.0.0.1", "pobocka", "heslo", false}, config));
+    transfer::BranchExchange exchange(inst.programDirectory(), info, inst.dialogs, environment::Language::Czech);
+    RecordedProgress progress;
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done);
+    server.kill();
+    server.waitForFinished();
+
+    EXPECT_EQ(QDir(inst.programDirectory() + "IMPORT/ZLIN").entryList(QDir::Files), QStringList{"OK.XXX"});
+    EXPECT_EQ(QDir(inst.programDirectory() + "IMPORT").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"ZLIN"});
+    EXPECT_FALSE(QFile::exists(inst.programDirectory() + "x.xxx"));
+    EXPECT_FALSE(QFile::exists(inst.programDirectory() + "X.XXX"));
+    QFile commands(log);
+    ASSERT_TRUE(commands.open(QIODevice::ReadOnly));
+    const QString sent = QString::fromUtf8(commands.readAll());
+    EXPECT_TRUE(sent.contains("DELE WWW/ZLIN/Data/Imp/ok.xxx"));
+    EXPECT_FALSE(sent.contains("../x.xxx")) << sent.toStdString(); // neither fetched nor deleted
+    EXPECT_FALSE(sent.contains("abs.xxx"));
+    EXPECT_EQ(progress.value, 4);
 }
