@@ -126,7 +126,9 @@ bool BranchExchange::connect(FtpClient& client)
         endpoint.caFile = m_info.config().caFile;
         client.connect(endpoint);
         return true;
-    } catch (const FtpError&) {
+    } catch (const FtpError& error) {
+        // The user sees the connection message; the cause goes to the error output.
+        qWarning("exchange: connecting to %s: %s", qPrintable(info.server), qPrintable(error.message()));
         warn(texts::kLoginFailed, texts::kExchangeWarningCaption, true);
         return false;
     }
@@ -171,10 +173,12 @@ bool BranchExchange::upload(const QString& branch, ExchangeProgress& progress)
             progress.setValue(++sent);
             QFile::remove(local);
         }
-    } catch (const FtpError&) {
+    } catch (const FtpError& error) {
+        qWarning("exchange: upload to %s: %s", qPrintable(branch), qPrintable(error.message()));
         warn(texts::kNotAllSent, texts::kExchangeWarningCaption);
         return false;
-    } catch (const UserError&) {
+    } catch (const UserError& error) {
+        qWarning("exchange: upload to %s: %s", qPrintable(branch), qPrintable(error.message()));
         warn(texts::kNotAllSent, texts::kExchangeWarningCaption);
         return false;
     }
@@ -235,9 +239,11 @@ BranchExchange::Received BranchExchange::download(const QString& own, ExchangePr
                 progress.setValue(++position);
             }
         }
-    } catch (const FtpError&) {
+    } catch (const FtpError& error) {
+        qWarning("exchange: download of %s: %s", qPrintable(own), qPrintable(error.message()));
         result = Received::Incomplete;
-    } catch (const UserError&) {
+    } catch (const UserError& error) {
+        qWarning("exchange: download of %s: %s", qPrintable(own), qPrintable(error.message()));
         result = Received::Incomplete;
     }
     session.client().logOut();
@@ -271,7 +277,8 @@ bool BranchExchange::fetch(FtpClient& client, const QString& remote, const QStri
             return false;
         }
         return true;
-    } catch (const FtpError&) {
+    } catch (const FtpError& error) {
+        qWarning("exchange: retrieving %s: %s", qPrintable(remote), qPrintable(error.message()));
         QFile::remove(piece);
         return false;
     }

@@ -96,7 +96,8 @@ void fillOutbox(test::TestInstallation& inst)
 
 QStringList curlBase()
 {
-    return {"--silent", "--show-error", "--fail", "--ssl-reqd", "--cacert", test::TestCertificates::get().caFile,
+    return {"--silent", "--show-error", "--fail", "--ssl-reqd", "--tls-max", "1.2", "--ftp-method", "nocwd", "--cacert",
+            test::TestCertificates::get().caFile,
             "--user", test::ProFtpd::user() + ":" + test::ProFtpd::password()};
 }
 
@@ -114,16 +115,20 @@ void runCurl(const QStringList& arguments)
         throw std::runtime_error("curl failed");
 }
 
-// Every file of the directory to the server directory, over one connection.
-void curlUpload(const test::ProFtpd& ftp, const QString& directory, const QString& serverDirectory)
+// Every file of the directory to the server directory, over one connection;
+// guarded, as Vigilo stores: under a temporary name, its size asked, then renamed.
+void curlUpload(const test::ProFtpd& ftp, const QString& directory, const QString& serverDirectory, bool guarded)
 {
     QStringList args;
     const QStringList files = QDir(directory).entryList(QDir::Files, QDir::Name);
     for (int i = 0; i < files.size(); ++i) {
         if (i > 0)
             args << "--next";
-        args << curlBase() << "--upload-file" << directory + "/" + files[i]
-             << serverUrl(ftp, serverDirectory + "/" + files[i]);
+        const QString target = serverDirectory + "/" + files[i];
+        const QString stored = guarded ? target + ".1.part" : target;
+        args << curlBase() << "--upload-file" << directory + "/" + files[i] << serverUrl(ftp, stored);
+        if (guarded)
+            args << "--quote" << "-SIZE " + stored << "--quote" << "-RNFR " + stored << "--quote" << "-RNTO " + target;
     }
     runCurl(args);
 }
@@ -187,7 +192,7 @@ int main(int argc, char** argv)
 
     const QString outbox = sender.programDirectory() + "IMPORT/" + kBranch;
     const QString curlIn = QDir::tempPath() + "/vigilo_exchange_bench_curl";
-    std::vector<double> ownSend, ownReceive, curlSend, curlReceive;
+    std::vector<double> ownSend, ownReceive, curlSend, curlGuardedSend, curlReceive;
     qint64 bytes = 0;
     int files = 0;
     Quiet quiet;
@@ -205,13 +210,21 @@ int main(int argc, char** argv)
             QFile::copy(outbox + "/" + name, copy + "/" + name);
         QElapsedTimer timer;
         timer.start();
-        curlUpload(ftp, copy, "WWW/CURL/Data/Imp");
+        curlUpload(ftp, copy, "WWW/CURL/Data/Imp", false);
         curlSend.push_back(timer.elapsed() / 1000.0);
+        for (const QString& name : names)
+            QFile::remove(ftp.path("WWW/CURL/Data/Imp/" + name));
+        timer.restart();
+        curlUpload(ftp, copy, "WWW/CURL/Data/Imp", true);
+        curlGuardedSend.push_back(timer.elapsed() / 1000.0);
         QDir(curlIn).removeRecursively();
         QDir().mkpath(curlIn);
         timer.restart();
         curlDownload(ftp, names, "WWW/CURL/Data/Imp", curlIn);
         curlReceive.push_back(timer.elapsed() / 1000.0);
+        if (directoryBytes(curlIn) != bytes)
+            std::fprintf(stderr, "curl moved %lld of %lld bytes\n", static_cast<long long>(directoryBytes(curlIn)),
+                         static_cast<long long>(bytes));
 
         {
             transfer::ConnectionInfoSource info(config);
@@ -219,7 +232,7 @@ int main(int argc, char** argv)
                                               environment::Language::Czech);
             timer.restart();
             if (!exchange.upload(kBranch, quiet))
-                throw std::runtime_error("upload failed");
+                throw std::runtime_error(("upload failed: " + sender.dialogs.texts().join(" | ")).toStdString());
             ownSend.push_back(timer.elapsed() / 1000.0);
         }
         QDir(receiver.programDirectory() + "IMPORT/" + kBranch).removeRecursively();
@@ -229,20 +242,27 @@ int main(int argc, char** argv)
                                               environment::Language::Czech);
             timer.restart();
             if (exchange.download(kBranch, quiet) != transfer::BranchExchange::Received::Done)
-                throw std::runtime_error("download failed");
+                throw std::runtime_error(("download failed: " + receiver.dialogs.texts().join(" | ")).toStdString());
             ownReceive.push_back(timer.elapsed() / 1000.0);
         }
-        if (directoryBytes(receiver.programDirectory() + "IMPORT/" + kBranch) != bytes)
+        const QString inbox = receiver.programDirectory() + "IMPORT/" + kBranch;
+        if (directoryBytes(inbox) != bytes || QDir(inbox).entryList(QDir::Files).size() != files) {
+            std::fprintf(stderr, "sent %d files, %lld bytes; received %lld files, %lld bytes\n", files,
+                         static_cast<long long>(bytes), static_cast<long long>(QDir(inbox).entryList(QDir::Files).size()),
+                         static_cast<long long>(directoryBytes(inbox)));
             throw std::runtime_error("the received files differ from the sent ones");
+        }
         QDir(copy).removeRecursively();
     }
     QDir(curlIn).removeRecursively();
 
     std::printf("exchange of %d orders with %d photographs each: %d files, %.1f MB, TLS, median of %d rounds\n",
                 kOrders, kPhotos, files, bytes / 1e6, rounds);
-    std::printf("%-10s %10s %10s %8s\n", "", "Vigilo s", "curl s", "ratio");
-    const double s = median(ownSend), cs = median(curlSend), r = median(ownReceive), cr = median(curlReceive);
-    std::printf("%-10s %10.3f %10.3f %8.2f\n", "send", s, cs, s / cs);
-    std::printf("%-10s %10.3f %10.3f %8.2f\n", "receive", r, cr, r / cr);
+    std::printf("%-24s %10s %10s %8s\n", "", "Vigilo s", "curl s", "ratio");
+    const double s = median(ownSend), cs = median(curlSend), cg = median(curlGuardedSend), r = median(ownReceive),
+                 cr = median(curlReceive);
+    std::printf("%-24s %10.3f %10.3f %8.2f\n", "send, curl plain STOR", s, cs, s / cs);
+    std::printf("%-24s %10.3f %10.3f %8.2f\n", "send, curl same steps", s, cg, s / cg);
+    std::printf("%-24s %10.3f %10.3f %8.2f\n", "receive (RETR, DELE)", r, cr, r / cr);
     return 0;
 }

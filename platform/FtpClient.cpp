@@ -59,6 +59,20 @@ private:
     curl_slist* m_list = nullptr;
 };
 
+// The size of the last "213" reply among the server's replies; -1 without one.
+qint64 storedSize(const QByteArray& replies)
+{
+    qint64 size = -1;
+    for (const QByteArray& line : replies.split('\n')) {
+        if (line.startsWith("213 ")) {
+            bool ok = false;
+            const qint64 value = line.mid(4).trimmed().toLongLong(&ok);
+            size = ok ? value : -1;
+        }
+    }
+    return size;
+}
+
 QByteArray lineWithoutEnd(QByteArray line)
 {
     if (line.endsWith('\r'))
@@ -120,6 +134,10 @@ struct FtpClient::Impl {
             curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            // TLS 1.2 at most: over 1.3 uploads were found cut short on the server
+            // (ProFTPD, curl's own command line alike), the server reporting success.
+            curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+                             static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
             if (!endpoint.caFile.isEmpty())
                 curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(endpoint.caFile).constData());
         }
@@ -217,15 +235,35 @@ void FtpClient::store(const QString& localPath, const QString& remotePath)
     // A name of its own per attempt: a piece left by a broken attempt never blocks the next.
     const QString partial = remotePath + QLatin1Char('.')
         + QString::number(QRandomGenerator::global()->generate64(), 16) + kPartialSuffix;
-    CommandList rename;
-    rename.add(QStringLiteral("RNFR ") + partial);
-    rename.add(QStringLiteral("RNTO ") + remotePath);
+    // A server may answer a data connection cut short with success: the
+    // size it holds is asked before the file gets its name.
+    CommandList size;
+    size.add(QStringLiteral("SIZE ") + partial);
+    QByteArray replies;
     m_impl->prepare(partial);
     curl_easy_setopt(m_impl->curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(m_impl->curl, CURLOPT_READFUNCTION, &readFromFile);
     curl_easy_setopt(m_impl->curl, CURLOPT_READDATA, &file);
     curl_easy_setopt(m_impl->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
-    curl_easy_setopt(m_impl->curl, CURLOPT_POSTQUOTE, rename.get());
+    curl_easy_setopt(m_impl->curl, CURLOPT_POSTQUOTE, size.get());
+    curl_easy_setopt(m_impl->curl, CURLOPT_HEADERFUNCTION, &appendToBuffer);
+    curl_easy_setopt(m_impl->curl, CURLOPT_HEADERDATA, &replies);
+    m_impl->perform(FtpError::Kind::Transfer);
+    const qint64 stored = storedSize(replies);
+    if (stored != file.size()) {
+        try {
+            remove(partial);
+        } catch (const FtpError&) {
+        }
+        throw FtpError(FtpError::Kind::Transfer,
+                       QStringLiteral("%1: %2 of %3 bytes stored").arg(remotePath).arg(stored).arg(file.size()));
+    }
+    CommandList rename;
+    rename.add(QStringLiteral("RNFR ") + partial);
+    rename.add(QStringLiteral("RNTO ") + remotePath);
+    m_impl->prepare(QString());
+    curl_easy_setopt(m_impl->curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(m_impl->curl, CURLOPT_QUOTE, rename.get());
     m_impl->perform(FtpError::Kind::Transfer);
 }
 

@@ -54,14 +54,14 @@ TEST(FtpClientTest, MovesFilesBothWaysOverTlsOnOneConnection)
     {
         QFile f(upload);
         f.open(QIODevice::WriteOnly);
-        f.write(sample(123456));
+        f.write(sample(1234567));
     }
 
     FtpClient client;
     client.connect(endpointOf(server));
     client.store(upload, "WWW/X/Data/Imp/Photo.JPG");
     EXPECT_EQ(server.files("WWW/X/Data/Imp"), QStringList({"Photo.JPG", "there.xxx"})); // no piece left behind
-    EXPECT_EQ(readAll(server.path("WWW/X/Data/Imp/Photo.JPG")), sample(123456));
+    EXPECT_EQ(readAll(server.path("WWW/X/Data/Imp/Photo.JPG")), sample(1234567));
 
     const auto entries = client.list("WWW/X/Data/Imp");
     int files = 0;
@@ -73,7 +73,7 @@ TEST(FtpClientTest, MovesFilesBothWaysOverTlsOnOneConnection)
         } else {
             ++files;
             EXPECT_FALSE(e.directory) << e.name.toStdString();
-            EXPECT_EQ(e.size, e.name == "there.xxx" ? 70000 : 123456);
+            EXPECT_EQ(e.size, e.name == "there.xxx" ? 70000 : 1234567);
         }
     }
     EXPECT_EQ(files, 2);
