@@ -83,6 +83,11 @@ QByteArray lineWithoutEnd(QByteArray line)
 } // namespace
 
 struct FtpClient::Impl {
+    // The transfers run on a multi handle of our own, whose connection cache
+    // keeps the session between them. libcurl (7.88) may leave the start of a
+    // passive data connection to its next wake-up; curl_easy_perform wakes
+    // after a second, this loop after 10 ms.
+    CURLM* multi = nullptr;
     CURL* curl = nullptr;
     FtpEndpoint endpoint;
     Progress progress;
@@ -93,8 +98,11 @@ struct FtpClient::Impl {
     void close()
     {
         if (curl)
-            curl_easy_cleanup(curl); // sends QUIT on a live connection
+            curl_easy_cleanup(curl);
+        if (multi)
+            curl_multi_cleanup(multi); // sends QUIT on a live connection
         curl = nullptr;
+        multi = nullptr;
     }
 
     QByteArray url(const QString& path) const
@@ -109,8 +117,9 @@ struct FtpClient::Impl {
     {
         if (!curl) {
             initCurlOnce();
+            multi = curl_multi_init();
             curl = curl_easy_init();
-            if (!curl)
+            if (!curl || !multi)
                 throw FtpError(FtpError::Kind::Connect, QStringLiteral("libcurl cannot start"));
         }
         curl_easy_reset(curl);
@@ -137,7 +146,7 @@ struct FtpClient::Impl {
             // TLS 1.2 at most: over 1.3 uploads were found cut short on the server
             // (ProFTPD, curl's own command line alike), the server reporting success.
             curl_easy_setopt(curl, CURLOPT_SSLVERSION,
-                             static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+                             static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
             if (!endpoint.caFile.isEmpty())
                 curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(endpoint.caFile).constData());
         }
@@ -162,9 +171,32 @@ struct FtpClient::Impl {
 
     void perform(FtpError::Kind kind)
     {
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = run();
         if (code != CURLE_OK)
             throw FtpError(kind, describe(code));
+    }
+
+    CURLcode run()
+    {
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode code = CURLE_OK;
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                code = CURLE_SEND_ERROR;
+                break;
+            }
+            if (running)
+                curl_multi_poll(multi, nullptr, 0, 10, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                code = message->data.result;
+        }
+        curl_multi_remove_handle(multi, curl);
+        return code;
     }
 };
 
@@ -196,7 +228,7 @@ std::vector<FtpEntry> FtpClient::list(const QString& directory)
     curl_easy_setopt(m_impl->curl, CURLOPT_CUSTOMREQUEST, "MLSD");
     curl_easy_setopt(m_impl->curl, CURLOPT_WRITEFUNCTION, &appendToBuffer);
     curl_easy_setopt(m_impl->curl, CURLOPT_WRITEDATA, &listing);
-    if (curl_easy_perform(m_impl->curl) == CURLE_OK)
+    if (m_impl->run() == CURLE_OK)
         return parseMlsd(listing);
     // A server without MLSD: the long listing.
     listing.clear();

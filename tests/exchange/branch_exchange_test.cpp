@@ -244,6 +244,16 @@ TEST_F(BranchExchangeTest, AnEmptyInboxSaysSoTwice)
     EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Varování ...");
     EXPECT_FALSE(receiver.inst.dialogs.shown[1].rightAligned);
     EXPECT_EQ(receiver.inst.dialogs.shown[1].caption, "Upozornění ...");
+
+    // a Slovak lot reads them in Slovak
+    receiver.inst.setSetting("Ostatni", "Mena", "Sk");
+    receiver.inst.dialogs.clear();
+    auto slovak = receiver.open("", "IMPORT");
+    slovak->Nacist_z_Internetu->click();
+    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList({"Žiadne dáta nie sú pripravené na prenos",
+                                                          "Žiadne vozidlo na prenos nie je k dispozícií."}));
+    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Varovanie ...");
+    EXPECT_EQ(receiver.inst.dialogs.shown[1].caption, "Upozornenie ...");
 }
 
 TEST_F(BranchExchangeTest, ConnectionsThatCannotBeTrustedEndWithTheConnectionMessage)
