@@ -4,16 +4,20 @@
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
 #include "orders/Numbering.h"
+#include "orders/OrderNumber.h"
 #include "orders/TransferTexts.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace vigilo::transfer {
 
@@ -174,33 +178,30 @@ bool BranchImport::import(const ImportRequest& request)
     try {
         if (!BranchExchange::isSafeReceivedName(request.fileName))
             throw UserError(orders::texts::kTransferFileUnsafeName.in(m_language).arg(request.fileName, request.fileName));
-        const QString path = resolve(m_inbox, request.fileName);
-        bool exists = false;
+        bool overwriteAgreed = false;
         {
             store::Table prehledy(m_session, m_current.alias, QStringLiteral("Prehledy.DB"));
-            exists = store::OrderRecords::find(prehledy, number);
+            if (store::OrderRecords::find(prehledy, number)) {
+                if (!m_dialogs.question(texts::kImportOverwriteQuestion.in(m_language),
+                                        texts::kQuestionCaption.in(m_language)))
+                    return false;
+                overwriteAgreed = true;
+            }
         }
-        if (exists && !m_dialogs.question(texts::kImportOverwriteQuestion.in(m_language),
-                                          texts::kQuestionCaption.in(m_language)))
-            return false;
         if (request.newNumber.isEmpty()) {
             m_dialogs.warning(texts::kImportNoNewNumber.in(m_language), caption);
             return false;
         }
-
-        orders::ReadTransferRequest read;
-        read.mode = orders::ReadTransferRequest::Mode::Import;
-        read.filePath = path;
-        read.stagingDirectory = m_inbox;
-        read.target = m_current;
-        read.receivingNumber = number;
-        read.language = m_language;
-        orders::ReadOrderTransfer(m_session, read);
-
-        // The order holds the number now: the series moves on before anything else can fail.
-        if (request.byNumbering && !exists)
-            orders::NumberingSeries(m_current.dataDirectory, m_clock, m_language)
-                .commit(request.buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
+        orders::requireStorableNumber(number, m_language);
+        const QString path = resolve(m_inbox, request.fileName);
+        while (!importOnce(request, path, number, overwriteAgreed)) {
+            // The number was taken after the question: ask again.
+            if (!m_dialogs.question(texts::kImportOverwriteQuestion.in(m_language),
+                                    texts::kQuestionCaption.in(m_language)))
+                return false;
+            overwriteAgreed = true;
+        }
+        // The order is stored whole; what follows is file work that a repeat finishes.
         if (m_online)
             appendWebExport(path, number);
         QFile::remove(path);
@@ -209,6 +210,44 @@ bool BranchImport::import(const ImportRequest& request)
         return false;
     }
     m_dialogs.warning(texts::kTransferDone.in(m_language), caption);
+    return true;
+}
+
+// One critical section: the series lock and the tables' write locks are held
+// from the check of the number to the commit. False when the number turned
+// out taken without the user's leave.
+bool BranchImport::importOnce(const ImportRequest& request, const QString& path, const QString& number,
+                              bool overwriteAgreed)
+{
+    orders::NumberingSeries series(m_current.dataDirectory, m_clock, m_language);
+    std::optional<orders::NumberingSeries::Lock> seriesLock;
+    if (request.byNumbering)
+        seriesLock.emplace(series.settingsPath(), m_language);
+    QStringList installed;
+    {
+        store::Transaction transaction(m_session, store::Transaction::orderTables(m_current.alias));
+        store::Table prehledy(transaction, m_current.alias, QStringLiteral("Prehledy.DB"));
+        const bool existsNow = store::OrderRecords::find(prehledy, number);
+        if (existsNow && !overwriteAgreed)
+            return false;
+        orders::ReadTransferRequest read;
+        read.mode = orders::ReadTransferRequest::Mode::Import;
+        read.filePath = path;
+        read.stagingDirectory = m_inbox;
+        read.target = m_current;
+        read.receivingNumber = number;
+        read.transaction = &transaction;
+        read.installedStaging = &installed;
+        read.language = m_language;
+        orders::ReadOrderTransfer(m_session, read);
+        // Before the commit: a series that cannot move on leaves no order
+        // behind under a number it would issue again.
+        if (seriesLock && !existsNow)
+            series.commit(request.buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation, *seriesLock);
+        transaction.commit();
+    }
+    for (const QString& staged : installed)
+        QFile::remove(staged);
     return true;
 }
 

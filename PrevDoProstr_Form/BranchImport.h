@@ -57,6 +57,7 @@ public:
     bool discard(const QString& fileName, const QString& photoLine);
 
 private:
+    bool importOnce(const ImportRequest& request, const QString& path, const QString& number, bool overwriteAgreed);
     void appendWebExport(const QString& path, const QString& receivingNumber);
 
     store::Session& m_session;

@@ -2,11 +2,16 @@
 
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
 #include "orders/Numbering.h"
+#include "orders/OrderNumber.h"
+#include "orders/PendingFileWork.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
+
+#include <optional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +23,11 @@ using store::Table;
 
 namespace {
 
-const char* const kOrderTables[] = {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"};
+// The staged copy of one run goes whatever happens to the run.
+struct StagingCleanup {
+    const orders::WrittenTransfer& written;
+    ~StagingCleanup() { orders::discardStaging(written); }
+};
 
 } // namespace
 
@@ -53,23 +62,73 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
     const TransferPlace target{request.target.chosenAlias(), request.target.dataDirectory};
     const QString number = receivingNumber(request.buyout, request.newNumber);
     try {
-        const bool exists = targetHas(target, number);
         if (request.newNumber.isEmpty()) {
             warn(texts::kNoNewNumber);
             return ExportOutcome::StayOpen;
         }
-        if (exists && !m_dialogs.question(texts::kOverwriteQuestion.in(m_language),
-                                          texts::kQuestionCaption.in(m_language)))
-            return ExportOutcome::StayOpen;
+        orders::requireStorableNumber(number, m_language);
+        bool overwriteAgreed = false;
+        for (;;) {
+            const bool exists = targetHas(target, number);
+            if (exists && !overwriteAgreed) {
+                if (!m_dialogs.question(texts::kOverwriteQuestion.in(m_language), texts::kQuestionCaption.in(m_language)))
+                    return ExportOutcome::StayOpen;
+                overwriteAgreed = true;
+            }
+            if (transferOnce(request, target, number, overwriteAgreed))
+                break;
+            // The order appeared in the target after the question was answered: ask again.
+        }
+    } catch (const UserError& error) {
+        m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+        return ExportOutcome::StayOpen;
+    }
+    if (request.deleteSource) {
+        try {
+            deleteCashBookAndWages(request.sourceNumber);
+        } catch (const UserError& error) {
+            // The order itself went whole; say what is left of the rest.
+            m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+        }
+    }
+    warn(texts::kTransferDone);
+    return ExportOutcome::Done;
+}
 
-        orders::WriteTransferRequest write;
-        write.programDirectory = m_programDirectory;
-        write.source = m_current;
-        write.sourceNumber = request.sourceNumber;
-        write.targetNumber = number;
-        write.photos = request.photos;
-        write.language = m_language;
-        const orders::WrittenTransfer written = orders::WriteOrderTransfer(m_session, write);
+bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const TransferPlace& target,
+                                       const QString& number, bool overwriteAgreed)
+{
+    orders::WriteTransferRequest write;
+    write.programDirectory = m_programDirectory;
+    write.source = m_current;
+    write.sourceNumber = request.sourceNumber;
+    write.targetNumber = number;
+    write.photos = request.photos;
+    write.language = m_language;
+    const orders::WrittenTransfer written = orders::WriteOrderTransfer(m_session, write);
+    const StagingCleanup cleanup{written};
+
+    // One critical section: the series lock and the write locks of both
+    // environments are held from the check of the number to the commit, so
+    // nobody issues or stores the number meanwhile.
+    orders::NumberingSeries series(target.dataDirectory, m_clock, m_language);
+    std::optional<orders::NumberingSeries::Lock> seriesLock;
+    if (request.byNumbering)
+        seriesLock.emplace(series.settingsPath(), m_language);
+
+    auto members = store::Transaction::orderTables(target.alias);
+    if (request.deleteSource) {
+        orders::PendingFileWork::prepare(m_session, m_current.alias);
+        for (const auto& member : store::Transaction::orderTables(m_current.alias))
+            members.push_back(member);
+        members.push_back(orders::PendingFileWork::member(m_current.alias));
+    }
+    {
+        store::Transaction transaction(m_session, members);
+        Table prehledy(transaction, target.alias, QStringLiteral("Prehledy.DB"));
+        const bool existsNow = store::OrderRecords::find(prehledy, number);
+        if (existsNow && !overwriteAgreed)
+            return false;
 
         orders::ReadTransferRequest read;
         read.filePath = written.filePath;
@@ -78,26 +137,26 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
         read.receivingNumber = number;
         read.deleteSourcePhotos = request.deleteSource;
         read.source = m_current;
+        read.transaction = &transaction;
         read.language = m_language;
         orders::ReadOrderTransfer(m_session, read);
-        // Read once: a later transfer must never find it.
-        QFile::remove(written.filePath);
-
-        // The copy now holds the number: the series moves on before anything else can fail.
-        if (request.byNumbering && !exists)
-            orders::NumberingSeries(target.dataDirectory, m_clock, m_language)
-                .commit(request.buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
 
         if (request.deleteSource) {
-            deleteSourceRows(request.sourceNumber);
-            deleteCashBookAndWages(request.sourceNumber);
+            for (const auto& member : store::Transaction::orderTables(m_current.alias)) {
+                Table table(transaction, m_current.alias, member.tableName);
+                store::OrderRecords::deleteRow(table, request.sourceNumber);
+            }
         }
-    } catch (const UserError& error) {
-        m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
-        return ExportOutcome::StayOpen;
+        // Before the commit: a series that cannot be advanced leaves no
+        // copy behind under a number the series would issue again.
+        if (seriesLock && !existsNow)
+            series.commit(request.buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation, *seriesLock);
+        transaction.commit();
     }
-    warn(texts::kTransferDone);
-    return ExportOutcome::Done;
+    seriesLock.reset();
+    if (request.deleteSource)
+        orders::PendingFileWork::finish(m_session, m_current.alias);
+    return true;
 }
 
 ExportOutcome EnvironmentTransfer::carryOutInternet(const ExportRequest& request, const OutboxSender& send)
@@ -132,10 +191,13 @@ ExportOutcome EnvironmentTransfer::carryOutInternet(const ExportRequest& request
 
 void EnvironmentTransfer::deleteSourceRows(const QString& number)
 {
-    for (const char* tableName : kOrderTables) {
-        Table table(m_session, m_current.alias, QString::fromLatin1(tableName));
+    auto members = store::Transaction::orderTables(m_current.alias);
+    store::Transaction transaction(m_session, members);
+    for (const auto& member : members) {
+        Table table(transaction, m_current.alias, member.tableName);
         store::OrderRecords::deleteRow(table, number);
     }
+    transaction.commit();
 }
 
 void EnvironmentTransfer::deleteCashBookAndWages(const QString& number)
@@ -147,15 +209,13 @@ void EnvironmentTransfer::deleteCashBookAndWages(const QString& number)
     };
     if (m_settings.keepsCashBook && present("Pokladna.db")
         && m_dialogs.question(texts::kDeleteCashBook.in(m_language), texts::kCashBookCaption.in(m_language))) {
-        Table pokladna(m_session, m_current.alias, QStringLiteral("Pokladna.DB"));
-        store::OrderRecords::deleteAllRows(pokladna, number);
+        store::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, QStringLiteral("Pokladna.DB"), number);
         platform::TextFile::writeLines(
             platform::Paths::resolve(m_current.dataDirectory, QStringLiteral("DataMenu\\Zprac_pokl.TXT")),
             {QStringLiteral("True")});
     }
     if (m_settings.keepsWages && present("Mzdy.db")) {
-        Table mzdy(m_session, m_current.alias, QStringLiteral("Mzdy.DB"));
-        store::OrderRecords::deleteAllRows(mzdy, number);
+        store::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, QStringLiteral("Mzdy.DB"), number);
     }
 }
 

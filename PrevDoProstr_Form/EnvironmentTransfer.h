@@ -47,6 +47,10 @@ public:
 
 private:
     bool targetHas(const orders::TransferPlace& target, const QString& number);
+    // False (nothing changed) when the number turned up in the target
+    // after the question was answered.
+    bool transferOnce(const ExportRequest& request, const orders::TransferPlace& target, const QString& number,
+                      bool overwriteAgreed);
     void deleteSourceRows(const QString& number);
     void deleteCashBookAndWages(const QString& number);
     void warn(const environment::Text& text);

@@ -19,6 +19,10 @@ inline const Text kNoBranchDirectory{
 inline const Text kOverwriteQuestion{
     QStringLiteral("Pod uvedeným číslem zakázky již zakázka EXISTUJE. Chcete ji přepsat? "),
     QStringLiteral("Pod uvedeným číslom zákazky už zákazka EXISTUJE. Chcete ju prepísať? ")};
+// %1 the order number.
+inline const Text kXmlOrderMissing{
+    QStringLiteral("Zakázka číslo  %1  neexistuje.  Soubor poj.xml nebyl vytvořen."),
+    QStringLiteral("Zákazka číslo  %1  neexistuje.  Súbor poj.xml nebol vytvorený.")};
 inline const Text kTransferDone{QStringLiteral("Přenos zakázky byl proveden."),
                                 QStringLiteral("Prenos zákazky bol vykonaný.")};
 inline const Text kDeleteAfterInternet{QStringLiteral("Chcete opravdu smazat informace o vozidle z evidence ? "),

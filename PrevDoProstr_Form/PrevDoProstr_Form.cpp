@@ -923,6 +923,15 @@ void exportOrderXml(app::Context& context, store::TData&)
 {
     try {
         const OrderXmlExport exporter(context.session, context.environment.alias(), context.clock);
+        const QString number = context.launch.orderNumber.left(15);
+        // A document of empty fields would pass for a sold vehicle.
+        store::Table prijeti(context.session, context.environment.alias(), QStringLiteral("Prijeti.DB"));
+        if (number.isEmpty() || !store::OrderRecords::find(prijeti, number)) {
+            context.dialogs.warning(context.text(transfer::texts::kXmlOrderMissing).arg(number),
+                                    context.text(environment::kWarningCaption));
+            return;
+        }
+        prijeti.close();
         exporter.write(context.launch.orderNumber.left(15), context.programDirectory,
                        OrderXmlExport::copyDirectory(context.programDirectory));
     } catch (const UserError& error) {

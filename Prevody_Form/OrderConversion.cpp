@@ -5,9 +5,13 @@
 #include "Prevody_Form/OrderFiles.h"
 #include "Prevody_Form/TableUse.h"
 #include "orders/Numbering.h"
+#include "orders/OrderNumber.h"
+#include "orders/PendingFileWork.h"
 #include "orders/OrderTransferFile.h"
 #include "platform/Dates.h"
+#include "platform/Error.h"
 #include "store/OrderRecords.h"
+#include "store/Transaction.h"
 
 namespace vigilo::maintenance {
 
@@ -95,38 +99,56 @@ std::optional<QString> ConversionOperation::issueFreeNumber(bool buyout, const Q
 }
 
 bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
-                                   const RowAdjuster& overview)
+                                   const RowAdjuster& overview, const std::optional<PhotoNames>& photos)
 {
+    orders::requireStorableNumber(newNumber, m_context.language());
+    const QString alias = m_data.alias();
+    store::Session& session = m_context.session;
+    orders::PendingFileWork::prepare(session, alias);
+    bool listed = false;
     {
-        TableUse prijeti(m_data.TablePrijeti);
-        if (!prijeti->locate(kOrderNumber, number))
+        auto members = store::Transaction::orderTables(alias);
+        members.push_back(orders::PendingFileWork::member(alias));
+        store::Transaction transaction(session, members);
+        Table prijeti(transaction, alias, m_data.TablePrijeti.tableName());
+        Table prehledy(transaction, alias, m_data.TablePrehledy.tableName());
+        // Asked before, checked again under the lock: another program may have taken it since.
+        for (Table* table : {&prijeti, &prehledy}) {
+            if (store::OrderRecords::find(*table, newNumber))
+                throw UserError(m_context.text(T::kNumberTaken).arg(newNumber));
+        }
+        if (!store::OrderRecords::find(prijeti, number))
             return false;
-        prijeti->edit();
-        prijeti->setText(kOrderNumber, newNumber);
-        intake(*prijeti);
-        prijeti->post();
+        prijeti.edit();
+        prijeti.setText(kOrderNumber, newNumber);
+        intake(prijeti);
+        prijeti.post();
+        for (const QString& name : {m_data.TableTSvyb.tableName(), m_data.TableTScheck.tableName()}) {
+            Table table(transaction, alias, name);
+            if (!store::OrderRecords::find(table, number))
+                continue;
+            table.edit();
+            table.setText(kOrderNumber, newNumber);
+            table.post();
+        }
+        listed = store::OrderRecords::find(prehledy, number);
+        if (listed) {
+            prehledy.edit();
+            prehledy.setText(kOrderNumber, newNumber);
+            overview(prehledy);
+            if (photos) {
+                const auto renamed = OrderFiles::renamedPhotoList(prehledy.text(QStringLiteral("FOTKY")), number,
+                                                                  photos->prefix, photos->newFileForm);
+                prehledy.setText(QStringLiteral("FOTKY"), renamed.list);
+                for (const auto& [from, to] : renamed.moves)
+                    orders::PendingFileWork::recordPhotoRename(transaction, alias, from, to, newNumber);
+            }
+            prehledy.post();
+        }
+        transaction.commit();
     }
-    renumberTechnicalState(number, newNumber);
-    TableUse prehledy(m_data.TablePrehledy);
-    if (!prehledy->locate(kOrderNumber, number))
-        return false;
-    prehledy->edit();
-    prehledy->setText(kOrderNumber, newNumber);
-    overview(*prehledy);
-    prehledy->post();
-    return true;
-}
-
-void ConversionOperation::renumberTechnicalState(const QString& number, const QString& newNumber)
-{
-    for (Table* table : {&m_data.TableTSvyb, &m_data.TableTScheck}) {
-        TableUse use(*table);
-        if (!use->locate(kOrderNumber, number))
-            continue;
-        use->edit();
-        use->setText(kOrderNumber, newNumber);
-        use->post();
-    }
+    orders::PendingFileWork::finish(session, alias);
+    return listed;
 }
 
 void ConversionOperation::show(const environment::Text& text, const QString& first, const QString& second)
@@ -162,8 +184,6 @@ bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
     const QString newNumber = QStringLiteral("V") + base;
 
     const QDate today = m_context.clock.today();
-    const OrderFiles files(m_context.environment.dataDirectory());
-    files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
     const bool listed = moveRows(
         n, newNumber,
         [&](Table& prijeti) {
@@ -175,9 +195,10 @@ bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
             prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
             prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(prehledy);
-            prehledy.setText(QStringLiteral("FOTKY"), files.renamePhotos(prehledy.text(QStringLiteral("FOTKY")), n,
-                                                                         QStringLiteral("V"), fileForm(base)));
-        });
+        },
+        PhotoNames{QStringLiteral("V"), fileForm(base)});
+    OrderFiles(m_context.environment.dataDirectory())
+        .moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
     if (listed)
         show(T::kConvertedToBuyout, n, base);
     return true;
@@ -240,7 +261,13 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
             row.setText(QStringLiteral("FOTKY"), sourcePhotos);
         }
     };
-    orders::ReadOrderTransfer(m_context.session, read);
+    try {
+        orders::ReadOrderTransfer(m_context.session, read);
+    } catch (...) {
+        orders::discardStaging(written);
+        throw;
+    }
+    orders::discardStaging(written);
     show(T::kConvertedToBuyout, request.order.number, base);
     return true;
 }
@@ -289,7 +316,6 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
     if (refuseTaken(newNumber))
         return;
 
-    OrderFiles(m_context.environment.dataDirectory()).renameNoteAndScans(fileForm(n), fileForm(newNumber), intake->year);
     const bool listed = moveRows(
         n, newNumber,
         [](Table& prijeti) {
@@ -306,6 +332,7 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
             prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
             settleDiscount(prehledy);
         });
+    OrderFiles(m_context.environment.dataDirectory()).renameNoteAndScans(fileForm(n), fileForm(newNumber), intake->year);
     if (listed)
         show(T::kConvertedToBuyout, n, newNumber);
 }
@@ -328,8 +355,6 @@ void ToMediationOperation::run(const MaintenanceRequest& request)
     const QString& newNumber = *issued;
 
     const QDate today = m_context.clock.today();
-    const OrderFiles files(m_context.environment.dataDirectory());
-    files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
     const bool listed = moveRows(
         n, newNumber,
         [&](Table& prijeti) {
@@ -344,9 +369,10 @@ void ToMediationOperation::run(const MaintenanceRequest& request)
             prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
             prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(prehledy);
-            prehledy.setText(QStringLiteral("FOTKY"), files.renamePhotos(prehledy.text(QStringLiteral("FOTKY")), n,
-                                                                         QString(), fileForm(newNumber)));
-        });
+        },
+        PhotoNames{QString(), fileForm(newNumber)});
+    OrderFiles(m_context.environment.dataDirectory())
+        .moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
     if (listed)
         show(T::kConvertedToMediation, n, newNumber);
 }
@@ -368,14 +394,9 @@ void RenumberOperation::run(const MaintenanceRequest& request)
     if (refuseTaken(newNumber))
         return;
 
-    const OrderFiles files(m_context.environment.dataDirectory());
-    files.moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
-    moveRows(
-        n, newNumber, [](Table&) {},
-        [&](Table& prehledy) {
-            prehledy.setText(QStringLiteral("FOTKY"), files.renamePhotos(prehledy.text(QStringLiteral("FOTKY")), n,
-                                                                         QString(), fileForm(newNumber)));
-        });
+    moveRows(n, newNumber, [](Table&) {}, [](Table&) {}, PhotoNames{QString(), fileForm(newNumber)});
+    OrderFiles(m_context.environment.dataDirectory())
+        .moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
     show(T::kRenumbered, n, request.newNumber);
 }
 

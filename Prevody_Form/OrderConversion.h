@@ -34,10 +34,18 @@ protected:
     // Gives the order's intake, technical-state and overview rows the new
     // number; the adjusters set what the operation changes besides. True
     // when the order had an overview row.
+    // The photographs follow the number: prefix + new file form + index part.
+    struct PhotoNames {
+        QString prefix;
+        QString newFileForm;
+    };
+    // One transaction over the four tables: the number is checked again
+    // there, and the photo renames are recorded with the rows and carried
+    // out after the commit. Throws UserError when the number cannot be
+    // stored or was taken meanwhile; nothing is changed then.
     using RowAdjuster = std::function<void(store::Table&)>;
     bool moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
-                  const RowAdjuster& overview);
-    void renumberTechnicalState(const QString& number, const QString& newNumber);
+                  const RowAdjuster& overview, const std::optional<PhotoNames>& photos = std::nullopt);
     void show(const environment::Text& text, const QString& first, const QString& second = {});
 
     app::Context& m_context;

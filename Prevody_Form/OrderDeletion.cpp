@@ -1,11 +1,12 @@
 #include "Prevody_Form/OrderDeletion.h"
 
 #include "Prevody_Form/PrevodyTexts.h"
-#include "Prevody_Form/TableUse.h"
+#include "orders/PendingFileWork.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,46 +17,35 @@ namespace vigilo::maintenance {
 namespace OrderRecords = store::OrderRecords;
 using platform::Paths::findExisting;
 
-void OrderDeletion::deletePhotos(const QString& dataDirectory, const QString& photoList)
-{
-    for (const QString& entry : OrderRecords::photoEntries(photoList)) {
-        // The list may come from another branch: nothing outside the data directory.
-        if (!platform::Paths::isContainedRelative(entry))
-            continue;
-        for (const QString& file : {entry, OrderRecords::maxCompanion(entry), OrderRecords::webCompanion(entry)}) {
-            const QString path = findExisting(dataDirectory, file);
-            if (!path.isEmpty() && QFileInfo(path).isFile())
-                QFile::remove(path);
-        }
-    }
-}
-
 void OrderDeletion::deleteOrder(const QString& number)
 {
     if (number.isEmpty())
         return;
-    {
-        const TableUse prijeti(m_data.TablePrijeti);
-        OrderRecords::deleteRow(*prijeti, number);
-    }
-    QString photoList;
-    bool overviewDeleted = false;
-    {
-        const TableUse prehledy(m_data.TablePrehledy);
-        if (OrderRecords::find(*prehledy, number)) {
-            photoList = prehledy->text(QStringLiteral("FOTKY"));
-            prehledy->deleteRecord();
-            overviewDeleted = true;
-        }
-    }
-    // Only once the row is gone: a row that could not be deleted keeps its photographs.
-    if (overviewDeleted)
-        deletePhotos(m_context.environment.dataDirectory(), photoList);
-    for (store::Table* table : {&m_data.TableTSvyb, &m_data.TableTScheck}) {
-        const TableUse use(*table);
-        OrderRecords::deleteRow(*table, number);
-    }
+    removeOrder(m_context.session, m_data.alias(), number);
     m_context.warn(texts::filled(texts::kDeleted, number));
+}
+
+void OrderDeletion::removeOrder(store::Session& session, const QString& alias, const QString& number)
+{
+    orders::PendingFileWork::prepare(session, alias);
+    {
+        auto members = store::Transaction::orderTables(alias);
+        members.push_back(orders::PendingFileWork::member(alias));
+        store::Transaction transaction(session, members);
+        for (const auto& member : store::Transaction::orderTables(alias)) {
+            store::Table table(transaction, alias, member.tableName);
+            if (!OrderRecords::find(table, number))
+                continue;
+            if (table.hasField(QStringLiteral("FOTKY")) && member.tableName == QLatin1String("Prehledy.DB")) {
+                for (const QString& entry : OrderRecords::photoEntries(table.text(QStringLiteral("FOTKY"))))
+                    orders::PendingFileWork::recordPhotoDeletion(transaction, alias, entry, number);
+            }
+            table.deleteRecord();
+        }
+        transaction.commit();
+    }
+    // The photographs go once no row names them; what a crash interrupts the next run finishes.
+    orders::PendingFileWork::finish(session, alias);
 }
 
 bool OrderDeletion::aliasDirectoryHolds(const QString& fileName) const
@@ -74,10 +64,7 @@ void OrderDeletion::cashBookStep(const QString& number)
         return;
     if (!ask(texts::kCashBookQuestion))
         return;
-    {
-        const TableUse pokladna(m_data.TablePokladna);
-        OrderRecords::deleteAllRows(*pokladna, number);
-    }
+    OrderRecords::deleteAllRowsAtOnce(m_context.session, m_data.alias(), m_data.TablePokladna.tableName(), number);
     const QString flag = platform::Paths::resolve(m_context.environment.dataDirectory(),
                                                   QStringLiteral("DataMenu\\Zprac_pokl.TXT"));
     QDir().mkpath(QFileInfo(flag).absolutePath());
@@ -94,8 +81,7 @@ void OrderDeletion::wagesStep(const QString& number)
         return;
     if (!aliasDirectoryHolds(QStringLiteral("Mzdy.db")))
         return;
-    const TableUse mzdy(m_data.TableMzdy);
-    OrderRecords::deleteAllRows(*mzdy, number);
+    OrderRecords::deleteAllRowsAtOnce(m_context.session, m_data.alias(), m_data.TableMzdy.tableName(), number);
 }
 
 } // namespace vigilo::maintenance

@@ -16,15 +16,14 @@ public:
     // The order's rows of the four order tables and its photographs with
     // their companions; the note and the scans stay. Reports the deletion.
     void deleteOrder(const QString& number);
+    // The rows in one transaction, then the photographs no other order lists.
+    static void removeOrder(store::Session& session, const QString& alias, const QString& number);
     // When the alias directory holds "Pokladna.db": asks, then removes the
     // order's rows and marks the cash book for reprocessing.
     void cashBookStep(const QString& number);
     // Asks, then removes the order's rows when the alias directory holds "Mzdy.db".
     void wagesStep(const QString& number);
 
-    // Removes the files of a photo list: each photograph and its "_MAX" and
-    // "_WEB" companions that exist. Paths leaving the data directory are passed over.
-    static void deletePhotos(const QString& dataDirectory, const QString& photoList);
 
 private:
     bool aliasDirectoryHolds(const QString& fileName) const;

@@ -109,26 +109,26 @@ void OrderFiles::copyScannedDocuments(const QString& scanListRelative, const QSt
     }
 }
 
-QString OrderFiles::renamePhotos(const QString& photoList, const QString& number, const QString& prefix,
-                                 const QString& newFileForm) const
+OrderFiles::RenamedPhotos OrderFiles::renamedPhotoList(const QString& photoList, const QString& number,
+                                                       const QString& prefix, const QString& newFileForm)
 {
     const bool crlf = photoList.contains(QStringLiteral("\r\n"));
     QStringList lines = photoList.split(QLatin1Char('\n'));
+    RenamedPhotos renamed;
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        if (!store::OrderRecords::isPhotoEntry(line))
+            continue;
         const qsizetype slash = std::max(line.lastIndexOf(QLatin1Char('\\')), line.lastIndexOf(QLatin1Char('/')));
         const QString directory = line.left(slash + 1);
-        const QString fileName = line.mid(slash + 1);
-        if (fileName.isEmpty() || !isContainedRelative(line))
-            continue;
-        const QString stem = fileName.left(fileName.size() - 4);
-        const QString newStem = directory + prefix + newFileForm + stem.mid(number.size());
-        for (const QString& suffix : {QStringLiteral(".JPG"), QStringLiteral("_MAX.JPG"), QStringLiteral("_WEB.JPG")})
-            renameNoReplace(directory + stem + suffix, newStem + suffix);
-        line = newStem + QStringLiteral(".JPG");
+        const QString stem = line.mid(slash + 1).chopped(4);
+        const QString newEntry = directory + prefix + newFileForm + stem.mid(number.size()) + QStringLiteral(".JPG");
+        renamed.moves.emplace_back(line, newEntry);
+        line = newEntry;
     }
-    return lines.join(crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    renamed.list = lines.join(crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    return renamed;
 }
 
 } // namespace vigilo::maintenance

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vigilo::maintenance {
 
@@ -22,11 +23,16 @@ public:
     // Renames only, inside the intake year (the intake date stays).
     void renameNoteAndScans(const QString& oldFileForm, const QString& newFileForm, const QString& intakeYear) const;
 
-    // Renames each photograph of the list and its _MAX and _WEB companions
-    // from the stem of number N to prefix + newFileForm + the index part;
-    // answers the new list.
-    QString renamePhotos(const QString& photoList, const QString& number, const QString& prefix,
-                         const QString& newFileForm) const;
+    // The photo list with each photograph renamed from the stem of number N
+    // to prefix + newFileForm + the index part, and the renames the files
+    // owe (base entries; the companions follow them). Lines that are no
+    // photograph's name stay as they are.
+    struct RenamedPhotos {
+        QString list;
+        std::vector<std::pair<QString, QString>> moves;
+    };
+    static RenamedPhotos renamedPhotoList(const QString& photoList, const QString& number, const QString& prefix,
+                                          const QString& newFileForm);
 
     // Copies the note and scan list of one order to another file form in the
     // current year, with the scanned documents (the copy to buyout).

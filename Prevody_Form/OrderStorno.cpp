@@ -1,9 +1,9 @@
 #include "Prevody_Form/OrderStorno.h"
 
 #include "Prevody_Form/PrevodyTexts.h"
-#include "Prevody_Form/TableUse.h"
 #include "platform/Dates.h"
 #include "store/OrderRecords.h"
+#include "store/Transaction.h"
 
 namespace vigilo::maintenance {
 
@@ -39,37 +39,35 @@ const QStringList& OrderStorno::clearedIntakeFields()
     return fields;
 }
 
-void OrderStorno::clearIntake(const QString& number)
+void OrderStorno::clearIntake(store::Table& prijeti, const QString& number)
 {
-    const TableUse prijeti(m_data.TablePrijeti);
-    if (!store::OrderRecords::find(*prijeti, number))
+    if (!store::OrderRecords::find(prijeti, number))
         return;
-    prijeti->edit();
+    prijeti.edit();
     for (const QString& field : clearedIntakeFields())
-        prijeti->setText(field, QString());
-    prijeti->setText(QStringLiteral("POZNAMKA_ZAST_KUPUJICI"), QStringLiteral("_"));
-    prijeti->setBoolean(QStringLiteral("OBCAN_KUPUJICI"), true);
+        prijeti.setText(field, QString());
+    prijeti.setText(QStringLiteral("POZNAMKA_ZAST_KUPUJICI"), QStringLiteral("_"));
+    prijeti.setBoolean(QStringLiteral("OBCAN_KUPUJICI"), true);
     for (const char* flag : {"ROZPIS_DPH", "DPH_KOEFICIENTEM", "PROVIZE_BEZDPH"})
-        prijeti->setBoolean(QString::fromLatin1(flag), false);
-    prijeti->setDate(QStringLiteral("DATUM_FAKTURACE"), emptyDate());
-    prijeti->setDate(QStringLiteral("FAKTURACE_SPLATNOST"), emptyDate());
-    prijeti->post();
+        prijeti.setBoolean(QString::fromLatin1(flag), false);
+    prijeti.setDate(QStringLiteral("DATUM_FAKTURACE"), emptyDate());
+    prijeti.setDate(QStringLiteral("FAKTURACE_SPLATNOST"), emptyDate());
+    prijeti.post();
 }
 
-bool OrderStorno::returnOverviewToOffer(const QString& number)
+bool OrderStorno::returnOverviewToOffer(store::Table& prehledy, const QString& number)
 {
-    const TableUse prehledy(m_data.TablePrehledy);
-    if (!store::OrderRecords::find(*prehledy, number))
+    if (!store::OrderRecords::find(prehledy, number))
         return false;
-    prehledy->edit();
-    prehledy->setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
-    store::OrderRecords::clearReservation(*prehledy);
+    prehledy.edit();
+    prehledy.setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
+    store::OrderRecords::clearReservation(prehledy);
     for (const char* field : {"TYP_FAKTURY", "FAKTUROVANA_CENA", "PROVIZE_KC", "CIS_FAKTURY", "CASTKADPH", "KUPUJICI",
                               "FAKTURACE_UZIVATEL"})
-        prehledy->setText(QString::fromLatin1(field), QString());
-    prehledy->setDate(QStringLiteral("DAT_PRODEJE"), emptyDate());
-    prehledy->setDate(QStringLiteral("DAT_VYPLACENI"), emptyDate());
-    prehledy->post();
+        prehledy.setText(QString::fromLatin1(field), QString());
+    prehledy.setDate(QStringLiteral("DAT_PRODEJE"), emptyDate());
+    prehledy.setDate(QStringLiteral("DAT_VYPLACENI"), emptyDate());
+    prehledy.post();
     return true;
 }
 
@@ -77,8 +75,19 @@ void OrderStorno::run(const QString& number)
 {
     if (number.isEmpty())
         return;
-    clearIntake(number);
-    if (returnOverviewToOffer(number))
+    const QString alias = m_data.alias();
+    bool listed = false;
+    {
+        // Both rows of the sale change together.
+        store::Transaction transaction(m_context.session, {{alias, m_data.TablePrijeti.tableName()},
+                                                           {alias, m_data.TablePrehledy.tableName()}});
+        store::Table prijeti(transaction, alias, m_data.TablePrijeti.tableName());
+        store::Table prehledy(transaction, alias, m_data.TablePrehledy.tableName());
+        clearIntake(prijeti, number);
+        listed = returnOverviewToOffer(prehledy, number);
+        transaction.commit();
+    }
+    if (listed)
         m_context.warn(texts::filled(texts::kStornoDone, number));
 }
 

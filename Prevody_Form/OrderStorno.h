@@ -21,8 +21,8 @@ public:
     static const QStringList& clearedIntakeFields();
 
 private:
-    void clearIntake(const QString& number);
-    bool returnOverviewToOffer(const QString& number);
+    static void clearIntake(store::Table& prijeti, const QString& number);
+    static bool returnOverviewToOffer(store::Table& prehledy, const QString& number);
 
     const app::Context& m_context;
     store::TData& m_data;

@@ -5,6 +5,8 @@
 #include "platform/Error.h"
 #include "store/OrderRecords.h"
 
+#include <algorithm>
+
 namespace vigilo::watch {
 
 namespace {
@@ -51,7 +53,9 @@ QString ExpiryWatch::insuranceItem(const QString& rezPrehl5)
 
 QDate ExpiryWatch::threshold() const
 {
-    const int ahead = m_settings.stkMesDopredu;
+    // A thousand years either way lists everything or nothing; beyond that the date arithmetic overflows.
+    constexpr int kMonthsBound = 12000;
+    const int ahead = std::clamp(m_settings.stkMesDopredu, -kMonthsBound, kMonthsBound);
     const QDate firstOfThisMonth(m_today.year(), m_today.month(), 1);
     if (m_kind == Kind::Stk)
         return firstOfThisMonth.addMonths(ahead);

@@ -3,6 +3,8 @@
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
 #include "environment/Rights.h"
+#include "environment/TableProtection.h"
+#include "orders/PendingFileWork.h"
 #include "platform/Paths.h"
 #include "print/WatchPrint.h"
 #include "store/EngineError.h"
@@ -147,10 +149,14 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
 {
     try {
         m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
+        m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
+        requireOneDataDirectory();
         m_data.setAlias(m_context.environment.alias());
+        protectPersonalData();
         m_data.QueryPrehledy.open();
         setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
-        m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
+        // File work an interrupted operation still owes is done before anything else.
+        orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
     } catch (const UserError& error) {
         // The engine's own message; the rest of the preparation cannot run.
         reportEngineError(error);
@@ -161,6 +167,29 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
     if (m_context.launch.mode.isEmpty())
         return false;
     return prepareMode();
+}
+
+// Tables from one directory and settings and photographs from another would
+// mix two lots' data without anyone noticing.
+void TForm_Vigilo::requireOneDataDirectory() const
+{
+    const QString& alias = m_context.environment.alias();
+    const QString aliasDirectory = m_context.session.directoryOf(alias);
+    if (!m_context.environment.isAliasDirectory(aliasDirectory))
+        throw UserError(m_context.text(watch::kTwoDataDirectories)
+                            .arg(m_context.environment.dataDirectory(), alias, aliasDirectory));
+}
+
+void TForm_Vigilo::protectPersonalData()
+{
+    environment::TableProtection protection(m_context.session, m_context.dialogs, m_context.programDirectory,
+                                            m_context.identity.installationCode);
+    if (!protection.isRequested())
+        return;
+    m_data.TablePrijeti.setTableName(QStringLiteral("Prijeti.db"));
+    m_data.TablePokladna.setTableName(QStringLiteral("Pokladna.db"));
+    protection.protect(m_data.TablePrijeti);
+    protection.protect(m_data.TablePokladna);
 }
 
 bool TForm_Vigilo::prepareMode()
@@ -286,7 +315,8 @@ void TForm_Vigilo::ZavritBtnClick()
 void TForm_Vigilo::TiskBtnClick()
 {
     try {
-        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory)
+        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory,
+                          m_context.dialogs)
             .printDiscountList(m_data.QueryPrehledy);
     } catch (const UserError& error) {
         reportEngineError(error);
@@ -384,7 +414,8 @@ void TForm_Vigilo::BitBtn1Click()
     for (int i = 0; i < STK_ListBox->count(); ++i)
         lines << STK_ListBox->item(i)->text();
     try {
-        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory)
+        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory,
+                          m_context.dialogs)
             .printExpiryList(lines);
     } catch (const UserError& error) {
         reportEngineError(error);

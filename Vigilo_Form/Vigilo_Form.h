@@ -62,7 +62,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // With "GDPR_activ.ddd": the personal-data tables carry the table password.
+    void protectPersonalData();
     bool prepareMode();
+    void requireOneDataDirectory() const;
     bool showDiscountWatch();
     bool showExpiryWatch(watch::ExpiryWatch::Kind kind);
     void showDiscountLayout();

@@ -56,4 +56,13 @@ inline const ButtonText kZavritBtn{QStringLiteral("Zavřít - zobrazit příšt�
 inline const QString kBitBtn1Caption = QStringLiteral(" Ukázka  / Tisk  ");
 inline const QString kZavritStkCaption = QStringLiteral("Zavřít");
 
+// %1 the data directory of Route.ddd, %2 the alias, %3 the directory the alias names.
+inline const environment::Text kTwoDataDirectories{
+    QStringLiteral("Soubor Route.ddd uvádí datový adresář  %1,  ale alias %2 ve Vigilo.ini ukazuje na  %3.  "
+                   "Tabulky, nastavení a fotografie musí být na jednom místě: opravte Route.ddd nebo oddíl "
+                   "[Aliasy] souboru Vigilo.ini."),
+    QStringLiteral("Súbor Route.ddd uvádza dátový adresár  %1,  ale alias %2 vo Vigilo.ini ukazuje na  %3.  "
+                   "Tabuľky, nastavenia a fotografie musia byť na jednom mieste: opravte Route.ddd alebo oddiel "
+                   "[Aliasy] súboru Vigilo.ini.")};
+
 } // namespace vigilo::watch

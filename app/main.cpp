@@ -1,4 +1,5 @@
 #include "app/Context.h"
+#include "app/ErrorBoundary.h"
 #include "app/LaunchRequest.h"
 #include "imports/ImportWindows.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
@@ -8,22 +9,10 @@
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 using namespace vigilo;
 
 namespace {
-
-// argv[0] made absolute without resolving links, so an installation may
-// hold a link to the build.
-QString programDirectoryOf(const char* argv0)
-{
-    QString path = QString::fromLocal8Bit(argv0);
-    if (!path.contains(QLatin1Char('/')))
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QDir::current().absoluteFilePath(path)).absolutePath();
-}
 
 void runMode(app::ModeAction action, app::Context& context, store::TData& data)
 {
@@ -55,29 +44,38 @@ void runMode(app::ModeAction action, app::Context& context, store::TData& data)
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    app::Application application(argc, argv);
     // The name, not the display name: Qt appends a display name to every
     // window title, and the windows' captions are exactly their own.
     QApplication::setApplicationName(QStringLiteral("Vigilo"));
-    platform::Paths::setProgramDirectory(programDirectoryOf(argv[0]));
+    platform::Paths::setProgramDirectory(platform::Paths::directoryOfProgram(QString::fromLocal8Bit(argv[0])));
 
     ui::QtDialogs dialogs;
     platform::SystemClock clock;
     store::Session session;
     app::Context context(session, dialogs, clock);
+    application.setContext(&context);
     context.programDirectory = platform::Paths::programDirectory();
     session.loadAliases(context.programDirectory);
     session.setPasswordPrompt([&dialogs](const QString& table) { return dialogs.tablePassword(table); });
     context.identity = environment::InstallationIdentity::read(context.programDirectory);
 
     store::TData data(session, QString());
-    TForm_Vigilo form(context, data, [&context, &data](app::ModeAction action) { runMode(action, context, data); });
+    TForm_Vigilo form(context, data, [&context, &data](app::ModeAction action) {
+        app::ErrorBoundary::run(context, [&] { runMode(action, context, data); });
+    });
     dialogs.setParent(nullptr);
 
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (!form.FormCreate(argument))
+    bool created = false;
+    if (!app::ErrorBoundary::run(context, [&] { created = form.FormCreate(argument); }))
+        return 1;
+    if (!created)
         return form.exitCode();
-    if (!form.FormShow())
+    bool shown = false;
+    if (!app::ErrorBoundary::run(context, [&] { shown = form.FormShow(); }))
+        return 1;
+    if (!shown)
         return form.exitCode();
     form.show();
     return application.exec();

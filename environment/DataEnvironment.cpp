@@ -3,6 +3,9 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vigilo::environment {
 
 using namespace platform;
@@ -31,6 +34,16 @@ QString DataEnvironment::installationRoot() const
 QString DataEnvironment::dataPath(const QString& relativePath) const
 {
     return Paths::resolve(m_dataDirectory, relativePath);
+}
+
+bool DataEnvironment::isAliasDirectory(const QString& aliasDirectory) const
+{
+    const auto canonical = [](const QString& directory) {
+        const QFileInfo info(QString(directory).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        const QString resolved = info.canonicalFilePath();
+        return resolved.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : resolved;
+    };
+    return canonical(aliasDirectory) == canonical(m_dataDirectory);
 }
 
 } // namespace vigilo::environment

@@ -21,6 +21,9 @@ public:
     QString installationRoot() const;
     // A file of the data directory named by a "\" path, found without regard to case.
     QString dataPath(const QString& relativePath) const;
+    // True when the directory the engine resolves the alias to is the data
+    // directory itself: tables, settings and photographs all from one place.
+    bool isAliasDirectory(const QString& aliasDirectory) const;
 
 private:
     QString m_dataDirectory;

@@ -1,5 +1,6 @@
 #include "orders/Numbering.h"
 
+#include "orders/OrderNumber.h"
 #include "orders/OrderTexts.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -24,43 +25,6 @@ namespace {
 const QString kMediationSection = QStringLiteral("Zprostredkovani");
 const QString kBuyoutSection = QStringLiteral("Odkoupeni");
 constexpr int kStoredWidth = 10;
-
-// Holds an exclusive lock on a file beside the settings while a series is
-// read, advanced and written. The lock file stays; removing it would let a
-// second program lock a new file while the first still holds the old one.
-class SeriesLock {
-public:
-    SeriesLock(const QString& settingsPath, environment::Language language)
-    {
-        const QString lockPath = QFileInfo(settingsPath).absolutePath() + QStringLiteral("/cislovani.lck");
-        const QByteArray name = QFile::encodeName(lockPath);
-        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_fd < 0)
-            fail(lockPath, language);
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(m_fd);
-            errno = error;
-            fail(lockPath, language);
-        }
-    }
-    ~SeriesLock()
-    {
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-    }
-    SeriesLock(const SeriesLock&) = delete;
-    SeriesLock& operator=(const SeriesLock&) = delete;
-
-private:
-    [[noreturn]] static void fail(const QString& lockPath, environment::Language language)
-    {
-        throw UserError(kSeriesNotLockable.in(language).arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    int m_fd = -1;
-};
 
 QString sectionOf(const IniFile& ini, OrderKind kind)
 {
@@ -130,6 +94,34 @@ QString NumberingSeries::settingsPath() const
     return platform::Paths::resolve(m_dataDirectory, QStringLiteral("INI\\cislovani.ini"));
 }
 
+NumberingSeries::Lock::Lock(const QString& settingsPath, environment::Language language)
+{
+    const QString lockPath = QFileInfo(settingsPath).absolutePath() + QStringLiteral("/cislovani.lck");
+    const QByteArray name = QFile::encodeName(lockPath);
+    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        fail(lockPath, language);
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        ::close(m_fd);
+        errno = error;
+        fail(lockPath, language);
+    }
+}
+
+NumberingSeries::Lock::~Lock()
+{
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+}
+
+void NumberingSeries::Lock::fail(const QString& lockPath, environment::Language language)
+{
+    throw UserError(kSeriesNotLockable.in(language).arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
 SeriesSettings NumberingSeries::read(OrderKind kind) const
 {
     const IniFile ini(settingsPath());
@@ -147,13 +139,15 @@ qint64 NumberingSeries::counterOf(const SeriesSettings& series) const
 QString NumberingSeries::issue(OrderKind kind, ui::Dialogs& dialogs, const QString& manualHeading)
 {
     {
-        const SeriesLock lock(settingsPath(), m_language);
+        const Lock lock(settingsPath(), m_language);
         if (!read(kind).rucne)
             return advance(kind);
     }
     // Typed by hand: nothing is written, not even a year restart. The lock
     // is not held while the user types.
-    return dialogs.manualOrderNumber(manualHeading).left(kMaxNumberLength);
+    const QString typed = dialogs.manualOrderNumber(manualHeading).left(kMaxNumberLength);
+    requireStorableNumber(storedNumber(typed, kind == OrderKind::Buyout), m_language);
+    return typed;
 }
 
 NumberingSeries::Preview NumberingSeries::preview(OrderKind kind) const
@@ -166,8 +160,18 @@ NumberingSeries::Preview NumberingSeries::preview(OrderKind kind) const
 
 QString NumberingSeries::commit(OrderKind kind)
 {
-    const SeriesLock lock(settingsPath(), m_language);
+    const Lock lock(settingsPath(), m_language);
     return advance(kind);
+}
+
+QString NumberingSeries::commit(OrderKind kind, const Lock&)
+{
+    return advance(kind);
+}
+
+NumberingSeries::Lock NumberingSeries::lock() const
+{
+    return Lock(settingsPath(), m_language);
 }
 
 // The caller holds the lock.
@@ -180,6 +184,8 @@ QString NumberingSeries::advance(OrderKind kind)
         return {};
     const qint64 counter = counterOf(series);
     const QString number = composeNumber(series, counter, year);
+    // A number the order tables cannot hold whole is never issued.
+    requireStorableNumber(storedNumber(number, kind == OrderKind::Buyout), m_language);
     ini.setText(series.section, QStringLiteral("Cislo"), composeNumber(series, counter + 1, year));
     ini.setText(series.section, QStringLiteral("Predcisli"), series.predcisli);
     ini.setText(series.section, QStringLiteral("Poradi"), QString::number(counter + 1));

@@ -45,9 +45,28 @@ public:
 
     static constexpr int kMaxNumberLength = 15;
 
+    // An exclusive lock on "cislovani.lck" beside the settings file. An
+    // operation that checks a number, stores an order under it and advances
+    // the series holds it throughout, so nobody issues the number meanwhile.
+    // The lock file stays; removing it would let a second program lock a new
+    // file while the first still holds the old one.
+    class Lock {
+    public:
+        Lock(const QString& settingsPath, environment::Language language);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        [[noreturn]] static void fail(const QString& lockPath, environment::Language language);
+        int m_fd = -1;
+    };
+    Lock lock() const;
+
     // The one-step form: issues the next number and writes the series back.
     // With manual entry the dialog's text is the number and nothing is
-    // written. Throws UserError (nothing written) when "Poradi" is not a number.
+    // written. Throws UserError (nothing written) when "Poradi" is not a
+    // number, or when the number (with "V" for a buyout) cannot be stored.
     QString issue(OrderKind kind, ui::Dialogs& dialogs, const QString& manualHeading);
 
     // The two-step form: the number the series would issue now, nothing
@@ -62,6 +81,8 @@ public:
     // issued the previewed one meanwhile). Nothing is written, and the answer
     // is empty, when the series is typed by hand.
     QString commit(OrderKind kind);
+    // The same under a lock the caller holds.
+    QString commit(OrderKind kind, const Lock& held);
 
     // The series the kind draws from, as stored now (year restart applied).
     SeriesSettings read(OrderKind kind) const;

@@ -17,3 +17,17 @@ inline const environment::Text kSeriesNotLockable{
     QStringLiteral("Číselný rad zákaziek nie je možné zamknúť (%1: %2). Číslo zákazky nebolo pridelené.")};
 
 } // namespace vigilo::orders
+
+namespace vigilo::orders {
+
+// %1 the number, %2 the width of CIS_ZAK.
+inline const environment::Text kNumberTooLong{
+    QStringLiteral("Číslo zakázky  %1  je delší než %2 znaků a nelze je uložit.  Nic nebylo změněno."),
+    QStringLiteral("Číslo zákazky  %1  je dlhšie ako %2 znakov a nedá sa uložiť.  Nič nebolo zmenené.")};
+
+// %1 the number.
+inline const environment::Text kNumberUnsafe{
+    QStringLiteral("Číslo zakázky  %1  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."),
+    QStringLiteral("Číslo zákazky  %1  obsahuje neprípustné znaky (\\ : * ? \" < > | alebo ..).  Nič nebolo zmenené.")};
+
+} // namespace vigilo::orders

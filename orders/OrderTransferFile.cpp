@@ -1,13 +1,17 @@
 #include "orders/OrderTransferFile.h"
 
+#include "orders/OrderNumber.h"
+#include "orders/PendingFileWork.h"
 #include "orders/TransferTexts.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +21,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <stdlib.h>
 
 namespace vigilo::orders {
 
@@ -429,21 +435,11 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Photographs and transfers replace an existing target; the copy arrives whole or not at all.
+// Photographs and transfers replace an existing target; the copy arrives
+// whole or not at all, and a staged link is never followed.
 void copyReplacing(const QString& from, const QString& to)
 {
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile source(from);
-    if (!source.copy(part))
-        throw UserError(QStringLiteral("Cannot copy file %1 to %2: %3")
-                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), source.errorString()));
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
-        const QString reason = systemError();
-        QFile::remove(part);
-        throw UserError(QStringLiteral("Cannot copy file %1 to %2: %3")
-                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), reason));
-    }
+    platform::SafeFiles::copyReplacing(from, to);
 }
 
 // A name that is now in the way is removed; one that cannot be is an error.
@@ -454,6 +450,15 @@ void removeExisting(const QString& path)
     QFile file(path);
     if (!file.remove())
         throw UserError(QStringLiteral("Cannot delete file %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QString makeRunDirectory(const QString& parent)
+{
+    QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/Prenos-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        throw UserError(QStringLiteral("Cannot create directory %1: %2")
+                            .arg(QDir::toNativeSeparators(QFile::decodeName(pattern)), systemError()));
+    return QFile::decodeName(pattern);
 }
 
 void makeDirectory(const QString& path)
@@ -498,6 +503,19 @@ public:
 
     WrittenTransfer run()
     {
+        try {
+            return write();
+        } catch (...) {
+            // A run directory of a failed write is of no use to anyone.
+            if (!m_runDirectory.isEmpty())
+                QDir(m_runDirectory).removeRecursively();
+            throw;
+        }
+    }
+
+private:
+    WrittenTransfer write()
+    {
         const bool internet = m_request.mode == WriteTransferRequest::Mode::Internet;
         if (internet && !isPlainFileName(m_request.branchDirectory))
             throw UserError(texts::kTransferFileUnsafeName.in(m_request.language).arg(m_request.branchDirectory,
@@ -505,7 +523,16 @@ public:
         QString staging = resolve(m_request.programDirectory, QStringLiteral("IMPORT"));
         if (internet)
             staging = resolve(staging, m_request.branchDirectory);
-        makeDirectory(staging);
+        // A local transfer stages in a directory of its own: two programs
+        // transferring at once never read each other's file.
+        try {
+            makeDirectory(staging);
+            if (!internet)
+                staging = m_runDirectory = makeRunDirectory(staging);
+        } catch (const UserError& error) {
+            throw UserError(texts::kTransferFileNotWritten.in(m_request.language)
+                                .arg(QDir::toNativeSeparators(staging), error.message()));
+        }
         m_staging = staging + QLatin1Char('/');
         const QString fileName = internet ? fileForm(m_request.sourceNumber) + QStringLiteral(".xxx")
                                           : QStringLiteral("Prenos.txt");
@@ -530,7 +557,6 @@ public:
         return {filePath, m_staging, m_request.targetNumber};
     }
 
-private:
     void fillBlock(TransferBlock block, const Table* row)
     {
         for (const FieldDef& def : OrderTransferFile::carriedFields(block, m_request.layout)) {
@@ -627,6 +653,7 @@ private:
     const WriteTransferRequest& m_request;
     OrderTransferFile m_file;
     QString m_staging;
+    QString m_runDirectory;
     QString m_year;
 };
 
@@ -638,15 +665,6 @@ struct Assignment {
     store::Value value;
 };
 
-// How a row looked before this read touched it, to put it back on failure.
-struct RowBefore {
-    TransferBlock block;
-    QString tableName;
-    bool appended = false;
-    std::vector<FieldDef> fields;
-    store::Row values;
-};
-
 class TransferReader {
 public:
     TransferReader(store::Session& session, const ReadTransferRequest& request)
@@ -656,6 +674,7 @@ public:
 
     void run()
     {
+        requireStorableNumber(m_request.receivingNumber, lang());
         const OrderTransferFile file = OrderTransferFile::load(m_request.filePath, m_request.layout, lang());
         checkNumbers(file);
         prepareAssignments(file);
@@ -667,12 +686,32 @@ public:
         installPhotos();
         if (m_request.mode == ReadTransferRequest::Mode::Import)
             installNoteAndScans();
-        writeRows();
-
+        const bool deletesSource = m_request.mode == ReadTransferRequest::Mode::Local && m_request.deleteSourcePhotos;
+        if (m_request.transaction) {
+            writeRows(*m_request.transaction);
+            if (deletesSource)
+                recordSourcePhotos(*m_request.transaction);
+            if (m_request.installedStaging)
+                *m_request.installedStaging = m_stagedToDelete;
+            return; // the caller commits, then cleans up
+        }
+        auto members = store::Transaction::orderTables(m_request.target.alias);
+        if (deletesSource) {
+            ensureAlias(m_session, m_request.source);
+            PendingFileWork::prepare(m_session, m_request.source.alias);
+            members.push_back(PendingFileWork::member(m_request.source.alias));
+        }
+        {
+            store::Transaction transaction(m_session, members);
+            writeRows(transaction);
+            if (deletesSource)
+                recordSourcePhotos(transaction);
+            transaction.commit();
+        }
         for (const QString& staged : m_stagedToDelete)
             QFile::remove(staged);
-        if (m_request.mode == ReadTransferRequest::Mode::Local && m_request.deleteSourcePhotos)
-            deleteSourcePhotos();
+        if (deletesSource)
+            PendingFileWork::finish(m_session, m_request.source.alias);
     }
 
 private:
@@ -729,8 +768,9 @@ private:
     {
         m_photoLinePresent = !file.photoList().isEmpty();
         m_photos = splitPhotoLine(file.photoList());
+        // Only photographs travel: any other name could replace a table or a setting.
         for (const QString& entry : m_photos) {
-            if (!platform::Paths::isContainedRelative(entry) || !isPlainFileName(fileNameOf(entry)))
+            if (!store::OrderRecords::isPhotoEntry(entry) || !isPlainFileName(fileNameOf(entry)))
                 unsafeName(entry);
         }
     }
@@ -771,6 +811,10 @@ private:
             const QString stagedLarge = findExisting(m_request.stagingDirectory,
                                                      stagedName.left(stagedName.size() - 4) + QStringLiteral("_MAX")
                                                          + extensionOf(stagedName));
+            for (const QString& staged : {stagedBase, stagedLarge}) {
+                if (!staged.isEmpty() && !platform::SafeFiles::isPlainFile(staged))
+                    unsafeName(QFileInfo(staged).fileName());
+            }
             if (!stagedBase.isEmpty() || !stagedLarge.isEmpty())
                 makeDirectory(directoryOf(resolve(r, entry)));
             if (!stagedBase.isEmpty()) {
@@ -809,32 +853,25 @@ private:
         m_stagedToDelete << m_stagedScanList;
     }
 
-    void writeRows()
+    void writeRows(store::Transaction& transaction)
     {
-        try {
-            for (TransferBlock block : kBlocks)
-                writeRow(block);
-        } catch (...) {
-            putBack();
-            throw;
-        }
+        for (TransferBlock block : kBlocks)
+            writeRow(transaction, block);
     }
 
-    void writeRow(TransferBlock block)
+    void writeRow(store::Transaction& transaction, TransferBlock block)
     {
         const QString tableName = OrderTransferFile::tableOf(block).tableName;
-        Table table(m_session, m_request.target.alias, tableName);
+        Table table(transaction, m_request.target.alias, tableName);
         table.open();
         qint64 poradi = 0;
         if (block == TransferBlock::Prehledy)
             poradi = store::OrderRecords::nextPoradi(table);
-        RowBefore before{block, tableName, false, table.fields(), {}};
+        bool appended = false;
         if (table.locate(kOrderField, m_request.receivingNumber)) {
-            for (int i = 0; i < static_cast<int>(before.fields.size()); ++i)
-                before.values.push_back(table.value(i));
             table.edit();
         } else {
-            before.appended = true;
+            appended = true;
             table.append();
             if (block == TransferBlock::Prehledy)
                 table.setInteger(kPoradiField, poradi);
@@ -847,49 +884,19 @@ private:
         if (block == TransferBlock::Prehledy && m_photoLinePresent)
             table.setText(kPhotoField, m_installedList);
         if (m_request.adjustRow)
-            m_request.adjustRow(block, table, before.appended);
-        m_written.push_back(std::move(before));
+            m_request.adjustRow(block, table, appended);
         table.post();
     }
 
-    // Best effort: the first error stays the one the user sees.
-    void putBack() noexcept
+    // The source's photographs go once the copy is committed, and only
+    // those no order of the source lists any more.
+    void recordSourcePhotos(store::Transaction& transaction) const
     {
-        for (auto it = m_written.rbegin(); it != m_written.rend(); ++it) {
-            try {
-                Table table(m_session, m_request.target.alias, it->tableName);
-                table.open();
-                if (!table.locate(kOrderField, m_request.receivingNumber))
-                    continue;
-                if (it->appended) {
-                    table.deleteRecord();
-                    continue;
-                }
-                table.edit();
-                for (int i = 0; i < static_cast<int>(it->fields.size()); ++i) {
-                    if (it->fields[static_cast<size_t>(i)].type != FieldType::AutoInc)
-                        table.setValue(i, it->values[static_cast<size_t>(i)]);
-                }
-                table.post();
-            } catch (...) {
-            }
-        }
-    }
-
-    // Only once the copy is complete in the target.
-    void deleteSourcePhotos() const
-    {
-        const QString& dd = m_request.source.dataDirectory;
         for (const QString& entry : m_photos) {
             const QString original = sourceEntryOf(entry);
-            if (original.isEmpty())
-                continue;
-            for (const QString& file : {store::OrderRecords::webCompanion(original), original,
-                                        store::OrderRecords::maxCompanion(original)}) {
-                const QString path = findExisting(dd, file);
-                if (!path.isEmpty())
-                    QFile::remove(path);
-            }
+            if (!original.isEmpty())
+                PendingFileWork::recordPhotoDeletion(transaction, m_request.source.alias, original,
+                                                     m_request.receivingNumber);
         }
     }
 
@@ -906,7 +913,6 @@ private:
     QString m_stagedScanList;
     QStringList m_scans;
     QStringList m_stagedToDelete;
-    std::vector<RowBefore> m_written;
 };
 
 } // namespace
@@ -919,6 +925,16 @@ WrittenTransfer WriteOrderTransfer(store::Session& session, const WriteTransferR
 void ReadOrderTransfer(store::Session& session, const ReadTransferRequest& request)
 {
     TransferReader(session, request).run();
+}
+
+void discardStaging(const WrittenTransfer& written)
+{
+    const QFileInfo directory(QDir::cleanPath(written.stagingDirectory));
+    // Only a directory a local run made for itself goes whole.
+    if (directory.fileName().startsWith(QLatin1String("Prenos-")) && !directory.isSymLink())
+        QDir(directory.absoluteFilePath()).removeRecursively();
+    else
+        QFile::remove(written.filePath);
 }
 
 } // namespace vigilo::orders

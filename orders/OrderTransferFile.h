@@ -15,6 +15,7 @@
 
 namespace vigilo::store {
 class Table;
+class Transaction;
 }
 
 namespace vigilo::orders {
@@ -155,19 +156,32 @@ struct ReadTransferRequest {
     QString stagingDirectory;
     TransferPlace target;      // the receiving environment
     QString receivingNumber;   // T'
-    // Local mode: the source order's photographs go once its copy is complete.
+    // Local mode: the source order's photographs go once its copy is
+    // committed (recorded as file work of the source, see PendingFileWork).
     bool deleteSourcePhotos = false;
     TransferPlace source;
     // Called on each row after the file's values, before it is posted; the
     // order maintenance sets the values its conversions change here.
     std::function<void(TransferBlock, store::Table&, bool appended)> adjustRow;
+    // The rows are written in the caller's transaction, which must hold the
+    // target's four tables (and the source's pending file work when the
+    // source photographs are to go); the caller commits, finishes the file
+    // work and discards the staging. Without one the read makes and commits its own.
+    store::Transaction* transaction = nullptr;
+    // With the caller's transaction: receives the staged files the read
+    // installed, for the caller to remove once it has committed.
+    QStringList* installedStaging = nullptr;
     environment::Language language = environment::Language::Czech;
 };
 
 // Everything is checked before the first row is written: a damaged file, a
-// value that does not convert or a name reaching outside its directory
-// changes nothing. A failure while the rows are written puts back what this
-// read had already written. Throws UserError.
+// value that does not convert, a receiving number that cannot be stored or a
+// name that is no photograph's changes nothing. The four rows are written in
+// one transaction: all of them or none. Throws UserError.
 void ReadOrderTransfer(store::Session& session, const ReadTransferRequest& request);
+
+// Removes what a local write staged (its own run directory); for other
+// modes only the transfer file.
+void discardStaging(const WrittenTransfer& written);
 
 } // namespace vigilo::orders

@@ -1,6 +1,9 @@
 #include "store/OrderRecords.h"
 
 #include "platform/Dates.h"
+#include "store/Transaction.h"
+
+#include <QRegularExpression>
 
 namespace vigilo::store::OrderRecords {
 
@@ -27,6 +30,15 @@ int deleteAllRows(Table& table, const QString& orderNumber)
     int deleted = 0;
     while (deleteRow(table, orderNumber))
         ++deleted;
+    return deleted;
+}
+
+int deleteAllRowsAtOnce(Session& session, const QString& alias, const QString& tableName, const QString& orderNumber)
+{
+    Transaction transaction(session, {{alias, tableName}});
+    Table table(transaction, alias, tableName);
+    const int deleted = deleteAllRows(table, orderNumber);
+    transaction.commit();
     return deleted;
 }
 
@@ -78,6 +90,24 @@ QStringList photoEntries(const QString& fotky)
             entries << line;
     }
     return entries;
+}
+
+bool isPhotoEntry(const QString& entry)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^FOTO[\\\\/]FOTO\\d{4}[\\\\/][^\\\\/:*?\"<>|\\x00-\\x1f]+\\.JPG$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!shape.match(entry).hasMatch())
+        return false;
+    const QString name = entry.mid(entry.lastIndexOf(QRegularExpression(QStringLiteral("[\\\\/]"))) + 1);
+    return !name.startsWith(QLatin1Char('.'));
+}
+
+QString photoKey(const QString& entry)
+{
+    QString key = entry.toUpper();
+    key.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return key;
 }
 
 QString photoCompanion(const QString& entry, const QString& suffix)

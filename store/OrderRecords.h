@@ -29,6 +29,8 @@ bool find(Table& table, const QString& orderNumber);
 bool deleteRow(Table& table, const QString& orderNumber);
 // Deletes every row of the number (cash book, wages); returns how many.
 int deleteAllRows(Table& table, const QString& orderNumber);
+// The same in one transaction of its own: all of the rows go, or none.
+int deleteAllRowsAtOnce(Session& session, const QString& alias, const QString& tableName, const QString& orderNumber);
 // Empties the eight REZ_ fields of the overview row being edited: the
 // vehicle's reservation for a prospective buyer (the date becomes null).
 void clearReservation(Table& prehledy);
@@ -45,6 +47,12 @@ QString notePath(const QString& orderNumber, const QString& year);
 QString scanListPath(const QString& orderNumber, const QString& year);
 // The photo list of FOTKY: one relative path per line, blank lines skipped.
 QStringList photoEntries(const QString& fotky);
+// True for an entry shaped as the photographs are stored:
+// FOTO\FOTO<year>\<plain file name>.JPG, letter case aside. Only such
+// entries may ever name a file to delete, replace or rename.
+bool isPhotoEntry(const QString& entry);
+// The same entry in one spelling, for comparing lists: upper case, "\".
+QString photoKey(const QString& entry);
 // FOTO\FOTO2024\124_24_1.JPG with "_MAX" -> FOTO\FOTO2024\124_24_1_MAX.JPG
 QString photoCompanion(const QString& entry, const QString& suffix);
 inline QString maxCompanion(const QString& entry) { return photoCompanion(entry, QStringLiteral("_MAX")); }

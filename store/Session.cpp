@@ -5,6 +5,7 @@
 #include "platform/TextFile.h"
 
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 
 #include <cstring>
 
@@ -89,22 +90,46 @@ void Session::addPassword(const QString& password)
         m_passwords << password;
 }
 
-std::array<unsigned char, 256> Session::standardSubstitution()
+namespace {
+
+// True when the table library is SQLCipher. A plain SQLite loaded in its
+// place would write every "protected" table in clear.
+bool hasCipher()
 {
-    std::array<unsigned char, 256> table{};
-    for (int i = 0; i < 256; ++i)
-        table[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
-    return table;
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        return false;
+    }
+    const Connection db(raw);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA cipher_version", -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    const bool answered = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_bytes(statement, 0) > 0;
+    sqlite3_finalize(statement);
+    return answered;
+}
+
+} // namespace
+
+int Session::harden(const QString& masterPassword)
+{
+    if (!hasCipher())
+        return 1;
+    m_substitution = substitutionFor(masterPassword.toUtf8());
+    return 0;
 }
 
 QByteArray Session::keyFor(const QString& password) const
 {
-    QByteArray bytes = password.toUtf8();
-    if (m_substitution) {
-        for (char& c : bytes)
-            c = static_cast<char>((*m_substitution)[static_cast<unsigned char>(c)]);
-    }
-    return bytes.toHex();
+    // A keyed hash rather than the password itself: the key needs the
+    // substitution as much as the password, and a raw key spares SQLCipher's
+    // slow passphrase derivation on every open.
+    const QByteArray substitution(reinterpret_cast<const char*>(m_substitution.data()),
+                                  static_cast<qsizetype>(m_substitution.size()));
+    const QByteArray digest =
+        QMessageAuthenticationCode::hash(password.toUtf8(), substitution, QCryptographicHash::Sha256);
+    return QByteArrayLiteral("x'") + digest.toHex().toUpper() + QByteArrayLiteral("'");
 }
 
 namespace {
@@ -172,6 +197,17 @@ bool Session::tryKey(sqlite3* db, const QString& password, const QString& path) 
 
 Connection Session::open(const QString& path, bool create) const
 {
+    return openFile(path, create, nullptr);
+}
+
+Connection Session::open(const QString& path, QByteArray& keyUsed) const
+{
+    keyUsed.clear();
+    return openFile(path, false, &keyUsed);
+}
+
+Connection Session::openFile(const QString& path, bool create, QByteArray* keyUsed) const
+{
     if (!create && !QFileInfo::exists(path))
         throw EngineError(tableMessage(QStringLiteral("Table does not exist."), path));
     sqlite3* raw = nullptr;
@@ -184,9 +220,12 @@ Connection Session::open(const QString& path, bool create) const
 
     if (!create && hasProtectedHeader(db.get())) {
         bool opened = false;
+        QString opening;
         for (const QString& password : m_passwords) {
-            if ((opened = tryKey(db.get(), password, path)))
+            if ((opened = tryKey(db.get(), password, path))) {
+                opening = password;
                 break;
+            }
             db.reset();
             sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
             db.reset(raw);
@@ -196,8 +235,10 @@ Connection Session::open(const QString& path, bool create) const
             const auto answer = m_prompt(QFileInfo(path).fileName());
             if (!answer)
                 break;
-            if ((opened = tryKey(db.get(), *answer, path)))
+            if ((opened = tryKey(db.get(), *answer, path))) {
+                opening = *answer;
                 break;
+            }
             db.reset();
             sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
             db.reset(raw);
@@ -205,9 +246,15 @@ Connection Session::open(const QString& path, bool create) const
         }
         if (!opened)
             throw EngineError(tableMessage(QStringLiteral("Invalid password or damaged table."), path));
+        if (keyUsed)
+            *keyUsed = keyFor(opening);
     }
-    exec(db.get(), QStringLiteral("PRAGMA journal_mode=DELETE"));
-    exec(db.get(), QStringLiteral("PRAGMA synchronous=FULL"));
+    try {
+        exec(db.get(), QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec(db.get(), QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (const EngineError& e) {
+        throw EngineError(tableMessage(e.message(), path)); // e.g. busy: say which table
+    }
     return db;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "store/Hardening.h"
 #include "store/Sqlite.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -34,19 +34,29 @@ public:
     void addPassword(const QString& password);
     const QStringList& passwords() const { return m_passwords; }
     void setPasswordPrompt(PasswordPrompt prompt) { m_prompt = std::move(prompt); }
-    // The substitution applied to passwords before they key a table; the
-    // identity unless the engine was hardened.
-    void setSubstitution(const std::array<unsigned char, 256>& table) { m_substitution = table; }
-    static std::array<unsigned char, 256> standardSubstitution();
+    // Hardens the engine with the master password: from now on the key of a
+    // protected table depends on the permutation derived from it, so tables
+    // protected here open only in an engine hardened the same way. 0, or the
+    // hardening's error code (1: the table library has no cipher).
+    int harden(const QString& masterPassword);
+
+    // The SQLCipher key of a table password under the engine's substitution:
+    // the raw key "x'<64 hex digits>'". The one form both sqlite3_key and
+    // "ATTACH ... KEY" take, so every way into a protected table agrees.
+    QByteArray keyFor(const QString& password) const;
 
     // The path of a table file in an alias's directory, found without regard to case.
     QString tablePath(const QString& alias, const QString& tableName) const;
     // Opens a table file for use; throws EngineError when it is missing,
     // damaged or protected by an unknown password.
     Connection open(const QString& path, bool create = false) const;
+    // As open; also gives the key that opened the file (empty for a plain
+    // table), so the file can be attached to another connection.
+    Connection open(const QString& path, QByteArray& keyUsed) const;
     // Sets the table password of a new, still empty table, or changes the
     // password of a protected one. Protecting a plain table with records, or
-    // taking the protection off, needs the table rebuilt: EngineError.
+    // taking the protection off, needs the table rebuilt (Table::restructure):
+    // EngineError.
     void rekey(sqlite3* db, const QString& password) const;
 
     static bool isProtectedFile(const QString& path);
@@ -56,7 +66,7 @@ public:
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
 
 private:
-    QByteArray keyFor(const QString& password) const;
+    Connection openFile(const QString& path, bool create, QByteArray* keyUsed) const;
     // True when the password opens the table, false when it does not fit;
     // a lock of another user is an EngineError.
     bool tryKey(sqlite3* db, const QString& password, const QString& path) const;
@@ -64,7 +74,7 @@ private:
     QHash<QString, QString> m_aliases; // upper-case alias -> directory
     QStringList m_passwords;
     PasswordPrompt m_prompt;
-    std::optional<std::array<unsigned char, 256>> m_substitution;
+    Substitution m_substitution = standardSubstitution();
     int m_busyTimeoutMs = 5000;
 };
 

@@ -1,12 +1,16 @@
 #include "store/Table.h"
 
 #include "platform/Paths.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <limits>
@@ -61,6 +65,37 @@ QString sqlTableName(const QString& tableName)
     return QFileInfo(tableName).completeBaseName();
 }
 
+// A new table file is built under this name beside the table and moved in
+// whole, so a failure or a crash at any moment leaves the old table.
+QString scratchBeside(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
+        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".new");
+}
+
+bool syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// The scratch file reaches the disk before its name replaces the table's,
+// and the rename before the caller goes on.
+void moveInWhole(const QString& scratch, const QString& target)
+{
+    if (!syncPath(scratch, O_RDONLY))
+        throw EngineError(QStringLiteral("Cannot write table %1").arg(target));
+    QFile::remove(target + QStringLiteral("-journal"));
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
+        throw EngineError(QStringLiteral("Cannot replace table %1").arg(target));
+    syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
 void bindValue(Statement& statement, int index, const Value& value)
 {
     switch (value.kind) {
@@ -83,6 +118,12 @@ Table::Table(Session& session, QString alias, QString tableName)
 {
 }
 
+Table::Table(Transaction& transaction, QString alias, QString tableName)
+    : m_session(transaction.session()), m_transaction(&transaction), m_alias(std::move(alias)),
+      m_tableName(std::move(tableName))
+{
+}
+
 Table::~Table() = default;
 
 void Table::setAlias(const QString& alias)
@@ -101,6 +142,11 @@ void Table::setTableName(const QString& tableName)
 
 QString Table::path() const
 {
+    if (m_transaction) {
+        const QString attached = m_transaction->pathOf(m_alias, m_tableName);
+        if (!attached.isEmpty())
+            return attached;
+    }
     return m_session.tablePath(m_alias, m_tableName);
 }
 
@@ -127,13 +173,28 @@ void Table::openExclusive()
 void Table::openConnection(bool exclusive)
 {
     m_path = path();
-    Connection db = m_session.open(m_path);
-    if (exclusive) {
-        exec(db.get(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-        exec(db.get(), QStringLiteral("BEGIN EXCLUSIVE"));
-        exec(db.get(), QStringLiteral("COMMIT"));
+    if (m_transaction) {
+        // The transaction holds every member's write lock already.
+        m_schema = m_transaction->schemaOf(m_alias, m_tableName);
+        if (m_schema.isEmpty() || !m_transaction->isActive())
+            throw EngineError(QStringLiteral("Table does not exist.\nTable: %1").arg(m_path));
+        m_conn = m_transaction->connection();
+    } else {
+        Connection db = m_session.open(m_path);
+        if (exclusive) {
+            try {
+                exec(db.get(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+                exec(db.get(), QStringLiteral("BEGIN EXCLUSIVE"));
+                exec(db.get(), QStringLiteral("COMMIT"));
+            } catch (const EngineError& e) {
+                // Which table another user holds is what the message must tell.
+                throw EngineError(QStringLiteral("%1\nTable: %2").arg(e.message(), m_path));
+            }
+        }
+        m_db = std::move(db);
+        m_conn = m_db.get();
+        m_schema.clear();
     }
-    m_db = std::move(db);
     m_exclusive = exclusive;
     try {
         readSchema();
@@ -149,16 +210,18 @@ void Table::readSchema()
 {
     QString createSql;
     {
-        Statement find(m_db.get(), QStringLiteral(
-            "SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid LIMIT 1"));
+        Statement find(m_conn, QStringLiteral(
+            "SELECT name, sql FROM %1sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid LIMIT 1")
+                                   .arg(schemaPrefix()));
         if (!find.step())
             throw EngineError(QStringLiteral("Table is damaged: it holds no table.\nTable: %1").arg(m_path));
         m_sqlName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0)));
         createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1)));
     }
+    m_qualifiedName = schemaPrefix() + quoteIdentifier(m_sqlName);
     const bool hasAutoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     std::vector<FieldDef> defs;
-    Statement info(m_db.get(), QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(m_sqlName)));
+    Statement info(m_conn, QStringLiteral("PRAGMA %1table_info(%2)").arg(schemaPrefix(), quoteIdentifier(m_sqlName)));
     QStringList names;
     int keyColumns = 0;
     m_rowidColumn = -1;
@@ -181,10 +244,10 @@ void Table::readSchema()
     m_columns = std::make_unique<Columns>(std::move(defs));
     m_selectList = QStringLiteral("rowid, ") + names.join(QStringLiteral(", "));
     const QString base = QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ? ORDER BY rowid LIMIT %4");
-    m_batchAfter = Statement(m_db.get(), base.arg(m_selectList, quoteIdentifier(m_sqlName), QStringLiteral(">")).arg(kBatchRows));
-    m_batchFrom = Statement(m_db.get(), base.arg(m_selectList, quoteIdentifier(m_sqlName), QStringLiteral(">=")).arg(kBatchRows));
-    m_byRowid = Statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, quoteIdentifier(m_sqlName)));
-    m_lastRow = Statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(m_selectList, quoteIdentifier(m_sqlName)));
+    m_batchAfter = Statement(m_conn, base.arg(m_selectList, m_qualifiedName, QStringLiteral(">")).arg(kBatchRows));
+    m_batchFrom = Statement(m_conn, base.arg(m_selectList, m_qualifiedName, QStringLiteral(">=")).arg(kBatchRows));
+    m_byRowid = Statement(m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_qualifiedName));
+    m_lastRow = Statement(m_conn, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(m_selectList, m_qualifiedName));
 }
 
 void Table::close()
@@ -195,6 +258,7 @@ void Table::close()
     m_byRowid = Statement();
     m_lastRow = Statement();
     m_db.reset();
+    m_conn = nullptr;
     m_columns.reset();
     m_batch = Batch();
     m_spare = Batch();
@@ -203,6 +267,20 @@ void Table::close()
     m_state = State::Closed;
     m_exclusive = false;
     m_eof = true;
+}
+
+QString Table::schemaPrefix() const
+{
+    return m_schema.isEmpty() ? QString() : quoteIdentifier(m_schema) + QLatin1Char('.');
+}
+
+// Engine messages of a statement name no table; the user is to know which one.
+[[noreturn]] void Table::rethrowWithPath(const EngineError& error) const
+{
+    const QString message = error.message();
+    if (message.contains(QLatin1String("\nTable: ")))
+        throw error;
+    throw EngineError(QStringLiteral("%1\nTable: %2").arg(message, m_path));
 }
 
 void Table::requireOpen() const
@@ -283,8 +361,8 @@ Statement& Table::locateStatement(const FieldDef& def, bool emptyValue)
     else
         // The first term lets the case-insensitive index serve; the second keeps the match exact.
         where = QStringLiteral("%1 = ?1 COLLATE NOCASE AND %1 = ?1").arg(column);
-    Statement statement(m_db.get(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
-                                         .arg(m_selectList, quoteIdentifier(m_sqlName), where));
+    Statement statement(m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
+                                         .arg(m_selectList, m_qualifiedName, where));
     return m_locates.emplace(key, std::move(statement)).first->second;
 }
 
@@ -323,7 +401,7 @@ void Table::last()
 qint64 Table::recordCount()
 {
     requireOpen();
-    Statement count(m_db.get(), QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(m_sqlName)));
+    Statement count(m_conn, QStringLiteral("SELECT count(*) FROM %1").arg(m_qualifiedName));
     count.step();
     return sqlite3_column_int64(count.get(), 0);
 }
@@ -433,6 +511,15 @@ void Table::cancel()
 
 void Table::post()
 {
+    try {
+        postRow();
+    } catch (const EngineError& error) {
+        rethrowWithPath(error);
+    }
+}
+
+void Table::postRow()
+{
     requireEditing();
     const auto& defs = m_columns->defs();
     QStringList names;
@@ -456,14 +543,14 @@ void Table::post()
             QStringList sets;
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
-            Statement update(m_db.get(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                             .arg(quoteIdentifier(m_sqlName), sets.join(QStringLiteral(", "))));
+            Statement update(m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                             .arg(m_qualifiedName, sets.join(QStringLiteral(", "))));
             int p = 1;
             for (size_t i : changed)
                 bindValue(update, p++, m_buffer[i]);
             update.bindInt(p, rowid);
             update.step();
-            if (sqlite3_changes(m_db.get()) == 0)
+            if (sqlite3_changes(m_conn) == 0)
                 throw EngineError(QStringLiteral("Record was deleted by another user.\nTable: %1").arg(m_path));
             if (moved)
                 rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
@@ -471,20 +558,20 @@ void Table::post()
     } else {
         QString sql;
         if (changed.empty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_sqlName));
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_qualifiedName);
         } else {
             QStringList marks;
             for (qsizetype i = 0; i < names.size(); ++i)
                 marks << QStringLiteral("?");
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdentifier(m_sqlName), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                      .arg(m_qualifiedName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        Statement insert(m_db.get(), sql);
+        Statement insert(m_conn, sql);
         int p = 1;
         for (size_t i : changed)
             bindValue(insert, p++, m_buffer[i]);
         insert.step();
-        rowid = sqlite3_last_insert_rowid(m_db.get());
+        rowid = sqlite3_last_insert_rowid(m_conn);
     }
     const bool inserted = m_state == State::Insert;
     m_state = State::Browse;
@@ -508,10 +595,19 @@ void Table::deleteRecord()
     if (!hasRow())
         throw EngineError(QStringLiteral("Cannot delete: table %1 is empty.").arg(m_tableName));
     const qint64 rowid = currentRowid();
-    Statement remove(m_db.get(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_sqlName)));
+    try {
+        deleteRow(rowid);
+    } catch (const EngineError& error) {
+        rethrowWithPath(error);
+    }
+    positionAfterDelete(rowid);
+}
+
+void Table::deleteRow(qint64 rowid)
+{
+    Statement remove(m_conn, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_qualifiedName));
     remove.bindInt(1, rowid);
     remove.step();
-    positionAfterDelete(rowid);
 }
 
 // After a row is gone the next row becomes current, or the new last one.
@@ -573,9 +669,7 @@ void Table::create(const TableLayout& layout)
     const QFileInfo info(target);
     if (!QDir().mkpath(info.absolutePath()))
         throw EngineError(QStringLiteral("Cannot create directory %1").arg(info.absolutePath()));
-    // Build beside the target and move it in whole, so a failure leaves the old table.
-    const QString scratch = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
-        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".new");
+    const QString scratch = scratchBeside(target);
     try {
         Connection db = m_session.open(scratch, true);
         const QString name = quoteIdentifier(sqlTableName(m_tableName));
@@ -606,13 +700,54 @@ void Table::create(const TableLayout& layout)
         }
         exec(db.get(), QStringLiteral("COMMIT"));
         db.reset();
-        QFile::remove(target + QStringLiteral("-journal"));
-        if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
-            throw EngineError(QStringLiteral("Cannot replace table %1").arg(target));
+        moveInWhole(scratch, target);
     } catch (...) {
         QFile::remove(scratch);
         throw;
     }
+}
+
+void Table::restructure(const QString& password)
+{
+    if (!isOpen() || !m_exclusive)
+        throw EngineError(QStringLiteral("Table %1 must be opened exclusively to be restructured.").arg(m_tableName));
+    if (m_state != State::Browse)
+        throw EngineError(QStringLiteral("Table %1 is in edit or insert mode.").arg(m_tableName));
+    const QString target = m_path;
+    const QString scratch = scratchBeside(target);
+    sqlite3* db = m_db.get();
+    bool attached = false;
+    try {
+        // The connection was opened without the right to create files, and
+        // an attached file shares its flags: the scratch file must exist.
+        if (QFile scratchFile(scratch); !scratchFile.open(QIODevice::NewOnly))
+            throw EngineError(QStringLiteral("Cannot write table %1").arg(target));
+        {
+            Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS rebuilt KEY ?"));
+            attach.bindText(1, scratch);
+            // An empty key is a plain file; without one SQLCipher would take the table's own.
+            const QByteArray key = password.isEmpty() ? QByteArray() : m_session.keyFor(password);
+            attach.bindText(2, std::string_view(key.constData(), static_cast<size_t>(key.size())));
+            attach.step();
+            attached = true;
+        }
+        // The scratch file is thrown away unless whole, so it needs no journal.
+        exec(db, QStringLiteral("PRAGMA rebuilt.journal_mode=OFF"));
+        exec(db, QStringLiteral("PRAGMA rebuilt.synchronous=FULL"));
+        Statement copy(db, QStringLiteral("SELECT sqlcipher_export('rebuilt')"));
+        copy.step();
+        copy = Statement();
+        exec(db, QStringLiteral("DETACH DATABASE rebuilt"));
+        attached = false;
+        moveInWhole(scratch, target);
+    } catch (...) {
+        if (attached)
+            sqlite3_exec(db, "DETACH DATABASE rebuilt", nullptr, nullptr, nullptr);
+        QFile::remove(scratch);
+        QFile::remove(scratch + QStringLiteral("-journal"));
+        throw;
+    }
+    close();
 }
 
 } // namespace vigilo::store

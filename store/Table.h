@@ -10,6 +10,8 @@
 
 namespace vigilo::store {
 
+class Transaction;
+
 // A table handle: one table file of an alias, walked in primary-index order.
 // Every post is its own committed transaction, written through to disk, so
 // the records program sees it at once.
@@ -18,6 +20,9 @@ public:
     enum class State { Closed, Browse, Edit, Insert };
 
     explicit Table(Session& session, QString alias = {}, QString tableName = {});
+    // A handle on a member of a transaction: it reads what the transaction
+    // has written so far, and its posts become part of the transaction.
+    Table(Transaction& transaction, QString alias, QString tableName);
     ~Table() override;
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -67,8 +72,13 @@ public:
 
     // Replaces the table file with an empty table of the layout.
     void create(const TableLayout& layout);
+    // Rebuilds the table with the password (none: unprotected), rows,
+    // indexes and all. The handle must be open exclusively, so nobody writes
+    // while the copy is made; it is closed afterwards, as the file it had
+    // open is no longer the table's.
+    void restructure(const QString& password);
 
-    sqlite3* connection() const { return m_db.get(); }
+    sqlite3* connection() const { return m_conn; }
     const QString& sqlName() const { return m_sqlName; }
     Session& session() const { return m_session; }
 
@@ -85,6 +95,10 @@ private:
     };
 
     void openConnection(bool exclusive);
+    QString schemaPrefix() const;
+    void postRow();
+    void deleteRow(qint64 rowid);
+    [[noreturn]] void rethrowWithPath(const EngineError& error) const;
     void readSchema();
     void requireOpen() const;
     void requireEditing() const;
@@ -100,11 +114,15 @@ private:
     bool hasRow() const { return m_batch.count > 0; }
 
     Session& m_session;
+    Transaction* m_transaction = nullptr;
     QString m_alias;
     QString m_tableName;
     QString m_path;
     QString m_sqlName;
-    Connection m_db;
+    Connection m_db;      // owned when not part of a transaction
+    sqlite3* m_conn = nullptr;
+    QString m_schema;     // the attached file's schema inside a transaction
+    QString m_qualifiedName;
     std::unique_ptr<Columns> m_columns;
     int m_rowidColumn = -1; // the field that is the rowid (INTEGER PRIMARY KEY), if any
     QString m_selectList;

@@ -1,6 +1,7 @@
 #include "TestInstallation.h"
 
 #include "Prevody_Form/OrderConversion.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "store/OrderRecords.h"
 
@@ -318,4 +319,77 @@ TEST_F(ConversionTest, HostileScanListNamesStayInTheYearDirectory)
     EXPECT_TRUE(exists("Info/2024/ok.pdf"));
     EXPECT_EQ(QDir(data("Info/2024")).entryList(QDir::Files).size(), 2); // the list and ok.pdf
     EXPECT_FALSE(QFileInfo::exists(inst.root() + "DATA/Info/PRG/Vigilo.ini"));
+}
+
+// A number the order tables cannot hold whole, or one that names a path, is
+// refused before any row, file or series changes.
+TEST_F(ConversionTest, NumbersThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
+{
+    {
+        platform::IniFile ini(data("INI/cislovani.ini"));
+        ini.setText("Odkoupeni", "Predcisli", "2024");
+        ini.setText("Odkoupeni", "Poradi", "10000");
+        ini.setText("Odkoupeni", "Lomitko", "1");
+        ini.setText("Odkoupeni", "Doplnit_Rok", "0");
+        ini.save();
+    }
+    const auto seriesText = [&] {
+        QFile f(data("INI/cislovani.ini"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray seriesBefore = seriesText();
+    addOrder("5/24", "ZPROSTREDKOVANI", QDate(2024, 1, 3), {}, "FOTO\\FOTO2024\\5_24_1.JPG");
+    touch("FOTO/FOTO2024/5_24_1.JPG");
+
+    struct Case {
+        const char* mode;
+        QString newNumber;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ZPR-VYK", {}, "Číslo zakázky  V2024/10000  je delší než 10 znaků a nelze je uložit.  Nic nebylo změněno."},
+        {"PREC-ZAK", "12345678901",
+         "Číslo zakázky  12345678901  je delší než 10 znaků a nelze je uložit.  Nic nebylo změněno."},
+        {"PREC-ZAK", "..\\..\\..\\",
+         "Číslo zakázky  ..\\..\\..\\  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."},
+        {"PREC-ZAK", "5:24", "Číslo zakázky  5:24  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."},
+    };
+    for (const Case& c : cases) {
+        MaintenanceRequest r = request(c.mode, "5/24");
+        r.newNumber = c.newNumber;
+        try {
+            if (QString(c.mode) == "ZPR-VYK")
+                ToBuyoutOperation(inst.context, *inst.data).run(r);
+            else
+                RenumberOperation(inst.context, *inst.data).run(r);
+            ADD_FAILURE() << "accepted " << c.mode << " " << c.newNumber.toStdString();
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(row(inst.data->TablePrijeti, "5/24").text("TYP_SMLOUVY"), "ZPROSTREDKOVANI") << c.mode;
+        EXPECT_EQ(row(inst.data->TablePrehledy, "5/24").text("FOTKY"), "FOTO\\FOTO2024\\5_24_1.JPG");
+        EXPECT_TRUE(exists("FOTO/FOTO2024/5_24_1.JPG"));
+        EXPECT_EQ(seriesText(), seriesBefore); // the number was not issued either
+    }
+    EXPECT_EQ(QDir(inst.root()).entryList(QStringList{"*.JPG"}, QDir::Files), QStringList());
+}
+
+// The copy to buyout shows its original's photograph files; converting the
+// original afterwards must not take them away from the copy.
+TEST_F(ConversionTest, PhotographsSharedWithACopyAreCopiedNotMoved)
+{
+    setBuyoutSeries("24", 300);
+    addOrder("5/24", "ZPROSTREDKOVANI", QDate(2024, 1, 3), {}, "FOTO\\FOTO2024\\5_24_1.JPG");
+    addOrder("V70/24", "VYKUP", QDate(2024, 1, 3), {}, "FOTO\\FOTO2024\\5_24_1.JPG");
+    touch("FOTO/FOTO2024/5_24_1.JPG", "photo");
+    touch("FOTO/FOTO2024/5_24_1_MAX.JPG", "large");
+    MaintenanceRequest r = request("PREC-ZAK", "5/24");
+    r.newNumber = "6/24";
+    RenumberOperation(inst.context, *inst.data).run(r);
+    EXPECT_EQ(row(inst.data->TablePrehledy, "6/24").text("FOTKY"), "FOTO\\FOTO2024\\6_24_1.JPG");
+    EXPECT_TRUE(exists("FOTO/FOTO2024/6_24_1.JPG"));
+    EXPECT_TRUE(exists("FOTO/FOTO2024/6_24_1_MAX.JPG"));
+    EXPECT_TRUE(exists("FOTO/FOTO2024/5_24_1.JPG")); // V70/24 still shows it
+    EXPECT_TRUE(exists("FOTO/FOTO2024/5_24_1_MAX.JPG"));
 }

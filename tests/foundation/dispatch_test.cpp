@@ -1,9 +1,17 @@
 #include "TestInstallation.h"
 
 #include "Vigilo_Form/Vigilo_Form.h"
+#include "app/ErrorBoundary.h"
+#include "orders/PendingFileWork.h"
+#include "platform/IniFile.h"
 #include "platform/TextFile.h"
+#include "store/OrderLayouts.h"
+#include "store/Table.h"
+#include "store/Transaction.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +90,66 @@ TEST_F(DispatchTest, ARefusedRightEndsBeforeAnyWindow)
     auto conversion = makeForm(); // no right is checked for the other maintenance words
     EXPECT_TRUE(conversion->FormCreate("ZPR-VYK*1/24"));
     qunsetenv("WINDIR");
+}
+
+// A table the records program changed shape of must not end the program
+// with an abort: the error reaches the user as a message.
+TEST_F(DispatchTest, AMissingFieldIsShownNotAnAbort)
+{
+    store::TableLayout shape = store::layouts::prehledy();
+    std::erase_if(shape.fields, [](const store::FieldDef& f) { return f.name == "ZNACKA_TYP" || f.name == "STK_DO"; });
+    store::Table prehledy(inst.session, "ZURUV1", "Prehledy.DB");
+    prehledy.create(shape);
+    prehledy.open();
+    prehledy.append();
+    prehledy.setInteger("PORADI", 1);
+    prehledy.setText("CIS_ZAK", "1/24");
+    prehledy.setText("STAV_ZAKAZKY", "nabízeno");
+    prehledy.setDate("DAT_SLEVY", QDate(2024, 12, 1));
+    prehledy.post();
+    prehledy.close();
+    for (const char* argument : {"HLIDANI_STK", "HLIDANI"}) {
+        inst.dialogs.clear();
+        auto form = makeForm();
+        app::ErrorBoundary::run(inst.context, [&] {
+            if (form->FormCreate(QString::fromLatin1(argument)))
+                form->FormShow();
+        });
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u) << argument;
+        EXPECT_TRUE(inst.dialogs.shown[0].text.contains("STK_DO") || inst.dialogs.shown[0].text.contains("ZNACKA_TYP"))
+            << inst.dialogs.shown[0].text.toStdString();
+    }
+}
+
+TEST_F(DispatchTest, TablesAndSettingsFromTwoDirectoriesRefuseToStart)
+{
+    platform::IniFile ini(inst.programDirectory() + "Vigilo.ini");
+    ini.setText("Aliasy", "ZURUV1", inst.dataDirectory("DATA2"));
+    ini.save();
+    inst.session.loadAliases(inst.programDirectory());
+    auto form = makeForm();
+    EXPECT_FALSE(form->FormCreate("HLIDANI"));
+    EXPECT_EQ(form->exitCode(), 1);
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    const QString& text = inst.dialogs.shown[0].text;
+    EXPECT_TRUE(text.contains(inst.dataDirectory("DATA2")) && text.contains(inst.dataDirectory("DATA")))
+        << text.toStdString();
+    EXPECT_TRUE(ran.empty());
+}
+
+// A crash after an operation's commit leaves file work recorded; the next start does it.
+TEST_F(DispatchTest, TheStartFinishesFileWorkAnInterruptedOperationOwes)
+{
+    const QString photo = inst.dataDirectory() + "FOTO/FOTO2024/70_1.JPG";
+    QDir().mkpath(QFileInfo(photo).absolutePath());
+    QFile(photo).open(QIODevice::WriteOnly);
+    orders::PendingFileWork::prepare(inst.session, "ZURUV1");
+    {
+        store::Transaction tx(inst.session, {orders::PendingFileWork::member("ZURUV1")});
+        orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70");
+        tx.commit();
+    }
+    auto form = makeForm();
+    form->FormCreate("HLIDANI");
+    EXPECT_FALSE(QFileInfo::exists(photo));
 }

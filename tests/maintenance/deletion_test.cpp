@@ -2,7 +2,9 @@
 
 #include "Prevody_Form/MaintenanceOperation.h"
 #include "Prevody_Form/OrderDeletion.h"
+#include "orders/PendingFileWork.h"
 #include "platform/TextFile.h"
+#include "store/Transaction.h"
 #include "store/EngineError.h"
 
 using namespace vigilo;
@@ -175,23 +177,91 @@ TEST_F(DeletionTest, CashBookAndWagesSteps)
     }
 }
 
-TEST_F(DeletionTest, ALockedTableStopsTheDeletionAndKeepsWhatWasDone)
+TEST_F(DeletionTest, ALockedTableChangesNothingAndRepeatingTheCommandCompletesIt)
 {
     addOrder("55", {}, {{"FOTKY", "FOTO\\FOTO2024\\55_1.JPG"}});
     touch("FOTO\\FOTO2024\\55_1.JPG");
-    store::Table holder(inst.session, "ZURUV1", "Prehledy.DB");
-    holder.openExclusive();
-    try {
-        OrderDeletion(inst.context, *inst.data).deleteOrder("55");
-        FAIL() << "a locked table was written";
-    } catch (const store::EngineError& e) {
-        EXPECT_TRUE(e.message().startsWith("Table is busy.")) << e.message().toStdString();
+    inst.session.setBusyTimeout(50);
+    {
+        store::Table holder(inst.session, "ZURUV1", "TSvyb.DB");
+        holder.openExclusive();
+        try {
+            OrderDeletion(inst.context, *inst.data).deleteOrder("55");
+            FAIL() << "a locked table was written";
+        } catch (const store::EngineError& e) {
+            EXPECT_TRUE(e.message().startsWith("Table is busy.")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("TSvyb.DB")) << e.message().toStdString();
+        }
     }
-    holder.close();
-    EXPECT_EQ(rows("Prijeti.DB", "55"), 0);   // posted before the lock stays posted
-    EXPECT_EQ(rows("Prehledy.DB", "55"), 1);  // the overview row and
-    EXPECT_TRUE(exists("FOTO\\FOTO2024\\55_1.JPG")); // its photographs stay together
-    EXPECT_EQ(rows("TSvyb.DB", "55"), 1);
+    for (const QString table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rows(table, "55"), 1) << table.toStdString(); // the order stays whole
+    EXPECT_TRUE(exists("FOTO\\FOTO2024\\55_1.JPG"));
     EXPECT_TRUE(inst.dialogs.shown.empty());
-    EXPECT_FALSE(inst.data->TablePrehledy.isOpen()); // closed again for the records program
+
+    OrderDeletion(inst.context, *inst.data).deleteOrder("55");
+    for (const QString table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rows(table, "55"), 0) << table.toStdString();
+    EXPECT_FALSE(exists("FOTO\\FOTO2024\\55_1.JPG"));
+}
+
+// Entries that are no photograph's name, or files that are no regular
+// files, are never deleted, whatever the overview row says.
+TEST_F(DeletionTest, OnlyPhotographsAreEverDeleted)
+{
+    touch("FOTO\\FOTO2024\\55_1.JPG");
+    touch("INI\\cislovani_PREV.ini");
+    QFile::link(data() + "Prijeti.DB", data() + "FOTO/FOTO2024/55_2.JPG");
+    addOrder("55", {}, {{"FOTKY", "Prijeti.DB\r\nINI\\cislovani_PREV.ini\r\nFOTO\\FOTO2024\\55_1.JPG\r\n"
+                                  "FOTO\\FOTO2024\\55_2.JPG\r\nFOTO\\FOTO2024\\..\\..\\Prehledy.DB"}});
+    addOrder("56");
+
+    OrderDeletion(inst.context, *inst.data).deleteOrder("55");
+
+    EXPECT_EQ(rows("Prehledy.DB", "55"), 0);
+    EXPECT_FALSE(exists("FOTO\\FOTO2024\\55_1.JPG"));
+    EXPECT_TRUE(QFileInfo(data() + "FOTO/FOTO2024/55_2.JPG").isSymLink()); // a link is left alone
+    for (const QString table : {"Prijeti.DB", "Prehledy.DB"})
+        EXPECT_EQ(rows(table, "56"), 1) << table.toStdString(); // the tables are whole
+    EXPECT_TRUE(exists("INI\\cislovani_PREV.ini"));
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  55  byla vymazána."});
+}
+
+// The copy to buyout lists the same photograph files as its original.
+TEST_F(DeletionTest, PhotographsAnotherOrderStillListsStay)
+{
+    const QString shared = "FOTO\\FOTO2024\\55_1.JPG";
+    addOrder("55", {}, {{"FOTKY", shared}});
+    addOrder("V60", {}, {{"FOTKY", QString(shared).toLower()}});
+    touch(shared);
+    touch("FOTO\\FOTO2024\\55_1_MAX.JPG");
+
+    OrderDeletion(inst.context, *inst.data).deleteOrder("55");
+    EXPECT_TRUE(exists(shared));
+    EXPECT_TRUE(exists("FOTO\\FOTO2024\\55_1_MAX.JPG"));
+
+    OrderDeletion(inst.context, *inst.data).deleteOrder("V60"); // the last order that lists them
+    EXPECT_FALSE(exists(shared));
+    EXPECT_FALSE(exists("FOTO\\FOTO2024\\55_1_MAX.JPG"));
+}
+
+// A crash after the commit leaves the file work recorded; the next run does it.
+TEST_F(DeletionTest, FileWorkLeftByACrashIsFinishedByTheNextRun)
+{
+    touch("FOTO\\FOTO2024\\70_1.JPG");
+    touch("FOTO\\FOTO2024\\70_1_WEB.JPG");
+    orders::PendingFileWork::prepare(inst.session, "ZURUV1");
+    {
+        store::Transaction tx(inst.session, {orders::PendingFileWork::member("ZURUV1")});
+        orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70");
+        tx.commit();
+    }
+    addOrder("55", {}, {{"FOTKY", "FOTO\\FOTO2024\\55_1.JPG"}});
+
+    OrderDeletion(inst.context, *inst.data).deleteOrder("55");
+
+    EXPECT_FALSE(exists("FOTO\\FOTO2024\\70_1.JPG"));
+    EXPECT_FALSE(exists("FOTO\\FOTO2024\\70_1_WEB.JPG"));
+    store::Table pending(inst.session, "ZURUV1", orders::PendingFileWork::kTableName);
+    pending.open();
+    EXPECT_TRUE(pending.isEmpty());
 }

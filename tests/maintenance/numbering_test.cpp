@@ -75,9 +75,6 @@ TEST_F(NumberingTest, IssuesAndWritesTheSeriesBack)
          {"[Zprostredkovani]", "Predcisli=24", "Poradi=41", "Lomitko=1", "[Odkoupeni]", "JakoZprostr=1",
           "Predcisli=24", "Poradi=5"},
          OrderKind::Buyout, "41/24", "Zprostredkovani", "42/24", "24", "42"},
-        {"cut to 15 characters, prefix to 10",
-         {"[Zprostredkovani]", "Predcisli=ABCDEFGHIJKLMN", "Lomitko=1", "Poradi=1234567", "Doplnit_Rok=0"},
-         OrderKind::Mediation, "ABCDEFGHIJ/1234", "Zprostredkovani", "ABCDEFGHIJ/1234", "ABCDEFGHIJ", "1234568"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +85,42 @@ TEST_F(NumberingTest, IssuesAndWritesTheSeriesBack)
         EXPECT_EQ(stored(c.section, "Poradi"), c.poradi);
     }
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A number longer than the order tables' CIS_ZAK would be stored cut, as
+// another order's number: it is refused and the series stays as it was.
+TEST_F(NumberingTest, ANumberThatDoesNotFitIsNeverIssued)
+{
+    struct Case {
+        QStringList ini;
+        OrderKind kind;
+        QString typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"[Zprostredkovani]", "Predcisli=ABCDEFGHIJKLMN", "Lomitko=1", "Poradi=1234567", "Doplnit_Rok=0"},
+         OrderKind::Mediation, {},
+         "Číslo zakázky  ABCDEFGHIJ/1234  je delší než 10 znaků a nelze je uložit.  Nic nebylo změněno."},
+        {{"[Odkoupeni]", "Predcisli=2026", "Lomitko=1", "Poradi=10000", "Doplnit_Rok=0"}, OrderKind::Buyout, {},
+         "Číslo zakázky  V2026/10000  je delší než 10 znaků a nelze je uložit.  Nic nebylo změněno."},
+        {{"[Odkoupeni]", "Rucne=1"}, OrderKind::Buyout, "1234567890",
+         "Číslo zakázky  V1234567890  je delší než 10 znaků a nelze je uložit.  Nic nebylo změněno."},
+        {{"[Zprostredkovani]", "Rucne=1"}, OrderKind::Mediation, "..\\..\\X",
+         "Číslo zakázky  ..\\..\\X  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."},
+    };
+    for (const Case& c : cases) {
+        writeIni(c.ini);
+        const QByteArray before = platform::TextFile::readLines(iniPath())->join("\n").toUtf8();
+        if (!c.typed.isEmpty())
+            dialogs.manualNumbers.push_back(c.typed);
+        try {
+            series().issue(c.kind, dialogs, "Zprostředkování");
+            ADD_FAILURE() << "issued for " << c.message.toStdString();
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(platform::TextFile::readLines(iniPath())->join("\n").toUtf8(), before);
+    }
 }
 
 TEST_F(NumberingTest, JakoZprostrLeavesTheBuyoutSeriesAlone)

@@ -1,3 +1,4 @@
+#include "../watch/PrintProgramStandIn.h"
 #include "MaintenanceFixture.h"
 
 #include "Prevody_Form/Prevody_Form.h"
@@ -139,6 +140,7 @@ TEST_F(PrevodyFormTest, AWholeDeletionFromThePresetNumberToTheClosedWindow)
     signIn("uzivatel a", "JN", "KLICOVAC");
     inst.dialogs.choices = {2};
     inst.dialogs.answers = {true, true};
+    const test::PrintProgramStandIn printProgram(inst.context.programDirectory);
 
     start("SMAZAT*55");
     EXPECT_EQ(form->CJ->text(), "55");
@@ -176,6 +178,7 @@ TEST_F(PrevodyFormTest, AWholeDeletionFromThePresetNumberToTheClosedWindow)
         EXPECT_EQ(scratch.text("DUVOD_STORNO_VYMAZ"), "Vozidlo zničeno.");
         EXPECT_EQ(scratch.text("DOPROVODNE_NAKLADY"), "700");
     }
+    EXPECT_EQ(printProgram.parameterText(), "TiskPrehledy.DB#Smaz*.pts#M#VymazZak#1##");
 
     QTest::mouseClick(form->OK_BitBtn, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
@@ -273,10 +276,9 @@ TEST_F(PrevodyFormTest, ALockedTableShowsTheEnginesMessageAndKeepsTheWindow)
     EXPECT_EQ(inst.dialogs.shown[0].kind, Kind::Message);
     EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Table is busy.")) << inst.dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(rows("Prijeti.DB", "55"), 0);  // posted before the lock
-    EXPECT_EQ(rows("Prehledy.DB", "55"), 0);
-    EXPECT_EQ(rows("TSvyb.DB", "55"), 1);    // the locked table and those after it
-    EXPECT_EQ(rows("TScheck.DB", "55"), 1);
+    EXPECT_TRUE(inst.dialogs.shown[0].text.contains("TSvyb.DB")) << inst.dialogs.shown[0].text.toStdString();
+    for (const QString table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rows(table, "55"), 1) << table.toStdString(); // the order stays whole
 }
 
 TEST_F(PrevodyFormTest, OtherModeWordsOnlyClose)

@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import warnings
 
@@ -67,8 +68,8 @@ class ProgramCase(unittest.TestCase):
         self.prg = vigilo_atspi.make_installation(BUILD_DIR, root.name, demo=self.demo, today=demo_day)
         self.desktop = desktop()
 
-    def start(self, argument):
-        program = self.desktop.start(self.prg, argument, today=self.today)
+    def start(self, argument, extra_env=None):
+        program = self.desktop.start(self.prg, argument, today=self.today, extra_env=extra_env)
         self.addCleanup(program.stop)
         return program
 
@@ -346,6 +347,80 @@ class ContractConversionOnTheDemoLot(DemoLotCase):
         for kind in ("Pozn_", "Scan_"):
             self.assertIsNone(self.existing("DATA", "Info\\2024\\%s31_24.txt" % kind), kind)
             self.assertIsNotNone(self.existing("DATA", "Info\\2024\\%s%s.txt" % (kind, form)), kind)
+
+class TableProtectionOnTheDemoLot(DemoLotCase):
+
+    def table_header(self, table):
+        with open(os.path.join(self.data_dir(), table), "rb") as f:
+            return f.read(16)
+
+    def start_showing(self, messages):
+        """Starts the discount watch, answers the messages in their order and
+        closes the list; the due numbers it showed."""
+        program = self.start("HLIDANI")
+        with self.screen_kept_on_failure():
+            for text in messages:
+                self.answer(program, "Vigilo", text, "OK")
+            table = program.find("table", re.compile(""))
+            if not messages:
+                with self.assertRaises(vigilo_atspi.HarnessError):
+                    program.find("alert", re.compile(""), timeout=1)
+            due = sorted(row[1] for row in program.rows(table))
+            program.click(program.find("push button", "Zavřít - zobrazit příště"))
+            status = program.wait_exit()
+        self.assertEqual(status, 0, program.output())
+        return due
+
+    def test_the_marker_protects_the_personal_data_once_and_the_second_marker_takes_it_off(self):
+        plain = b"SQLite format 3\0"
+        intake = self.numbers_in("Prijeti.DB")
+        due = ["212/23", "31/24", "34/24", "38/24", "40/24", "56/24", "V45/24"]
+        open(os.path.join(self.prg, "GDPR_activ.ddd"), "w").close()
+        self.assertEqual(self.start_showing(["Tabulka  Prijeti.db BYLA ZAŠIFROVÁNA",
+                                             "Tabulka  Pokladna.db BYLA ZAŠIFROVÁNA"]), due)
+        self.assertNotEqual(self.table_header("Prijeti.DB"), plain)
+        self.assertNotEqual(self.table_header("Pokladna.DB"), plain)
+        self.assertEqual(self.table_header("Prehledy.DB"), plain)
+        self.assertEqual(self.start_showing([]), due)
+
+        open(os.path.join(self.prg, "Kontrola_STK.ddd"), "w").close()
+        self.assertEqual(self.start_showing(["Šifrování TABULKY Prijeti.db zrušeno",
+                                             "Šifrování TABULKY Pokladna.db zrušeno"]), due)
+        self.assertEqual(self.table_header("Prijeti.DB"), plain)
+        self.assertEqual(self.numbers_in("Prijeti.DB"), intake)
+
+
+class PrintingOnTheDemoLot(DemoLotCase):
+
+    def test_the_discount_list_goes_from_its_button_to_paper(self):
+        # The print program installed by vigilo-admin saves what its preview
+        # would show into the file the variable names.
+        link = os.path.join(self.prg, "Print", "Print_Taliso.exe")
+        self.assertEqual(os.path.realpath(link), os.path.realpath(os.path.join(BUILD_DIR, "vigilo-print")))
+        pdf = os.path.join(os.path.dirname(self.prg), "tisk-slev.pdf")
+        program = self.start("HLIDANI", extra_env={"VIGILO_PRINT_PDF": pdf})
+        with self.screen_kept_on_failure():
+            program.click(program.find("push button", re.compile(r"Tisk\s+slev")))
+            deadline = time.monotonic() + 60
+            while not os.path.exists(pdf) and time.monotonic() < deadline:
+                time.sleep(0.2)
+            self.assertTrue(os.path.exists(pdf), "no PDF from the print program:\n" + program.output())
+            # The window stays open for the discounts themselves.
+            program.click(program.find("push button", "Zavřít - zobrazit příště"))
+            status = program.wait_exit()
+        self.assertEqual(status, 0, program.output())
+
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(text.returncode, 0, text.stderr)
+        page = re.sub(r"[ \t]+", " ", text.stdout)
+        self.assertEqual(page.count("\f"), 1, page)  # one page
+        for shown in ("Autobazar Vigilo s.r.o.", "IČ 12345678", "Přehled slev vozidel", "Datum: 9.12.2024",
+                      "strana 1/1", "Počet vozidel: 7"):
+            self.assertIn(shown, page)
+        for number, prices in (("31/24", "129 000 Kč 119 000 Kč"), ("V45/24", "119 000 Kč 112 000 Kč")):
+            line = next((l for l in page.splitlines() if " %s " % number in l), "")
+            self.assertIn(prices, line, page)
+
 
 def case_names():
     suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])

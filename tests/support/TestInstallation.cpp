@@ -15,6 +15,7 @@ TestInstallation::TestInstallation(const QDate& today) : clock(today), context(s
     tools::createInstallation(m_dir.path());
     context.programDirectory = programDirectory();
     session.loadAliases(context.programDirectory);
+    session.setPasswordPrompt([this](const QString& table) { return dialogs.tablePassword(table); });
     data = std::make_unique<store::TData>(session, QStringLiteral("ZURUV1"));
     reloadContext();
 }

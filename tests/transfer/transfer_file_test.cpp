@@ -2,6 +2,7 @@
 #include "TestInstallation.h"
 
 #include "orders/OrderTransferFile.h"
+#include "orders/PendingFileWork.h"
 #include "platform/Codec.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -9,6 +10,7 @@
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +54,19 @@ protected:
         request.targetNumber = targetNumber;
         request.photos = photos;
         return WriteOrderTransfer(inst.session, request);
+    }
+
+    // The order into a branch outbox, as a send would stage it.
+    WrittenTransfer writeToBranch(const QString& number, const QString& branch)
+    {
+        WriteTransferRequest write;
+        write.mode = WriteTransferRequest::Mode::Internet;
+        write.programDirectory = inst.programDirectory();
+        write.source = source();
+        write.sourceNumber = number;
+        write.targetNumber = number;
+        write.branchDirectory = branch;
+        return WriteOrderTransfer(inst.session, write);
     }
 
     ReadTransferRequest localRead(const WrittenTransfer& written, bool deleteSource = false)
@@ -266,7 +281,12 @@ TEST_F(TransferFileTest, LocalRoundTripCarriesEveryFieldAndThePhotographs)
     putPhotos(inst.dataDirectory("DATA"), "V124_24_2", false, false, 5);
 
     const WrittenTransfer written = writeLocal("V124/24", "V124/24");
-    EXPECT_EQ(written.filePath, staging("Prenos.txt"));
+    // a directory of this run's own, so that no other program reads the file
+    EXPECT_TRUE(QDir(written.stagingDirectory).dirName().startsWith("Prenos-"));
+    EXPECT_EQ(QFileInfo(QDir::cleanPath(written.stagingDirectory)).absolutePath() + "/", staging());
+    EXPECT_EQ(written.filePath, written.stagingDirectory + "Prenos.txt");
+    EXPECT_NE(writeLocal("V124/24", "V124/24").stagingDirectory, written.stagingDirectory);
+    const auto staging = [&](const QString& name) { return written.stagingDirectory + name; };
     const QStringList lines = *platform::TextFile::readLines(written.filePath);
     ASSERT_EQ(lines.size(), 409);
     EXPECT_EQ(lines[223], "FOTO\\FOTO2024\\V124_24_1_PREV.JPG*FOTO\\FOTO2024\\V124_24_2_PREV.JPG*");
@@ -479,19 +499,14 @@ TEST_F(TransferFileTest, ANewOverviewRowInAnEmptyTableGetsPoradiOne)
 
 TEST_F(TransferFileTest, AStaleFileIsNeverReadForThisTransfer)
 {
-    // a file from an earlier transfer of another order
-    test::putOrder(inst.session, kAlias1, "999", "old", kIntake);
-    const WrittenTransfer stale = writeLocal("999", "999");
-    ASSERT_TRUE(QFile::exists(stale.filePath));
-
-    // the writer fails for an order that is not there: no file stays to be read
+    // the writer fails for an order that is not there
     try {
         writeLocal("404/24", "404/24");
         FAIL() << "a missing order was written";
     } catch (const UserError& error) {
         EXPECT_EQ(error.message(), "Zakázka číslo  404/24  nebyla nalezena.  Převod nebude proveden.");
     }
-    EXPECT_FALSE(QFile::exists(stale.filePath));
+    test::putOrder(inst.session, kAlias1, "999", "old", kIntake);
 
     // a file that carries another number is refused by the local reader
     const WrittenTransfer other = writeLocal("999", "999");
@@ -502,8 +517,11 @@ TEST_F(TransferFileTest, AStaleFileIsNeverReadForThisTransfer)
     EXPECT_FALSE(hasOrderRows(kAlias2, "999"));
 
     // a writer that cannot write says so
-    QFile::remove(other.filePath);
-    QDir().mkpath(other.filePath + "/blocked");
+    discardStaging(other);
+    EXPECT_FALSE(QFileInfo::exists(other.stagingDirectory));
+    EXPECT_EQ(QDir(staging()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList()); // nothing left over
+    QDir(staging()).removeRecursively();
+    ASSERT_TRUE(QFile(staging().chopped(1)).open(QIODevice::WriteOnly)); // IMPORT is a file: nothing can be staged
     test::putOrder(inst.session, kAlias1, "6/24", "b", kIntake);
     try {
         writeLocal("6/24", "6/24");
@@ -534,11 +552,37 @@ TEST_F(TransferFileTest, AFailureHalfWayLeavesSourceAndTargetAsTheyWere)
     EXPECT_FALSE(readRow(inst.session, kAlias1, "Prehledy.DB", "20/24").isEmpty());
 }
 
-TEST_F(TransferFileTest, SourcePhotographsGoOnlyOnceTheCopyIsComplete)
+TEST_F(TransferFileTest, SourcePhotographsGoOnlyOnceTheCopyIsCompleteAndNoOrderListsThem)
 {
     test::putOrder(inst.session, kAlias1, "21/24", "src", kIntake, {"FOTO\\FOTO2024\\21_24_1.JPG"});
+    test::putOrder(inst.session, kAlias1, "22/24", "src", kIntake, {"FOTO\\FOTO2024\\22_24_1.JPG"});
     putPhotos(inst.dataDirectory("DATA"), "21_24_1", true, true, 6);
-    ReadOrderTransfer(inst.session, localRead(writeLocal("21/24", "21/24"), true));
+    putPhotos(inst.dataDirectory("DATA"), "22_24_1", true, true, 7);
+    // the source order still lists its photographs: they stay
+    ReadOrderTransfer(inst.session, localRead(writeLocal("22/24", "22/24"), true));
+    for (const char* photo : {"22_24_1.JPG", "22_24_1_MAX.JPG", "22_24_1_WEB.JPG"})
+        EXPECT_TRUE(QFile::exists(data1(QString("FOTO/FOTO2024/") + photo))) << photo;
+    // the source's rows go in the transaction of the copy, as a transfer with deletion does
+    const WrittenTransfer written = writeLocal("21/24", "21/24");
+    {
+        auto members = store::Transaction::orderTables(kAlias2);
+        for (const auto& m : store::Transaction::orderTables(kAlias1))
+            members.push_back(m);
+        PendingFileWork::prepare(inst.session, kAlias1);
+        members.push_back(PendingFileWork::member(kAlias1));
+        store::Transaction transaction(inst.session, members);
+        ReadTransferRequest request = localRead(written, true);
+        request.transaction = &transaction;
+        ReadOrderTransfer(inst.session, request);
+        for (const auto& m : store::Transaction::orderTables(kAlias1)) {
+            store::Table table(transaction, kAlias1, m.tableName);
+            store::OrderRecords::deleteRow(table, "21/24");
+        }
+        for (const char* photo : {"21_24_1.JPG", "21_24_1_MAX.JPG", "21_24_1_WEB.JPG"})
+            EXPECT_TRUE(QFile::exists(data1(QString("FOTO/FOTO2024/") + photo))) << photo; // not before the commit
+        transaction.commit();
+    }
+    PendingFileWork::finish(inst.session, kAlias1);
     for (const char* photo : {"21_24_1.JPG", "21_24_1_MAX.JPG", "21_24_1_WEB.JPG"})
         EXPECT_FALSE(QFile::exists(data1(QString("FOTO/FOTO2024/") + photo))) << photo;
     for (const char* photo : {"21_24_1_PREV.JPG", "21_24_1_PREV_MAX.JPG", "21_24_1_PREV_WEB.JPG"})
@@ -561,20 +605,17 @@ TEST_F(TransferFileTest, NamesReachingOutsideAreRefusedBeforeAnythingIsWritten)
         {"\\evil.JPG*", {}},
         {"/tmp/evil.JPG*", {}},
         {"FOTO\\FOTO2024\\ok_PREV.JPG*FOTO\\..*", {}},
+        // inside the data directory, but no photograph: a table or a setting would be replaced
+        {"Prijeti.DB*", {}},
+        {"INI\\cislovani_PREV.ini*", {}},
+        {"FOTO\\FOTO2024\\Prehledy.DB*", {}},
         {"", {"..\\evil.pdf", "x"}},
         {"", {"ok.pdf", "x", "Info\\..\\..\\evil.pdf", "y"}},
         {"", {"/etc/evil", "x"}},
         {"", {"C:evil.pdf", "x"}},
     };
     for (const Case& c : cases) {
-        WriteTransferRequest write;
-        write.mode = WriteTransferRequest::Mode::Internet;
-        write.programDirectory = inst.programDirectory();
-        write.source = source();
-        write.sourceNumber = "30/24";
-        write.targetNumber = "30/24";
-        write.branchDirectory = "X";
-        const WrittenTransfer written = WriteOrderTransfer(inst.session, write);
+        const WrittenTransfer written = writeToBranch("30/24", "X");
         editLines(written.filePath, {{224, c.photoLine}});
         // what the other branch staged beside it
         test::writeJpeg(staging("X/evil.JPG"), 1);
@@ -655,4 +696,22 @@ TEST_F(TransferFileTest, MessagesAreSlovakForASlovakLot)
     } catch (const UserError& error) {
         EXPECT_EQ(error.message(), "Zákazka číslo  1/24  nebola nájdená.  Prevod nebude vykonaný.");
     }
+}
+
+// A staged file that is a link would copy any file of the machine into the photographs.
+TEST_F(TransferFileTest, AStagedLinkIsRefusedNotFollowed)
+{
+    test::putOrder(inst.session, kAlias1, "31/24", "h", kIntake);
+    const WrittenTransfer written = writeToBranch("31/24", "Y");
+    editLines(written.filePath, {{224, "FOTO\\FOTO2024\\31_24_1_PREV.JPG*"}});
+    test::writeBytes(inst.root() + "secret.txt", "secret");
+    ASSERT_TRUE(QFile::link(inst.root() + "secret.txt", staging("Y/31_24_1_PREV.JPG")));
+    try {
+        ReadOrderTransfer(inst.session, importRead(written.filePath, "31/24"));
+        FAIL() << "a staged link was followed";
+    } catch (const UserError& error) {
+        EXPECT_TRUE(error.message().contains("nepřípustný název souboru")) << error.message().toStdString();
+    }
+    EXPECT_FALSE(hasOrderRows(kAlias2, "31/24"));
+    EXPECT_FALSE(QFileInfo::exists(data2("FOTO/FOTO2024/31_24_1_PREV.JPG")));
 }

@@ -612,3 +612,27 @@ TEST_F(TransferWindowTest, TheSettingsTabKeepsTheBranchesAndSavesOnClose)
     EXPECT_TRUE(again->Nacist_z_Internetu->isEnabled());
     EXPECT_EQ(again->FileListBox1->count(), 0);
 }
+
+// The copy is stored under the number only when the series could move past
+// it; otherwise the next transfer would be offered the same number.
+TEST_F(TransferWindowTest, ASeriesThatCannotBeAdvancedLeavesNoCopyBehind)
+{
+    putSourceOrder("81/24", {"FOTO\\FOTO2024\\81_24_1.JPG"});
+    test::writeJpeg(data1("FOTO/FOTO2024/81_24_1.JPG"), 3);
+    auto form = open("81/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B3->click();
+    ASSERT_EQ(form->NoveCJ->text(), "1/24");
+    // the settings file becomes something that cannot be written
+    const QString settings = inst.dataDirectory("DATA3") + "INI/cislovani.ini";
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkpath(settings + "/x"));
+    form->BitBtn1->click();
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_NE(inst.dialogs.shown[0].text, kDone);
+    EXPECT_TRUE(readRow(inst.session, "ZURUV3", "Prijeti.DB", "1/24").isEmpty());
+    EXPECT_TRUE(readRow(inst.session, "ZURUV3", "Prehledy.DB", "1/24").isEmpty());
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_FALSE(readRow(inst.session, kAlias1, table, "81/24").isEmpty()) << table;
+    EXPECT_TRUE(QFile::exists(data1("FOTO/FOTO2024/81_24_1.JPG")));
+}

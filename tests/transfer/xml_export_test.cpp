@@ -233,3 +233,14 @@ TEST_F(XmlExportTest, TheCopyDirectoryHasADefault)
     ini.save();
     EXPECT_EQ(OrderXmlExport::copyDirectory(inst.programDirectory()), "/srv/partner/in");
 }
+
+// A document of empty fields would read as a sold vehicle to the partner.
+TEST_F(XmlExportTest, AMissingOrderWritesNothingAndSaysSo)
+{
+    putOrder();
+    inst.context.launch.mode = "XML";
+    inst.context.launch.orderNumber = "999/24";
+    exportOrderXml(inst.context, *inst.data);
+    EXPECT_FALSE(QFileInfo::exists(inst.programDirectory() + "poj.xml"));
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  999/24  neexistuje.  Soubor poj.xml nebyl vytvořen."});
+}

@@ -80,6 +80,10 @@ TEST(ExpiryWatchRules, Thresholds)
         {Kind::Insurance, QDate(2025, 11, 20), 2, QDate(2026, 2, 1)},
         {Kind::Insurance, QDate(2026, 2, 1), 10, QDate(2027, 1, 1)},
         {Kind::Insurance, QDate(2026, 12, 31), 12, QDate(2028, 1, 1)},
+        // a setting no date arithmetic can take: a thousand years ahead, which lists everything
+        {Kind::Stk, QDate(2026, 3, 15), 2147483646, QDate(3026, 3, 1)},
+        {Kind::Insurance, QDate(2026, 3, 15), 2147483647, QDate(3026, 4, 1)},
+        {Kind::Stk, QDate(2026, 3, 15), -2147483647, QDate(1026, 3, 1)},
     };
     for (const Case& c : cases) {
         const auto settings = settingsWith(c.ahead, false);

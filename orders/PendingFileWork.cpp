@@ -1,0 +1,202 @@
+#include "orders/PendingFileWork.h"
+
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/SafeFiles.h"
+#include "store/Layout.h"
+#include "store/OrderRecords.h"
+#include "store/Query.h"
+#include "store/Table.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QtGlobal>
+
+namespace vigilo::orders::PendingFileWork {
+
+const QString kTableName = QStringLiteral("Nedokoncene.DB");
+
+namespace {
+
+namespace OrderRecords = store::OrderRecords;
+namespace SafeFiles = platform::SafeFiles;
+
+const QString kDelete = QStringLiteral("SMAZAT");
+const QString kRename = QStringLiteral("PREJMENOVAT");
+
+const store::TableLayout& layout()
+{
+    static const store::TableLayout table{
+        kTableName,
+        {store::autoinc("PORADI"), store::alpha("AKCE", 12), store::memo("SOUBOR"), store::memo("CIL"),
+         store::alpha("CIS_ZAK", 10)},
+        {{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false}}};
+    return table;
+}
+
+void record(store::Transaction& transaction, const QString& alias, const QString& action, const QString& from,
+            const QString& to, const QString& orderNumber)
+{
+    store::Table pending(transaction, alias, kTableName);
+    pending.open();
+    pending.append();
+    pending.setText(QStringLiteral("AKCE"), action);
+    pending.setText(QStringLiteral("SOUBOR"), from);
+    pending.setText(QStringLiteral("CIL"), to);
+    pending.setText(QStringLiteral("CIS_ZAK"), orderNumber);
+    pending.post();
+}
+
+// Every photograph the alias's orders list now, in one spelling.
+QSet<QString> listedPhotos(store::Session& session, const QString& alias)
+{
+    QSet<QString> listed;
+    store::Query query(session, alias, QStringLiteral("Prehledy.DB"));
+    query.open(QStringLiteral("FOTKY IS NOT NULL AND FOTKY <> ''"));
+    for (query.first(); !query.eof(); query.next()) {
+        for (const QString& entry : OrderRecords::photoEntries(query.text(QStringLiteral("FOTKY"))))
+            listed.insert(OrderRecords::photoKey(entry));
+    }
+    return listed;
+}
+
+QStringList companionsOf(const QString& entry)
+{
+    return {entry, OrderRecords::maxCompanion(entry), OrderRecords::webCompanion(entry)};
+}
+
+class Worker {
+public:
+    Worker(store::Session& session, const QString& alias)
+        : m_directory(session.directoryOf(alias)), m_listed(listedPhotos(session, alias))
+    {
+    }
+
+    void deletePhoto(const QString& entry, const QString& order)
+    {
+        if (!OrderRecords::isPhotoEntry(entry))
+            return skip(entry, order, QStringLiteral("not a photograph's name"));
+        if (m_listed.contains(OrderRecords::photoKey(entry)))
+            return skip(entry, order, QStringLiteral("still listed by an order"));
+        for (const QString& file : companionsOf(entry)) {
+            const QString path = platform::Paths::findExisting(m_directory, file);
+            if (path.isEmpty())
+                continue;
+            if (!SafeFiles::removePlainFile(path))
+                skip(file, order, QStringLiteral("not a regular file, or not removable"));
+        }
+    }
+
+    void renamePhoto(const QString& from, const QString& to, const QString& order)
+    {
+        if (!OrderRecords::isPhotoEntry(from) || !OrderRecords::isPhotoEntry(to))
+            return skip(from, order, QStringLiteral("not a photograph's name"));
+        // Another order still shows these files: it keeps them, this one gets copies.
+        const bool shared = m_listed.contains(OrderRecords::photoKey(from))
+            && OrderRecords::photoKey(from) != OrderRecords::photoKey(to);
+        const QStringList sources = companionsOf(from);
+        const QStringList targets = companionsOf(to);
+        for (int i = 0; i < sources.size(); ++i) {
+            const QString source = platform::Paths::findExisting(m_directory, sources[i]);
+            if (source.isEmpty())
+                continue; // moved already, or never there
+            if (!SafeFiles::isPlainFile(source)) {
+                skip(sources[i], order, QStringLiteral("not a regular file"));
+                continue;
+            }
+            const QString target = platform::Paths::resolve(m_directory, targets[i]);
+            const auto outcome = shared ? SafeFiles::copyNoReplace(source, target)
+                                        : SafeFiles::renameNoReplace(source, target);
+            if (outcome == SafeFiles::Outcome::TargetExists)
+                skip(targets[i], order, QStringLiteral("the new name is taken; the file keeps its old name"));
+            else if (outcome == SafeFiles::Outcome::Failed)
+                skip(sources[i], order, QStringLiteral("could not be renamed"));
+        }
+    }
+
+    QStringList skipped() const { return m_skipped; }
+
+private:
+    void skip(const QString& file, const QString& order, const QString& why)
+    {
+        const QString line = QStringLiteral("%1 (order %2): %3").arg(file, order, why);
+        qWarning("Passed over %s", qPrintable(line));
+        m_skipped << line;
+    }
+
+    QString m_directory;
+    QSet<QString> m_listed;
+    QStringList m_skipped;
+};
+
+} // namespace
+
+namespace {
+QStringList carryOut(store::Session& session, const QString& alias);
+}
+
+void prepare(store::Session& session, const QString& alias)
+{
+    store::Table table(session, alias, kTableName);
+    if (!table.exists())
+        table.create(layout());
+}
+
+store::Transaction::Member member(const QString& alias)
+{
+    return {alias, kTableName};
+}
+
+void recordPhotoDeletion(store::Transaction& transaction, const QString& alias, const QString& entry,
+                         const QString& orderNumber)
+{
+    record(transaction, alias, kDelete, entry, QString(), orderNumber);
+}
+
+void recordPhotoRename(store::Transaction& transaction, const QString& alias, const QString& from,
+                       const QString& to, const QString& orderNumber)
+{
+    record(transaction, alias, kRename, from, to, orderNumber);
+}
+
+QStringList finish(store::Session& session, const QString& alias)
+{
+    try {
+        return carryOut(session, alias);
+    } catch (const UserError& error) {
+        // The records stay; the next run over the alias carries them out.
+        qWarning("File work of %s left for the next run: %s", qPrintable(alias), qPrintable(error.message()));
+        return {error.message()};
+    }
+}
+
+namespace {
+
+QStringList carryOut(store::Session& session, const QString& alias)
+{
+    store::Table pending(session, alias, kTableName);
+    if (!pending.exists())
+        return {};
+    pending.open();
+    pending.first();
+    if (pending.eof())
+        return {};
+    Worker worker(session, alias);
+    while (!pending.eof()) {
+        const QString action = pending.text(QStringLiteral("AKCE"));
+        const QString from = pending.text(QStringLiteral("SOUBOR"));
+        const QString order = pending.text(QStringLiteral("CIS_ZAK"));
+        if (action == kDelete)
+            worker.deletePhoto(from, order);
+        else if (action == kRename)
+            worker.renamePhoto(from, pending.text(QStringLiteral("CIL")), order);
+        // Done (or passed over for good): the record goes.
+        pending.deleteRecord();
+        pending.first();
+    }
+    return worker.skipped();
+}
+
+} // namespace
+
+} // namespace vigilo::orders::PendingFileWork

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "store/Session.h"
+#include "store/Transaction.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vigilo::orders {
+
+// The file steps an operation owes after its rows changed. Each step is
+// recorded in the table "Nedokoncene.DB" of the alias inside the operation's
+// own transaction, so the rows and the record of their file work commit
+// together. After the commit the steps are carried out and their records
+// removed; a crash in between leaves records that the next run over the
+// alias (a repeated command, the next start) carries out. Every step can be
+// repeated: a step already done finds nothing more to do.
+//
+// Only photographs are ever deleted or renamed here: entries shaped as the
+// photo store names them, regular files (never links), with their "_MAX"
+// and "_WEB" companions; and a photograph still listed by an order of the
+// alias is never deleted, nor renamed away from it (it is copied instead).
+namespace PendingFileWork {
+
+extern const QString kTableName; // "Nedokoncene.DB"
+
+// Creates the alias's table when it has none; before the transaction starts.
+void prepare(store::Session& session, const QString& alias);
+store::Transaction::Member member(const QString& alias);
+
+// Inside the transaction: throws EngineError when the alias's table is not part of it.
+void recordPhotoDeletion(store::Transaction& transaction, const QString& alias, const QString& entry,
+                         const QString& orderNumber);
+void recordPhotoRename(store::Transaction& transaction, const QString& alias, const QString& from,
+                       const QString& to, const QString& orderNumber);
+
+// Carries out the recorded steps of the alias in the order recorded.
+// Returns a line for each file passed over (also logged); a missing table
+// is nothing to do. Never throws: what cannot be done now (a locked table)
+// stays recorded for the next run.
+QStringList finish(store::Session& session, const QString& alias);
+
+} // namespace PendingFileWork
+} // namespace vigilo::orders

@@ -1,0 +1,166 @@
+#include "platform/SafeFiles.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vigilo::platform::SafeFiles {
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void copyFailed(const QString& from, const QString& to, const QString& why)
+{
+    throw UserError(QStringLiteral("Cannot copy file %1 to %2: %3")
+                        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), why));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Copies into a new file that did not exist; the caller decides what to do with it.
+void copyInto(const QString& from, const QString& to, const QString& scratch)
+{
+    Descriptor source(::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (source.get() < 0)
+        copyFailed(from, to, reason(errno));
+    struct stat info {};
+    if (::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        copyFailed(from, to, QStringLiteral("not a regular file"));
+    Descriptor target(::open(native(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (target.get() < 0)
+        copyFailed(from, to, reason(errno));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || !writeAll(target.get(), buffer, got)) {
+            const int error = errno;
+            ::unlink(native(scratch).constData());
+            copyFailed(from, to, reason(error));
+        }
+        if (got == 0)
+            break;
+    }
+    if (::fsync(target.get()) != 0 || ::close(target.release()) != 0) {
+        const int error = errno;
+        ::unlink(native(scratch).constData());
+        copyFailed(from, to, reason(error));
+    }
+}
+
+QString scratchBeside(const QString& to)
+{
+    const QFileInfo info(to);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
+}
+
+} // namespace
+
+bool isPlainFile(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void copyReplacing(const QString& from, const QString& to)
+{
+    const QString scratch = scratchBeside(to);
+    copyInto(from, to, scratch);
+    if (std::rename(native(scratch).constData(), native(to).constData()) != 0) {
+        const int error = errno;
+        ::unlink(native(scratch).constData());
+        copyFailed(from, to, reason(error));
+    }
+}
+
+Outcome renameNoReplace(const QString& from, const QString& to)
+{
+    struct stat info {};
+    if (::lstat(native(from).constData(), &info) != 0)
+        return Outcome::SourceMissing;
+    // A hard link made first cannot replace anything; then the old name goes.
+    if (::link(native(from).constData(), native(to).constData()) != 0)
+        return errno == EEXIST ? Outcome::TargetExists : Outcome::Failed;
+    return ::unlink(native(from).constData()) == 0 ? Outcome::Done : Outcome::Failed;
+}
+
+Outcome copyNoReplace(const QString& from, const QString& to)
+{
+    if (!isPlainFile(from))
+        return Outcome::SourceMissing;
+    struct stat info {};
+    if (::lstat(native(to).constData(), &info) == 0)
+        return Outcome::TargetExists;
+    const QString scratch = scratchBeside(to);
+    try {
+        copyInto(from, to, scratch);
+    } catch (const UserError&) {
+        return Outcome::Failed;
+    }
+    const Outcome outcome = renameNoReplace(scratch, to);
+    ::unlink(native(scratch).constData());
+    return outcome;
+}
+
+bool removePlainFile(const QString& path)
+{
+    return isPlainFile(path) && ::unlink(native(path).constData()) == 0;
+}
+
+} // namespace vigilo::platform::SafeFiles

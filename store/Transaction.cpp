@@ -1,0 +1,137 @@
+#include "store/Transaction.h"
+
+#include "store/OrderLayouts.h"
+
+#include <QFileInfo>
+
+namespace vigilo::store {
+namespace {
+
+QString filesMessage(const QString& reason, const QString& paths)
+{
+    return QStringLiteral("%1\nTable: %2").arg(reason, paths);
+}
+
+} // namespace
+
+Transaction::Transaction(Session& session, const std::vector<Member>& members) : m_session(session)
+{
+    for (const Member& member : members) {
+        const QString path = session.tablePath(member.alias, member.tableName);
+        if (!QFileInfo(path).isFile() || find(member.alias, member.tableName))
+            continue;
+        m_files.push_back({member.alias, member.tableName, path, QString()});
+    }
+    if (m_files.empty())
+        return;
+    if (m_files.size() > 9)
+        throw EngineError(filesMessage(QStringLiteral("Too many tables in one transaction."), pathsText()));
+
+    // The first file is the connection's own; the others are attached with
+    // the key that opens them, found (and asked for) as a plain open would.
+    try {
+        m_db = session.open(m_files.front().path);
+    } catch (const EngineError& error) {
+        if (error.message().contains(QLatin1String("\nTable: ")))
+            throw;
+        throw EngineError(filesMessage(error.message(), m_files.front().path));
+    }
+    m_files.front().schema = QStringLiteral("main");
+    for (size_t i = 1; i < m_files.size(); ++i) {
+        Attached& file = m_files[i];
+        QByteArray key;
+        try {
+            session.open(file.path, key); // closed at once: only the key is wanted
+        } catch (const EngineError& error) {
+            if (error.message().contains(QLatin1String("\nTable: ")))
+                throw;
+            throw EngineError(filesMessage(error.message(), file.path));
+        }
+        file.schema = QStringLiteral("t%1").arg(i);
+        Statement attach(m_db.get(), QStringLiteral("ATTACH DATABASE ?1 AS %1 KEY ?2").arg(quoteIdentifier(file.schema)));
+        attach.bindText(1, file.path);
+        attach.bindText(2, std::string_view(key.constData(), static_cast<size_t>(key.size())));
+        try {
+            attach.step();
+        } catch (const EngineError& error) {
+            throw EngineError(filesMessage(error.message(), file.path));
+        }
+        exec(m_db.get(), QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoteIdentifier(file.schema)));
+        exec(m_db.get(), QStringLiteral("PRAGMA %1.synchronous=FULL").arg(quoteIdentifier(file.schema)));
+    }
+    try {
+        exec(m_db.get(), QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const EngineError& error) {
+        throw EngineError(filesMessage(error.message(), pathsText()));
+    }
+    m_active = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::vector<Transaction::Member> Transaction::orderTables(const QString& alias)
+{
+    std::vector<Member> members;
+    for (const TableLayout* layout : {&layouts::prijeti(), &layouts::prehledy(), &layouts::tsVyb(), &layouts::tsCheck()})
+        members.push_back({alias, layout->tableName});
+    return members;
+}
+
+void Transaction::commit()
+{
+    if (!m_active)
+        return;
+    try {
+        exec(m_db.get(), QStringLiteral("COMMIT"));
+    } catch (const EngineError& error) {
+        // A failed commit may leave the transaction open; nothing of it is kept.
+        rollback();
+        throw EngineError(filesMessage(error.message(), pathsText()));
+    }
+    m_active = false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (sqlite3_get_autocommit(m_db.get()) == 0)
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+const Transaction::Attached* Transaction::find(const QString& alias, const QString& tableName) const
+{
+    for (const Attached& file : m_files) {
+        if (file.alias.compare(alias, Qt::CaseInsensitive) == 0
+            && file.tableName.compare(tableName, Qt::CaseInsensitive) == 0)
+            return &file;
+    }
+    return nullptr;
+}
+
+QString Transaction::schemaOf(const QString& alias, const QString& tableName) const
+{
+    const Attached* file = find(alias, tableName);
+    return file ? file->schema : QString();
+}
+
+QString Transaction::pathOf(const QString& alias, const QString& tableName) const
+{
+    const Attached* file = find(alias, tableName);
+    return file ? file->path : QString();
+}
+
+QString Transaction::pathsText() const
+{
+    QStringList paths;
+    for (const Attached& file : m_files)
+        paths << file.path;
+    return paths.join(QStringLiteral(", "));
+}
+
+} // namespace vigilo::store

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "store/Session.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vigilo::store {
+
+// Several table files, of one alias or of several, changed as one: one
+// connection with every file attached and one transaction over them. With the
+// rollback journal SQLite commits the files together through a super-journal,
+// so a crash leaves all of the changes or none.
+//
+// The write locks of every file are taken at the start (BEGIN IMMEDIATE):
+// another program's transaction waits for ours or makes ours fail with
+// "Table is busy." before anything was changed.
+class Transaction {
+public:
+    struct Member {
+        QString alias;
+        QString tableName;
+    };
+
+    // Files that do not exist are left out; a Table on one of them fails to
+    // open as it would outside a transaction.
+    Transaction(Session& session, const std::vector<Member>& members);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // The four order tables of an alias.
+    static std::vector<Member> orderTables(const QString& alias);
+
+    void commit();
+    void rollback();
+    bool isActive() const { return m_active; }
+
+    Session& session() const { return m_session; }
+    sqlite3* connection() const { return m_db.get(); }
+    // The schema name a member's file is attached under; empty when the
+    // file is not part of this transaction.
+    QString schemaOf(const QString& alias, const QString& tableName) const;
+    QString pathOf(const QString& alias, const QString& tableName) const;
+
+private:
+    struct Attached {
+        QString alias;
+        QString tableName;
+        QString path;
+        QString schema;
+    };
+    const Attached* find(const QString& alias, const QString& tableName) const;
+    QString pathsText() const;
+
+    Session& m_session;
+    Connection m_db;
+    std::vector<Attached> m_files;
+    bool m_active = false;
+};
+
+} // namespace vigilo::store

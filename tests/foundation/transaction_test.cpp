@@ -1,0 +1,148 @@
+#include "TestInstallation.h"
+
+#include "store/EngineError.h"
+#include "store/OrderRecords.h"
+#include "store/Table.h"
+#include "store/Transaction.h"
+
+#include <gtest/gtest.h>
+
+using namespace vigilo;
+using namespace vigilo::store;
+
+namespace {
+
+const QString kAlias = QStringLiteral("ZURUV1");
+
+class TransactionTest : public ::testing::Test {
+protected:
+    test::TestInstallation inst;
+
+    void writeOrder(Transaction& tx, const QString& number)
+    {
+        for (const auto& member : Transaction::orderTables(kAlias)) {
+            Table table(tx, kAlias, member.tableName);
+            table.open();
+            table.append();
+            table.setText("CIS_ZAK", number);
+            if (member.tableName == QLatin1String("Prehledy.DB"))
+                table.setInteger("PORADI", 7);
+            table.post();
+        }
+    }
+
+    // What another program sees, through handles of its own.
+    int tablesHolding(const QString& number)
+    {
+        int found = 0;
+        for (const auto& member : Transaction::orderTables(kAlias)) {
+            Table table(inst.session, kAlias, member.tableName);
+            table.open();
+            found += OrderRecords::find(table, number) ? 1 : 0;
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(TransactionTest, RowsOfSeveralTablesAreSeenTogetherOnlyAfterTheCommit)
+{
+    Transaction tx(inst.session, Transaction::orderTables(kAlias));
+    writeOrder(tx, QStringLiteral("1/24"));
+    {
+        Table inside(tx, kAlias, QStringLiteral("prehledy.db"));
+        inside.open();
+        EXPECT_TRUE(OrderRecords::find(inside, QStringLiteral("1/24"))); // the transaction reads its own rows
+    }
+    EXPECT_EQ(tablesHolding(QStringLiteral("1/24")), 0); // nothing half-written shows meanwhile
+    tx.commit();
+    EXPECT_EQ(tablesHolding(QStringLiteral("1/24")), 4);
+}
+
+TEST_F(TransactionTest, AnUncommittedTransactionLeavesEveryTableAsItWas)
+{
+    {
+        Transaction tx(inst.session, Transaction::orderTables(kAlias));
+        writeOrder(tx, QStringLiteral("2/24"));
+        Table prijeti(tx, kAlias, QStringLiteral("Prijeti.DB"));
+        prijeti.open();
+        prijeti.append();
+        prijeti.setText("CIS_ZAK", QStringLiteral("12345678901"));
+        // an error half-way through the operation: the handle goes out of scope uncommitted
+    }
+    EXPECT_EQ(tablesHolding(QStringLiteral("2/24")), 0);
+}
+
+TEST_F(TransactionTest, AnotherProgramsWriteLockRefusesTheWholeTransactionNamingTheTables)
+{
+    Connection other = inst.session.open(inst.session.tablePath(kAlias, QStringLiteral("TScheck.DB")));
+    exec(other.get(), QStringLiteral("BEGIN IMMEDIATE"));
+    inst.session.setBusyTimeout(50);
+    try {
+        Transaction tx(inst.session, Transaction::orderTables(kAlias));
+        FAIL() << "the transaction started beside another program's write";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Table is busy."))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("TScheck.DB"))) << e.message().toStdString();
+    }
+    exec(other.get(), QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(TransactionTest, MissingFilesAreLeftOutAndFailWhenOpened)
+{
+    Transaction tx(inst.session, {{kAlias, QStringLiteral("Prijeti.DB")}, {kAlias, QStringLiteral("Chybi.DB")}});
+    Table missing(tx, kAlias, QStringLiteral("Chybi.DB"));
+    EXPECT_THROW(missing.open(), EngineError);
+    Table outside(tx, kAlias, QStringLiteral("Prehledy.DB")); // not a member: never written outside the transaction
+    EXPECT_THROW(outside.open(), EngineError);
+}
+
+TEST_F(TransactionTest, AProtectedTableTakesPartWithTheKeyThatOpensIt)
+{
+    const QString path = inst.dataDirectory() + QStringLiteral("Tajne.DB");
+    {
+        Connection db = inst.session.open(path, true);
+        inst.session.rekey(db.get(), QStringLiteral("heslo"));
+        exec(db.get(), QStringLiteral("CREATE TABLE Tajne (PORADI INTEGER PRIMARY KEY, CIS_ZAK VARCHAR(10))"));
+    }
+    inst.session.addPassword(QStringLiteral("heslo"));
+    {
+        Transaction tx(inst.session, {{kAlias, QStringLiteral("Prijeti.DB")}, {kAlias, QStringLiteral("Tajne.DB")}});
+        for (const char* name : {"Prijeti.DB", "Tajne.DB"}) {
+            Table table(tx, kAlias, QString::fromLatin1(name));
+            table.open();
+            table.append();
+            table.setText("CIS_ZAK", QStringLiteral("3/24"));
+            table.post();
+        }
+        tx.commit();
+    }
+    EXPECT_TRUE(Session::isProtectedFile(path)); // still encrypted after the attached write
+    Table secret(inst.session, kAlias, QStringLiteral("Tajne.DB"));
+    secret.open();
+    EXPECT_TRUE(OrderRecords::find(secret, QStringLiteral("3/24")));
+}
+
+TEST_F(TransactionTest, TablesOfTwoAliasesCommitTogether)
+{
+    std::vector<Transaction::Member> members = Transaction::orderTables(kAlias);
+    for (const auto& m : Transaction::orderTables(QStringLiteral("ZURUV2")))
+        members.push_back(m);
+    {
+        Transaction tx(inst.session, members);
+        Table source(tx, kAlias, QStringLiteral("Prehledy.DB"));
+        Table target(tx, QStringLiteral("ZURUV2"), QStringLiteral("Prehledy.DB"));
+        source.open();
+        target.open();
+        target.append();
+        target.setText("CIS_ZAK", QStringLiteral("4/24"));
+        target.setInteger("PORADI", 1);
+        target.post();
+        tx.commit();
+    }
+    Table target(inst.session, QStringLiteral("ZURUV2"), QStringLiteral("Prehledy.DB"));
+    target.open();
+    EXPECT_TRUE(OrderRecords::find(target, QStringLiteral("4/24")));
+    EXPECT_EQ(tablesHolding(QStringLiteral("4/24")), 0);
+}

@@ -1,0 +1,218 @@
+#include "ProtectionFixture.h"
+
+#include "environment/TableProtection.h"
+#include "store/EngineError.h"
+#include "store/Sqlite.h"
+
+#include <QFile>
+#include <QProcess>
+
+using namespace vigilo;
+using environment::TableProtection;
+using environment::masterPassword;
+using environment::tablePassword;
+using store::EngineError;
+using store::Session;
+using store::Table;
+
+namespace {
+
+class TableProtectionTest : public ::testing::Test {
+protected:
+    test::TestInstallation inst;
+    QString code = inst.context.identity.installationCode;
+    Table cashBook{inst.session, QStringLiteral("ZURUV1"), QStringLiteral("Pokladna.DB")};
+    TableProtection protection{inst.session, inst.dialogs, inst.programDirectory(), code};
+
+    // The schema as the engine keeps it: tables, indexes and their texts.
+    QStringList schemaOf(const QString& path)
+    {
+        store::Connection db = inst.session.open(path);
+        store::Statement list(db.get(), QStringLiteral("SELECT type || ' ' || name || ' ' || coalesce(sql, '') "
+                                                       "FROM sqlite_master ORDER BY name"));
+        QStringList entries;
+        while (list.step())
+            entries << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
+        return entries;
+    }
+
+    // Runs the sqlcipher shell on a table with a key pragma; its output, or
+    // nothing when the shell reports an error.
+    std::optional<QString> shellCount(const QString& path, const QByteArray& keyPragma)
+    {
+        QProcess shell;
+        shell.start(test::sqlcipherShell(), {path});
+        shell.write(keyPragma + "\nSELECT count(*) FROM Pokladna;\n");
+        shell.closeWriteChannel();
+        if (!shell.waitForFinished(10000) || shell.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    }
+};
+
+} // namespace
+
+TEST_F(TableProtectionTest, ThePasswordGoesOnAndComesOffWithRowsIndexesAndTheHandleAsTheyWere)
+{
+    test::appendRows(cashBook, {"1/24", "2/24", "3/24"});
+    cashBook.open();
+    cashBook.last();
+    cashBook.deleteRecord(); // the next PORADI is 4 only while the table remembers 3 was issued
+    cashBook.close();
+    const QString path = cashBook.path();
+    const QStringList schema = schemaOf(path);
+    const QString password = tablePassword(code);
+
+    enum class Handle { Closed, Open, Exclusive };
+    for (const Handle before : {Handle::Closed, Handle::Open, Handle::Exclusive}) {
+        for (const QString& next : {password, QString()}) {
+            SCOPED_TRACE(testing::Message() << "handle " << static_cast<int>(before)
+                                            << (next.isEmpty() ? " removing" : " setting"));
+            if (before == Handle::Open)
+                cashBook.open();
+            if (before == Handle::Exclusive)
+                cashBook.openExclusive();
+            TableProtection::setPassword(cashBook, next);
+            EXPECT_EQ(cashBook.isOpen(), before != Handle::Closed);
+            EXPECT_EQ(cashBook.isExclusive(), before == Handle::Exclusive);
+            cashBook.close();
+
+            EXPECT_EQ(TableProtection::isProtected(cashBook), !next.isEmpty());
+            EXPECT_EQ(test::fileBytes(path).startsWith(QByteArray("SQLite format 3", 16)), next.isEmpty());
+            EXPECT_EQ(schemaOf(path), schema);
+            EXPECT_EQ(test::orderNumbers(cashBook), QStringList({"1/24", "2/24"}));
+            EXPECT_TRUE(test::scratchFiles(inst.dataDirectory()).isEmpty());
+        }
+    }
+    cashBook.open();
+    cashBook.append();
+    cashBook.setText("CIS_ZAK", "4/24");
+    cashBook.post();
+    EXPECT_EQ(cashBook.integer("PORADI"), 4);
+}
+
+TEST_F(TableProtectionTest, AKeyedTableOrOneThatCannotBeReadCountsAsProtected)
+{
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> content; // nullopt: no file at all
+        bool isProtected;
+    };
+    const Case cases[] = {
+        {"a plain table", test::fileBytes(cashBook.path()), false},
+        {"no file", std::nullopt, true},
+        {"shorter than a header", QByteArray("SQLite"), true},
+        {"something else", QByteArray(4096, 'x'), true},
+    };
+    for (const Case& c : cases) {
+        Table table(inst.session, "ZURUV1", "Jina.DB");
+        QFile::remove(table.path());
+        if (c.content) {
+            QFile file(table.path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.content);
+        }
+        EXPECT_EQ(TableProtection::isProtected(table), c.isProtected) << c.what;
+    }
+    TableProtection::setPassword(cashBook, tablePassword(code));
+    EXPECT_TRUE(TableProtection::isProtected(cashBook)) << "a keyed table";
+}
+
+TEST_F(TableProtectionTest, AFailureMidwayLeavesTheOldTableWhole)
+{
+    // Enough rows for many pages; the last leaf page is then damaged, so the
+    // copy fails after it has begun, while the open reads only the first rows.
+    const QString path = cashBook.path();
+    {
+        store::Connection db = inst.session.open(path);
+        store::exec(db.get(), QStringLiteral("BEGIN"));
+        store::Statement insert(db.get(), QStringLiteral("INSERT INTO Pokladna (CIS_ZAK, TEXT) VALUES (?, ?)"));
+        for (int i = 1; i <= 2000; ++i) {
+            insert.bindText(1, QStringLiteral("%1/24").arg(i));
+            insert.bindText(2, QString(80, QLatin1Char('x')));
+            insert.step();
+            insert.reset();
+        }
+        store::exec(db.get(), QStringLiteral("COMMIT"));
+    }
+    QByteArray bytes = test::fileBytes(path);
+    const int pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    qsizetype lastLeaf = -1;
+    for (qsizetype page = pageSize; page < bytes.size(); page += pageSize) {
+        if (bytes[page] == 0x0D) // a leaf page of a table
+            lastLeaf = page;
+    }
+    ASSERT_GT(lastLeaf, bytes.size() / 2);
+    bytes[lastLeaf] = static_cast<char>(0xFF);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    EXPECT_THROW(TableProtection::setPassword(cashBook, tablePassword(code)), EngineError);
+    EXPECT_FALSE(cashBook.isOpen());
+    EXPECT_EQ(test::fileBytes(path), bytes);
+    EXPECT_FALSE(TableProtection::isProtected(cashBook));
+    EXPECT_TRUE(test::scratchFiles(inst.dataDirectory()).isEmpty());
+    EXPECT_FALSE(test::isHeld(path)); // the exclusive open was let go
+}
+
+TEST_F(TableProtectionTest, AProtectedTableOpensOnlyWithItsPasswordInAnEngineHardenedTheSameWay)
+{
+    if (test::sqlcipherShell().isEmpty())
+        GTEST_SKIP() << "the sqlcipher shell is the outside reader";
+    test::appendRows(cashBook, {"1/24"});
+    protection.protect(cashBook);
+    EXPECT_EQ(inst.dialogs.texts(), QStringList({"Tabulka  Pokladna.DB BYLA ZAŠIFROVÁNA"}));
+    const QString path = cashBook.path();
+    const QString password = tablePassword(code);
+
+    // The stock shell given the table password alone...
+    EXPECT_EQ(shellCount(path, "PRAGMA key='" + password.toUtf8() + "';"), std::nullopt);
+    // ...and given the key this engine makes of it.
+    EXPECT_EQ(shellCount(path, "PRAGMA key=\"" + inst.session.keyFor(password) + "\";"), QStringLiteral("1"));
+
+    struct Engine {
+        const char* what;
+        QString master; // empty: never hardened
+        bool opens;
+    };
+    const Engine engines[] = {
+        {"standard engine", QString(), false},
+        {"hardened with another installation's code", masterPassword("JINY0002"), false},
+        {"hardened with the same master password", masterPassword(code), true},
+    };
+    for (const Engine& engine : engines) {
+        Session session;
+        session.setAlias("ZURUV1", inst.dataDirectory());
+        if (!engine.master.isEmpty()) {
+            ASSERT_EQ(session.harden(engine.master), 0);
+        }
+        session.addPassword(password);
+        Table table(session, "ZURUV1", "Pokladna.DB");
+        if (engine.opens) {
+            EXPECT_EQ(test::orderNumbers(table), QStringList({"1/24"})) << engine.what;
+        } else {
+            try {
+                table.open();
+                ADD_FAILURE() << engine.what << " opened the table";
+            } catch (const EngineError& e) {
+                EXPECT_TRUE(e.message().startsWith("Invalid password or damaged table.")) << engine.what;
+            }
+        }
+    }
+
+    // A connection that attaches the table takes the same key.
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const store::Connection db(raw);
+    store::Statement attach(db.get(), QStringLiteral("ATTACH DATABASE ? AS cash KEY ?"));
+    attach.bindText(1, path);
+    const QByteArray key = inst.session.keyFor(password);
+    attach.bindText(2, std::string_view(key.constData(), static_cast<size_t>(key.size())));
+    attach.step();
+    store::Statement read(db.get(), QStringLiteral("SELECT CIS_ZAK FROM cash.Pokladna"));
+    ASSERT_TRUE(read.step());
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(read.get(), 0)), "1/24");
+}
