@@ -564,3 +564,44 @@ TEST(HostileServerTest, AListedNameReachingOutOfTheInboxIsSkippedAndLeftOnTheSer
     EXPECT_FALSE(sent.contains("abs.xxx"));
     EXPECT_EQ(progress.value, 4);
 }
+
+// The import holds the number from its check to the commit: a series that
+// cannot move on leaves no order behind, and the received file stays for a repeat.
+TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
+{
+    test::TestInstallation inst;
+    test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5), {"FOTO\\FOTO2024\\5_24_1.JPG"});
+    test::writeJpeg(platform::Paths::resolve(inst.dataDirectory("DATA2"), "FOTO/FOTO2024/5_24_1.JPG"), 4);
+    orders::WriteTransferRequest write;
+    write.mode = orders::WriteTransferRequest::Mode::Internet;
+    write.programDirectory = inst.programDirectory();
+    write.source = {"ZURUV2", inst.dataDirectory("DATA2")};
+    write.sourceNumber = "5/24";
+    write.targetNumber = "5/24";
+    write.branchDirectory = "ZLIN";
+    orders::WriteOrderTransfer(inst.session, write);
+    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    const QString settings = inst.dataDirectory("DATA") + "INI/cislovani.ini";
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkpath(settings + "/x"));
+
+    transfer::BranchImport import(inst.session, inst.dialogs, inst.clock, inbox,
+                                  {"ZURUV1", inst.dataDirectory("DATA")}, inst.root(), false,
+                                  environment::Language::Czech);
+    transfer::ImportRequest request{"5_24.xxx", "1/24", false, true};
+    EXPECT_FALSE(import.import(request));
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_NE(inst.dialogs.shown[0].text, kDone);
+    EXPECT_TRUE(test::readRow(inst.session, "ZURUV1", "Prehledy.DB", "1/24").isEmpty());
+    EXPECT_TRUE(QFile::exists(inbox + "/5_24.xxx"));
+    EXPECT_TRUE(QFile::exists(inbox + "/5_24_1_PREV.JPG"));
+
+    ASSERT_TRUE(QDir(settings).removeRecursively());
+    inst.dialogs.clear();
+    EXPECT_TRUE(import.import(request));
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_FALSE(test::readRow(inst.session, "ZURUV1", "Prehledy.DB", "1/24").isEmpty());
+    EXPECT_TRUE(QFile::exists(platform::Paths::resolve(inst.dataDirectory("DATA"), "FOTO/FOTO2024/5_24_1_PREV.JPG")));
+    EXPECT_TRUE(QDir(inbox).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(platform::IniFile(settings).text("Zprostredkovani", "Poradi"), "2");
+}
