@@ -1,3 +1,4 @@
+#include "PrevDoProstr_Form/ConnectionInfo.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/RuntimeDirectory.h"
@@ -20,13 +21,16 @@ namespace {
 
 const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]]\n"
                       "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
+                      "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
                       "       vigilo-admin --help\n"
                       "\n"
                       "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
                       "      with PRG/Print/Print_Taliso.exe linked to the vigilo-print beside this tool;\n"
                       "      --demo fills DATA with a demo lot around today (or the day given).\n"
                       "dump  prints the rows of a table of a data directory field by field,\n"
-                      "      only the rows of one order when CIS_ZAK is given.\n";
+                      "      only the rows of one order when CIS_ZAK is given.\n"
+                      "vymena-info  writes the exchange's connection-information file, scrambled\n"
+                      "      with the keys of PRGDIR/Vigilo.ini [Vymena], to standard output.\n";
 
 // A wrong command line: what was wrong, then how it goes.
 int usage(const QString& problem = {})
@@ -121,6 +125,18 @@ int init(const QStringList& args)
     return 0;
 }
 
+int vymenaInfo(const QStringList& args)
+{
+    transfer::ConnectionInfo info;
+    info.server = args[1];
+    info.user = args[2];
+    info.password = args[3];
+    info.tls = args.value(4) == QLatin1String("--tls");
+    const QByteArray file = transfer::makeInformationFile(info, transfer::ExchangeConfig::read(args[0]));
+    std::fwrite(file.constData(), 1, static_cast<size_t>(file.size()), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -143,6 +159,8 @@ int main(int argc, char* argv[])
                 return usage(QStringLiteral("dump wants a data directory, a table and perhaps an order number"));
             return dump(args[1], args[2], args.value(3));
         }
+        if (args.value(0) == QLatin1String("vymena-info") && (args.size() == 5 || (args.size() == 6 && args[5] == QLatin1String("--tls"))))
+            return vymenaInfo(args.mid(1));
     } catch (const UserError& error) {
         std::fprintf(stderr, "vigilo-admin: %s\n", qPrintable(error.message()));
         return 1;

@@ -13,6 +13,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     void warning(const QString& text, const QString& caption) override;
+    void rightAlignedWarning(const QString& text, const QString& caption) override;
     void message(const QString& text) override;
     void information(const QString& text) override;
     bool question(const QString& text, const QString& caption) override;

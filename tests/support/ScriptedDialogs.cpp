@@ -7,6 +7,11 @@ void ScriptedDialogs::warning(const QString& text, const QString& caption)
     shown.push_back({Kind::Warning, text, caption});
 }
 
+void ScriptedDialogs::rightAlignedWarning(const QString& text, const QString& caption)
+{
+    shown.push_back({Kind::Warning, text, caption, true});
+}
+
 void ScriptedDialogs::message(const QString& text)
 {
     shown.push_back({Kind::Message, text, {}});

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -580,6 +581,57 @@ TEST_F(TransferWindowTest, ASlovakLotGetsSlovakMessages)
                                                  "Prenos zákazky bol vykonaný."}));
     EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornenie ...");
     EXPECT_EQ(inst.dialogs.shown[1].caption, "Upozornenie");
+}
+
+TEST_F(TransferWindowTest, TheSettingsTabKeepsTheBranchesAndSavesOnClose)
+{
+    inst.writeFile("DATA/Firmy_prenos.txt", {"PRAHA"});
+    auto form = open("", "NASTAVENI");
+    EXPECT_FALSE(form->Firmy_adr->isVisibleTo(form.get()));
+    form->Pridat->click();
+    EXPECT_TRUE(form->Firmy_adr->isVisibleTo(form.get()));
+    QTest::keyClicks(form->Firmy_adr, "zlin");
+    form->Firmy_adrExit(); // the field loses the focus
+    EXPECT_EQ(form->Firmy_adr->text(), "");
+    EXPECT_FALSE(form->Firmy_adr->isVisibleTo(form.get()));
+    EXPECT_EQ(platform::TextFile::readLines(data1("Firmy_prenos.txt")).value(), QStringList({"PRAHA", "ZLIN"}));
+
+    // a name that would reach outside its directory is refused
+    form->Pridat->click();
+    form->Firmy_adr->setText("..\\X");
+    form->Firmy_adrExit();
+    ASSERT_EQ(inst.dialogs.texts().size(), 1);
+    EXPECT_TRUE(inst.dialogs.texts()[0].startsWith("Název adresáře pro přenos \"..\\X\""));
+    EXPECT_EQ(form->Firmy_LBox->count(), 2);
+    form->Firmy_adr->clear();
+
+    form->Firmy_LBox->setCurrentRow(0);
+    form->Odstranit->click();
+    EXPECT_EQ(platform::TextFile::readLines(data1("Firmy_prenos.txt")).value(), QStringList({"ZLIN"}));
+
+    form->Vlastni_Adr->setText("../BRNO");
+    inst.dialogs.clear();
+    form->BitBtn4->click();
+    EXPECT_EQ(inst.dialogs.texts().size(), 1);
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_FALSE(QFile::exists(inst.root() + "BRNO"));
+
+    form->Vlastni_Adr->clear();
+    QTest::keyClicks(form->Vlastni_Adr, "brno");
+    EXPECT_EQ(form->Vlastni_Adr->text(), "BRNO"); // one word in upper case
+    form->OnlinePrenos->setChecked(true);
+    form->BitBtn4->click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    const platform::IniFile ini(data1("INI/Parametry.ini"));
+    EXPECT_EQ(ini.text("Ostatni", "Prenos_Internet"), "BRNO");
+    EXPECT_TRUE(ini.flag("Ostatni", "Prenos_online", false));
+    EXPECT_TRUE(QFileInfo(inst.programDirectory() + "IMPORT/BRNO").isDir());
+
+    // the next start knows the own branch on the Import tab
+    auto again = open("", "IMPORT");
+    EXPECT_EQ(again->User_FTP->text(), "BRNO");
+    EXPECT_TRUE(again->Nacist_z_Internetu->isEnabled());
+    EXPECT_EQ(again->FileListBox1->count(), 0);
 }
 
 // The copy is stored under the number only when the series could move past
