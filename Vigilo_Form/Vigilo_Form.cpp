@@ -3,6 +3,7 @@
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
 #include "environment/Rights.h"
+#include "orders/PendingFileWork.h"
 #include "platform/Paths.h"
 #include "print/WatchPrint.h"
 #include "store/EngineError.h"
@@ -152,6 +153,9 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
         setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
         m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
         requireOneDataDirectory();
+        // An operation killed after its commit owes file work that a repeated
+        // command cannot reach (its order is already gone or renumbered).
+        orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
     } catch (const UserError& error) {
         // The engine's own message; the rest of the preparation cannot run.
         reportEngineError(error);

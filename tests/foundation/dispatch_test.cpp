@@ -2,11 +2,14 @@
 
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
+#include "orders/PendingFileWork.h"
 #include "store/OrderLayouts.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -131,4 +134,32 @@ TEST_F(DispatchTest, TablesAndSettingsFromTwoDirectoriesRefuseToStart)
     EXPECT_TRUE(text.contains(inst.dataDirectory("DATA2")) && text.contains(inst.dataDirectory("DATA")))
         << text.toStdString();
     EXPECT_TRUE(ran.empty());
+}
+
+// A deletion killed after its commit leaves its order gone and its
+// photographs owed: repeating the command only finds no order, so the start
+// itself does the file work.
+TEST_F(DispatchTest, FileWorkLeftByAKilledOperationIsDoneAtTheNextStart)
+{
+    const QString photos = inst.dataDirectory() + "FOTO/FOTO2024/";
+    QDir().mkpath(photos);
+    for (const char* name : {"70_1.JPG", "70_1_MAX.JPG"}) {
+        QFile file(photos + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    orders::PendingFileWork::prepare(inst.session, "ZURUV1");
+    {
+        store::Transaction tx(inst.session, {orders::PendingFileWork::member("ZURUV1")});
+        orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70/24");
+        tx.commit();
+    }
+
+    auto form = makeForm();
+    EXPECT_TRUE(form->FormCreate("SMAZAT*70/24"));
+
+    EXPECT_FALSE(QFile::exists(photos + "70_1.JPG"));
+    EXPECT_FALSE(QFile::exists(photos + "70_1_MAX.JPG"));
+    store::Table pending(inst.session, "ZURUV1", orders::PendingFileWork::kTableName);
+    pending.open();
+    EXPECT_TRUE(pending.isEmpty());
 }
