@@ -137,9 +137,8 @@ QStringList carryOut(store::Session& session, const QString& alias);
 
 void prepare(store::Session& session, const QString& alias)
 {
-    store::Table table(session, alias, kTableName);
-    if (!table.exists())
-        table.create(layout());
+    // Two programs may both find the table missing: neither replaces the other's.
+    store::Table(session, alias, kTableName).createIfMissing(layout());
 }
 
 store::Transaction::Member member(const QString& alias)

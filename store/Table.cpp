@@ -9,8 +9,12 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace vigilo::store {
 namespace {
@@ -623,14 +627,13 @@ void Table::setNull(const QString& field)
     setValue(m_columns->require(field), Value{});
 }
 
-void Table::create(const TableLayout& layout)
+std::pair<QString, QString> Table::buildBeside(const TableLayout& layout)
 {
     close();
     const QString target = m_session.tablePath(m_alias, m_tableName);
     const QFileInfo info(target);
     if (!QDir().mkpath(info.absolutePath()))
         throw EngineError(QStringLiteral("Cannot create directory %1").arg(info.absolutePath()));
-    // Build beside the target and move it in whole, so a failure leaves the old table.
     const QString scratch = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
         + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".new");
     try {
@@ -662,14 +665,37 @@ void Table::create(const TableLayout& layout)
                                     index.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString()));
         }
         exec(db.get(), QStringLiteral("COMMIT"));
-        db.reset();
-        QFile::remove(target + QStringLiteral("-journal"));
-        if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0)
-            throw EngineError(QStringLiteral("Cannot replace table %1").arg(target));
     } catch (...) {
         QFile::remove(scratch);
         throw;
     }
+    return {scratch, target};
+}
+
+void Table::create(const TableLayout& layout)
+{
+    // Built beside the target and moved in whole, so a failure leaves the old table.
+    const auto [scratch, target] = buildBeside(layout);
+    QFile::remove(target + QStringLiteral("-journal"));
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(scratch);
+        throw EngineError(QStringLiteral("Cannot replace table %1").arg(target));
+    }
+}
+
+bool Table::createIfMissing(const TableLayout& layout)
+{
+    if (exists())
+        return false;
+    const auto [scratch, target] = buildBeside(layout);
+    // A link cannot replace a file: of two programs creating the table at
+    // once, the second keeps the first one's table (and what it wrote into it).
+    const bool made = ::link(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) == 0;
+    const int error = errno;
+    QFile::remove(scratch);
+    if (!made && error != EEXIST)
+        throw EngineError(QStringLiteral("Cannot create table %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(error))));
+    return made;
 }
 
 } // namespace vigilo::store
