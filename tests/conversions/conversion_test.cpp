@@ -354,6 +354,7 @@ TEST_F(ConversionTest, NumbersThatCannotBeStoredAreRefusedBeforeAnythingIsWritte
         {"PREC-ZAK", "..\\..\\..\\",
          "Číslo zakázky  ..\\..\\..\\  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."},
         {"PREC-ZAK", "5:24", "Číslo zakázky  5:24  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."},
+        {"PREC-ZAK", ".5", "Číslo zakázky  .5  začíná tečkou a soubory zakázky podle něj pojmenovat nelze.  Nic nebylo změněno."},
     };
     for (const Case& c : cases) {
         MaintenanceRequest r = request(c.mode, "5/24");
