@@ -173,7 +173,8 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
         protectPersonalData();
         m_data.QueryPrehledy.open();
         setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
-        // File work an interrupted operation still owes is done before anything else.
+        // An operation killed after its commit owes file work that a repeated
+        // command cannot reach (its order is already gone or renumbered).
         orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
     } catch (const UserError& error) {
         // The engine's own message; the rest of the preparation cannot run.

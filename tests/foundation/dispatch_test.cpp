@@ -180,19 +180,30 @@ TEST_F(DispatchTest, TablesAndSettingsFromTwoDirectoriesRefuseToStart)
     EXPECT_TRUE(ran.empty());
 }
 
-// A crash after an operation's commit leaves file work recorded; the next start does it.
-TEST_F(DispatchTest, TheStartFinishesFileWorkAnInterruptedOperationOwes)
+// A deletion killed after its commit leaves its order gone and its
+// photographs owed: repeating the command only finds no order, so the start
+// itself does the file work.
+TEST_F(DispatchTest, FileWorkLeftByAKilledOperationIsDoneAtTheNextStart)
 {
-    const QString photo = inst.dataDirectory() + "FOTO/FOTO2024/70_1.JPG";
-    QDir().mkpath(QFileInfo(photo).absolutePath());
-    QFile(photo).open(QIODevice::WriteOnly);
+    const QString photos = inst.dataDirectory() + "FOTO/FOTO2024/";
+    QDir().mkpath(photos);
+    for (const char* name : {"70_1.JPG", "70_1_MAX.JPG"}) {
+        QFile file(photos + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     orders::PendingFileWork::prepare(inst.session, "ZURUV1");
     {
         store::Transaction tx(inst.session, {orders::PendingFileWork::member("ZURUV1")});
-        orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70");
+        orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70/24");
         tx.commit();
     }
+
     auto form = makeForm();
-    form->FormCreate("HLIDANI");
-    EXPECT_FALSE(QFileInfo::exists(photo));
+    EXPECT_TRUE(form->FormCreate("SMAZAT*70/24"));
+
+    EXPECT_FALSE(QFile::exists(photos + "70_1.JPG"));
+    EXPECT_FALSE(QFile::exists(photos + "70_1_MAX.JPG"));
+    store::Table pending(inst.session, "ZURUV1", orders::PendingFileWork::kTableName);
+    pending.open();
+    EXPECT_TRUE(pending.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeDirectory.h"
+#include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -266,4 +267,23 @@ TEST(RuntimeDirectory, IsAPrivateDirectoryOfThisUserNeverALinkOrAFile)
     EXPECT_TRUE(besideFile.startsWith(own + "-")) << besideFile.toStdString();
     EXPECT_NE(besideFile, besideLink);
     EXPECT_TRUE(QFileInfo(besideFile).isDir());
+// A rename is a link and an unlink; a kill between them leaves the file
+// under both names, and repeating the rename must finish it, not refuse it.
+TEST(SafeFiles, RenamingNeverReplacesButCompletesAnInterruptedRename)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.JPG");
+    const QString b = dir.filePath("b.JPG");
+    const QString c = dir.filePath("c.JPG");
+    writeBytes(a, "photo");
+    writeBytes(c, "another");
+
+    EXPECT_EQ(SafeFiles::renameNoReplace(a, c), SafeFiles::Outcome::TargetExists);
+    EXPECT_EQ(readBytes(c), "another");
+
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+    EXPECT_EQ(SafeFiles::renameNoReplace(a, b), SafeFiles::Outcome::Done);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(readBytes(b), "photo");
+    EXPECT_EQ(SafeFiles::renameNoReplace(a, b), SafeFiles::Outcome::SourceMissing);
 }

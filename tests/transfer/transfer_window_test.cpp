@@ -2,15 +2,19 @@
 #include "TestInstallation.h"
 
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "orders/Numbering.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderLayouts.h"
+#include "store/OrderRecords.h"
+#include "store/Sqlite.h"
 #include "store/Table.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -21,10 +25,12 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace vigilo;
 using test::readRow;
@@ -365,6 +371,78 @@ TEST_F(TransferWindowTest, AFailedTransferKeepsTheSourceAndTheWindow)
     EXPECT_TRUE(QFile::exists(data1("FOTO/FOTO2024/80_24_1.JPG")));
     EXPECT_TRUE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
     EXPECT_EQ(series("DATA2", "Poradi"), "1");
+}
+
+// Another workstation deletes (or moves elsewhere) the order while this
+// transfer waits for the target's series: the transfer must not bring a
+// second copy of it to life in the target.
+TEST_F(TransferWindowTest, AnOrderGoneWhileTheTransferWaitedIsNotCopied)
+{
+    putSourceOrder("81/24");
+    auto form = open("81/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B2->click();
+    ASSERT_EQ(form->NoveCJ->text(), "1/24");
+
+    auto seriesHeld = std::make_unique<orders::NumberingSeries::Lock>(
+        inst.dataDirectory("DATA2") + "INI/cislovani.ini", environment::Language::Czech);
+    std::thread other([&] {
+        // Once this transfer has written its file it waits for the series.
+        const QString staging = inst.programDirectory() + "IMPORT/";
+        for (int i = 0; i < 1000; ++i) {
+            if (!QDir(staging).entryList({"Prenos-*"}, QDir::Dirs).isEmpty())
+                break;
+            QThread::msleep(10);
+        }
+        QThread::msleep(50);
+        store::Session session;
+        session.setAlias(kAlias1, inst.dataDirectory("DATA"));
+        for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
+            store::Table t(session, kAlias1, QString::fromLatin1(table));
+            store::OrderRecords::deleteRow(t, "81/24");
+        }
+        seriesHeld.reset();
+    });
+    form->BitBtn1->click();
+    other.join();
+
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  81/24  nebyla nalezena.  Převod nebude proveden."});
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 0) << table;
+    EXPECT_EQ(series("DATA2", "Poradi"), "1");
+}
+
+// The wage rows go without a question, so they go with the order: when
+// they cannot (another program writes the wages), nothing goes.
+TEST_F(TransferWindowTest, WageRowsGoInTheOrdersOwnTransaction)
+{
+    inst.setSetting("DALSI", "Evidovat_Mzdy", "1");
+    putSourceOrder("82/24");
+    test::putSparseRow(inst.session, kAlias1, "Mzdy.DB", "82/24", {{"DALSI_NAKLADY", "500"}});
+    store::Connection other = inst.session.open(inst.session.tablePath(kAlias1, "Mzdy.DB"));
+    store::exec(other.get(), "BEGIN IMMEDIATE");
+    inst.session.setBusyTimeout(50);
+
+    auto form = open("82/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B2->click();
+    form->BitBtn1->click();
+
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Table is busy.")) << inst.dialogs.shown[0].text.toStdString();
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    store::exec(other.get(), "ROLLBACK");
+    EXPECT_FALSE(readRow(inst.session, kAlias1, "Prijeti.DB", "82/24").isEmpty());
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Mzdy.DB"), 1);
+    EXPECT_TRUE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
+
+    inst.dialogs.clear();
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_TRUE(readRow(inst.session, kAlias1, "Prijeti.DB", "82/24").isEmpty());
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Mzdy.DB"), 0);
+    EXPECT_FALSE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
 }
 
 TEST_F(TransferWindowTest, TheInternetTransferNeedsAnOwnBranchName)
