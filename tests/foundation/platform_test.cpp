@@ -267,6 +267,8 @@ TEST(RuntimeDirectory, IsAPrivateDirectoryOfThisUserNeverALinkOrAFile)
     EXPECT_TRUE(besideFile.startsWith(own + "-")) << besideFile.toStdString();
     EXPECT_NE(besideFile, besideLink);
     EXPECT_TRUE(QFileInfo(besideFile).isDir());
+}
+
 // A rename is a link and an unlink; a kill between them leaves the file
 // under both names, and repeating the rename must finish it, not refuse it.
 TEST(SafeFiles, RenamingNeverReplacesButCompletesAnInterruptedRename)
