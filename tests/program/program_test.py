@@ -143,14 +143,12 @@ class OutsideAnInstallation(ProgramCase):
 
 class ImportWindows(ProgramCase):
 
-    def test_autovia_window_says_it_is_not_available_and_closes_with_its_button(self):
+    def test_the_autovia_window_opens_for_its_mode(self):
         program = self.start("IMPORT_AUTOVIA")
         with self.screen_kept_on_failure():
-            window = program.find("dialog", re.compile(r"^Import"))
-            program.find("label", "Tento import zatím není v této verzi programu k dispozici.", within=window)
-            program.click(program.find("push button", "Zavřít", within=window))
-            status = program.wait_exit()
-        self.assertEqual(status, 0, program.output())
+            window = program.find("dialog", re.compile(r"Import"))
+            program.find("push button", "Přerušit", within=window)
+        program.stop()
 
 
 class TransferOfAMissingOrder(ProgramCase):

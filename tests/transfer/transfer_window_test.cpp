@@ -430,7 +430,9 @@ TEST_F(TransferWindowTest, WageRowsGoInTheOrdersOwnTransaction)
     form->BitBtn1->click();
 
     ASSERT_EQ(inst.dialogs.shown.size(), 1u);
-    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Table is busy.")) << inst.dialogs.shown[0].text.toStdString();
+    // the engine's busy message, in the user's language
+    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Tabulku právě používá jiný program nebo uživatel."))
+        << inst.dialogs.shown[0].text.toStdString();
     EXPECT_NE(form->result(), QDialog::Accepted);
     store::exec(other.get(), "ROLLBACK");
     EXPECT_FALSE(readRow(inst.session, kAlias1, "Prijeti.DB", "82/24").isEmpty());
