@@ -27,7 +27,7 @@ struct DbaseSpec {
     QList<QVariantList> rows;
     QString type = QStringLiteral("db3");
     QString codepage = QStringLiteral("cp1250");
-    QList<int> deleted;
+    QList<int> deleted = {};
 };
 // Fails the current test when the writer fails.
 void writeDbase(const DbaseSpec& spec);
