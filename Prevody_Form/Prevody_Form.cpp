@@ -366,7 +366,7 @@ void TForm_Prevody::Tisk_smazClick()
     request.reason = Memo_Duvod->toPlainText();
     try {
         print::ProtocolPrint(m_data, m_context.identity, m_context.settings, m_context.clock,
-                             m_context.programDirectory)
+                             m_context.programDirectory, m_context.dialogs)
             .print(request);
     } catch (const UserError& error) {
         m_context.dialogs.message(error.message());

@@ -315,7 +315,8 @@ void TForm_Vigilo::ZavritBtnClick()
 void TForm_Vigilo::TiskBtnClick()
 {
     try {
-        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory)
+        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory,
+                          m_context.dialogs)
             .printDiscountList(m_data.QueryPrehledy);
     } catch (const UserError& error) {
         reportEngineError(error);
@@ -413,7 +414,8 @@ void TForm_Vigilo::BitBtn1Click()
     for (int i = 0; i < STK_ListBox->count(); ++i)
         lines << STK_ListBox->item(i)->text();
     try {
-        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory)
+        print::WatchPrint(m_context.session, m_context.identity, m_context.settings, m_context.programDirectory,
+                          m_context.dialogs)
             .printExpiryList(lines);
     } catch (const UserError& error) {
         reportEngineError(error);

@@ -10,22 +10,10 @@
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 using namespace vigilo;
 
 namespace {
-
-// argv[0] made absolute without resolving links, so an installation may
-// hold a link to the build.
-QString programDirectoryOf(const char* argv0)
-{
-    QString path = QString::fromLocal8Bit(argv0);
-    if (!path.contains(QLatin1Char('/')))
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QDir::current().absoluteFilePath(path)).absolutePath();
-}
 
 void runMode(app::ModeAction action, app::Context& context, store::TData& data)
 {
@@ -64,7 +52,7 @@ int main(int argc, char* argv[])
     // The name, not the display name: Qt appends a display name to every
     // window title, and the windows' captions are exactly their own.
     QApplication::setApplicationName(QStringLiteral("Vigilo"));
-    platform::Paths::setProgramDirectory(programDirectoryOf(argv[0]));
+    platform::Paths::setProgramDirectory(platform::Paths::directoryOfProgram(QString::fromLocal8Bit(argv[0])));
 
     ui::QtDialogs dialogs;
     platform::SystemClock clock;

@@ -124,6 +124,13 @@ QString parentOfDirectory(const QString& directory)
     return {};
 }
 
+QString directoryOfProgram(const QString& argv0)
+{
+    if (!argv0.contains(QLatin1Char('/')))
+        return withTrailingSeparator(QCoreApplication::applicationDirPath());
+    return withTrailingSeparator(QFileInfo(QDir::current().absoluteFilePath(argv0)).absolutePath());
+}
+
 void setProgramDirectory(const QString& directory)
 {
     g_programDirectory = withTrailingSeparator(directory);

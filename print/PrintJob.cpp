@@ -3,7 +3,9 @@
 #include "environment/DataEnvironment.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "print/PrintTexts.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace vigilo::print {
@@ -69,12 +71,20 @@ void createScratchTable(store::Table& table, const std::vector<store::FieldDef>&
     table.open();
 }
 
-bool startPrintProgram(const QString& programDirectory, const QString& parameterText)
+bool startPrintProgram(const QString& programDirectory, const QString& parameterText, ui::Dialogs& dialogs,
+                       environment::Language language)
 {
-    const QString program = platform::Paths::findExisting(programDirectory, QStringLiteral("Print\\Print_Taliso.exe"));
-    if (program.isEmpty() || !QFileInfo(program).isExecutable())
-        return false;
-    return platform::startDetached(program, {parameterText});
+    const QString relative = QStringLiteral("Print\\Print_Taliso.exe");
+    QString program = platform::Paths::findExisting(programDirectory, relative);
+    const bool started =
+        !program.isEmpty() && QFileInfo(program).isExecutable() && platform::startDetached(program, {parameterText});
+    if (!started) {
+        if (program.isEmpty())
+            program = platform::Paths::resolve(programDirectory, relative);
+        dialogs.warning(kPrintProgramNotStarted.in(language).arg(QDir::toNativeSeparators(program)),
+                        environment::kWarningCaption.in(language));
+    }
+    return started;
 }
 
 } // namespace vigilo::print

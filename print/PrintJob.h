@@ -3,6 +3,7 @@
 #include "environment/Settings.h"
 #include "store/Layout.h"
 #include "store/Table.h"
+#include "ui/Dialogs.h"
 
 #include <QString>
 
@@ -29,7 +30,9 @@ void fillCompanyFields(store::Table& table, const environment::InstallationIdent
 void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields);
 
 // Starts PD "Print\Print_Taliso.exe" with the parameter text, detached and
-// not waited for. A missing print program is silent; false then.
-bool startPrintProgram(const QString& programDirectory, const QString& parameterText);
+// not waited for. When it cannot be started at all (missing, not
+// executable) the user is told so, since nothing would be printed; false then.
+bool startPrintProgram(const QString& programDirectory, const QString& parameterText, ui::Dialogs& dialogs,
+                       environment::Language language);
 
 } // namespace vigilo::print

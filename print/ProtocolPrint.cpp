@@ -30,9 +30,9 @@ private:
 
 ProtocolPrint::ProtocolPrint(store::TData& data, const environment::InstallationIdentity& identity,
                              const environment::StartupSettings& settings, const platform::Clock& clock,
-                             QString programDirectory)
+                             QString programDirectory, ui::Dialogs& dialogs)
     : m_data(data), m_identity(identity), m_settings(settings), m_clock(clock),
-      m_programDirectory(std::move(programDirectory))
+      m_programDirectory(std::move(programDirectory)), m_dialogs(dialogs)
 {
 }
 
@@ -123,7 +123,7 @@ bool ProtocolPrint::print(const ProtocolRequest& request)
     const QString parameter = parameterFor(request.mode);
     if (parameter.isEmpty())
         return false;
-    return startPrintProgram(m_programDirectory, parameter);
+    return startPrintProgram(m_programDirectory, parameter, m_dialogs, m_settings.language());
 }
 
 } // namespace vigilo::print

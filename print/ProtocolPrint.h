@@ -4,6 +4,7 @@
 #include "platform/Dates.h"
 #include "store/Layout.h"
 #include "store/TData.h"
+#include "ui/Dialogs.h"
 
 #include <QString>
 
@@ -25,10 +26,10 @@ public:
     // data: the handles of the current environment; the scratch table lives in "ZURUV1".
     ProtocolPrint(store::TData& data, const environment::InstallationIdentity& identity,
                   const environment::StartupSettings& settings, const platform::Clock& clock,
-                  QString programDirectory);
+                  QString programDirectory, ui::Dialogs& dialogs);
 
-    // Fills the scratch table and starts the print program. True when the
-    // print program was started.
+    // Fills the scratch table and starts the print program (one that cannot
+    // be started is reported). True when the print program was started.
     bool print(const ProtocolRequest& request);
 
     // The 35 fields of the protocol row.
@@ -45,6 +46,7 @@ private:
     const environment::StartupSettings& m_settings;
     const platform::Clock& m_clock;
     QString m_programDirectory;
+    ui::Dialogs& m_dialogs;
 };
 
 } // namespace vigilo::print

@@ -47,8 +47,10 @@ std::vector<store::FieldDef> expiryListFields()
 }
 
 WatchPrint::WatchPrint(store::Session& session, const environment::InstallationIdentity& identity,
-                       const environment::StartupSettings& settings, QString programDirectory)
-    : m_session(session), m_identity(identity), m_settings(settings), m_programDirectory(std::move(programDirectory))
+                       const environment::StartupSettings& settings, QString programDirectory,
+                       ui::Dialogs& dialogs)
+    : m_session(session), m_identity(identity), m_settings(settings), m_programDirectory(std::move(programDirectory)),
+      m_dialogs(dialogs)
 {
 }
 
@@ -96,16 +98,16 @@ void WatchPrint::writeExpiryList(const QStringList& lines)
     }
 }
 
-void WatchPrint::printDiscountList(store::Query& listed)
+bool WatchPrint::printDiscountList(store::Query& listed)
 {
     writeDiscountList(listed);
-    startPrintProgram(m_programDirectory, kDiscountListParameters);
+    return startPrintProgram(m_programDirectory, kDiscountListParameters, m_dialogs, m_settings.language());
 }
 
-void WatchPrint::printExpiryList(const QStringList& lines)
+bool WatchPrint::printExpiryList(const QStringList& lines)
 {
     writeExpiryList(lines);
-    startPrintProgram(m_programDirectory, kExpiryListParameters);
+    return startPrintProgram(m_programDirectory, kExpiryListParameters, m_dialogs, m_settings.language());
 }
 
 } // namespace vigilo::print

@@ -4,6 +4,7 @@
 #include "store/Layout.h"
 #include "store/Query.h"
 #include "store/Session.h"
+#include "ui/Dialogs.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,22 +27,24 @@ std::vector<store::FieldDef> expiryListFields();
 class WatchPrint {
 public:
     WatchPrint(store::Session& session, const environment::InstallationIdentity& identity,
-               const environment::StartupSettings& settings, QString programDirectory);
+               const environment::StartupSettings& settings, QString programDirectory, ui::Dialogs& dialogs);
 
     // One record per row of the discount query, from its first row.
     void writeDiscountList(store::Query& listed);
     // One record per line of the list, heading lines included.
     void writeExpiryList(const QStringList& lines);
 
-    // Write, then start the print program; a missing one is silent.
-    void printDiscountList(store::Query& listed);
-    void printExpiryList(const QStringList& lines);
+    // Write, then start the print program; one that cannot be started is
+    // reported. True when it was started.
+    bool printDiscountList(store::Query& listed);
+    bool printExpiryList(const QStringList& lines);
 
 private:
     store::Session& m_session;
     const environment::InstallationIdentity& m_identity;
     const environment::StartupSettings& m_settings;
     QString m_programDirectory;
+    ui::Dialogs& m_dialogs;
 };
 
 } // namespace vigilo::print

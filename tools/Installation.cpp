@@ -10,6 +10,7 @@
 #include "store/Table.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vigilo::tools {
@@ -74,6 +75,15 @@ void refuseExistingInstallation(const QString& base)
             throw UserError(QStringLiteral("%1 already holds an installation (%2 exists); nothing was changed.")
                                 .arg(QDir::toNativeSeparators(base), QFileInfo(found).fileName()));
     }
+}
+
+// Where the main program looks for its print program.
+void installPrintProgram(const QString& programDirectory, const QString& printProgram)
+{
+    makeDir(programDirectory + QStringLiteral("Print"));
+    const QString target = programDirectory + QStringLiteral("Print/Print_Taliso.exe");
+    if (!QFile::link(QFileInfo(printProgram).absoluteFilePath(), target) && !QFile::copy(printProgram, target))
+        throw UserError(QStringLiteral("Cannot install the print program as %1").arg(target));
 }
 
 } // namespace
@@ -142,8 +152,13 @@ void createInstallation(const QString& root, const InstallationOptions& options)
     const QString base = dirWithSlash(root);
     refuseLongDataDirectories(base);
     refuseExistingInstallation(base);
+    if (!options.printProgram.isEmpty() && !QFileInfo(options.printProgram).isExecutable())
+        throw UserError(QStringLiteral("%1 is not an executable print program; nothing was changed.")
+                            .arg(options.printProgram));
     const QString prg = base + QStringLiteral("PRG/");
     makeDir(prg);
+    if (!options.printProgram.isEmpty())
+        installPrintProgram(prg, options.printProgram);
     makeDir(base + QStringLiteral("Data/DataMenu"));
 
     QStringList seznam;

@@ -6,7 +6,8 @@ namespace vigilo::tools {
 
 // Lays out a new installation as the records program would:
 //   ROOT/PRG            Route.ddd (naming DATA), Route_Seznam.ddd,
-//                       Route_Seznam_Zobraz.ddd, Vigilo.ini
+//                       Route_Seznam_Zobraz.ddd, Vigilo.ini,
+//                       Print/Print_Taliso.exe when a print program is given
 //   ROOT/DATA ... DATA_VYUKA   INI/parametry.ini, INI/cislovani.ini,
 //                       the empty order tables, Pokladna.DB, Mzdy.DB
 //   ROOT/Data/DataMenu/BIN.DDD (every right granted to every category)
@@ -15,6 +16,10 @@ struct InstallationOptions {
     QString supplement = QStringLiteral("zapsaná v OR u KS v Brně, oddíl C");
     QString companyId = QStringLiteral("12345678");
     QString currency = QStringLiteral("Kč");
+    // The print program (vigilo-print) the installation's printouts start:
+    // linked, or copied where links are not possible, as PD
+    // "Print/Print_Taliso.exe". Empty: none, printing then says so.
+    QString printProgram;
 };
 
 // Throws UserError, changing nothing, when ROOT already holds any part of an

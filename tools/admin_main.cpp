@@ -6,6 +6,7 @@
 #include "tools/Installation.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -22,7 +23,8 @@ int usage()
                  "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]]\n"
                  "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
                  "\n"
-                 "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu);\n"
+                 "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
+                 "      with PRG/Print/Print_Taliso.exe linked to the vigilo-print beside this tool;\n"
                  "      --demo fills DATA with a demo lot around today (or the day given).\n"
                  "dump  prints the rows of a table of a data directory field by field,\n"
                  "      only the rows of one order when CIS_ZAK is given.\n");
@@ -80,9 +82,17 @@ int init(const QStringList& args)
     if (root.isEmpty() || (today && !demo))
         return usage();
 
-    tools::createInstallation(root);
+    // The print program built beside this tool serves the installation's printouts.
+    tools::InstallationOptions options;
+    const QString printProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vigilo-print"));
+    if (QFileInfo(printProgram).isExecutable())
+        options.printProgram = printProgram;
+    tools::createInstallation(root, options);
     QTextStream out(stdout);
     out << "Installation created in " << QDir(root).absolutePath() << "\n";
+    if (options.printProgram.isEmpty())
+        out << "No vigilo-print beside vigilo-admin: PRG/Print/Print_Taliso.exe is not installed, printing will "
+               "say so.\n";
     if (demo) {
         const QDate day = today.value_or(QDate::currentDate());
         try {

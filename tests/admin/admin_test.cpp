@@ -134,6 +134,11 @@ TEST(AdminInit, LaysOutSixEnvironmentsWithTheProgramDirectory)
         EXPECT_TRUE(vigiloIni.hasKey("Portaly", portal)) << portal;
         EXPECT_EQ(vigiloIni.text("Portaly", portal), "") << portal;
     }
+    // The print program built beside the tool, where the main program starts it.
+    const QFileInfo printProgram(findExisting(prg, "Print\\Print_Taliso.exe"));
+    EXPECT_TRUE(printProgram.isSymLink());
+    EXPECT_TRUE(printProgram.isExecutable());
+    EXPECT_EQ(printProgram.canonicalFilePath(), QFileInfo(VIGILO_BUILD_DIR "/vigilo-print").canonicalFilePath());
 
     const auto identity = environment::InstallationIdentity::read(prg);
     EXPECT_FALSE(identity.tradeName.isEmpty());
@@ -197,6 +202,12 @@ TEST(AdminInit, RejectsMalformedArgumentsAndChangesNothing)
         EXPECT_NE(run.status, 0);
         EXPECT_FALSE(run.err.isEmpty());
     }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // A print program that cannot run is refused before anything is laid out.
+    tools::InstallationOptions options;
+    options.printProgram = dir.filePath("no-such-program");
+    EXPECT_THROW(tools::createInstallation(dir.filePath("d"), options), UserError);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
     const QString fittingRoot = longRoot.chopped(1);

@@ -1,3 +1,4 @@
+#include "../watch/PrintProgramStandIn.h"
 #include "MaintenanceFixture.h"
 
 #include "Prevody_Form/Prevody_Form.h"
@@ -139,6 +140,7 @@ TEST_F(PrevodyFormTest, AWholeDeletionFromThePresetNumberToTheClosedWindow)
     signIn("uzivatel a", "JN", "KLICOVAC");
     inst.dialogs.choices = {2};
     inst.dialogs.answers = {true, true};
+    const test::PrintProgramStandIn printProgram(inst.context.programDirectory);
 
     start("SMAZAT*55");
     EXPECT_EQ(form->CJ->text(), "55");
@@ -176,6 +178,7 @@ TEST_F(PrevodyFormTest, AWholeDeletionFromThePresetNumberToTheClosedWindow)
         EXPECT_EQ(scratch.text("DUVOD_STORNO_VYMAZ"), "Vozidlo zničeno.");
         EXPECT_EQ(scratch.text("DOPROVODNE_NAKLADY"), "700");
     }
+    EXPECT_EQ(printProgram.parameterText(), "TiskPrehledy.DB#Smaz*.pts#M#VymazZak#1##");
 
     QTest::mouseClick(form->OK_BitBtn, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());

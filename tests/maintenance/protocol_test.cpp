@@ -45,7 +45,7 @@ protected:
     bool print(const QString& mode, const QString& typed, bool buyout, const QString& reason = {})
     {
         ProtocolPrint printer(*inst.data, inst.context.identity, inst.context.settings, inst.clock,
-                              inst.programDirectory());
+                              inst.programDirectory(), inst.dialogs);
         return printer.print(ProtocolRequest{mode, typed, buyout, reason});
     }
     // The rows of the scratch table, in ZURUV1.
@@ -156,7 +156,11 @@ TEST_F(ProtocolTest, StartsThePrintProgramWithTheParameterOfTheMode)
     EXPECT_EQ(ProtocolPrint::parameterFor("ZPR-VYK"), "");
     EXPECT_EQ(ProtocolPrint::layout().size(), 35u);
 
-    EXPECT_FALSE(print("SMAZAT", "55", false)); // no print program: silent
+    // Without a print program the user learns that nothing was printed.
+    EXPECT_FALSE(print("SMAZAT", "55", false));
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Tiskový program " + inst.programDirectory()
+                                                + "Print/Print_Taliso.exe nelze spustit. Nic se nevytisklo."});
+    inst.dialogs.clear();
     const QString received = inst.root() + "received.txt";
     QDir().mkpath(inst.programDirectory() + "Print");
     QFile program(inst.programDirectory() + "Print/Print_Taliso.exe");
@@ -166,6 +170,7 @@ TEST_F(ProtocolTest, StartsThePrintProgramWithTheParameterOfTheMode)
     program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(print("ZPR-VYK", "55", false)); // no protocol in other modes
     EXPECT_TRUE(print("STORNO", "55", false));
+    EXPECT_TRUE(inst.dialogs.shown.empty());
     // The program runs detached; give it its time to write.
     QElapsedTimer waited;
     waited.start();

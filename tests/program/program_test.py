@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import warnings
 
@@ -67,8 +68,8 @@ class ProgramCase(unittest.TestCase):
         self.prg = vigilo_atspi.make_installation(BUILD_DIR, root.name, demo=self.demo, today=demo_day)
         self.desktop = desktop()
 
-    def start(self, argument):
-        program = self.desktop.start(self.prg, argument, today=self.today)
+    def start(self, argument, extra_env=None):
+        program = self.desktop.start(self.prg, argument, today=self.today, extra_env=extra_env)
         self.addCleanup(program.stop)
         return program
 
@@ -387,6 +388,38 @@ class TableProtectionOnTheDemoLot(DemoLotCase):
                                              "Šifrování TABULKY Pokladna.db zrušeno"]), due)
         self.assertEqual(self.table_header("Prijeti.DB"), plain)
         self.assertEqual(self.numbers_in("Prijeti.DB"), intake)
+
+
+class PrintingOnTheDemoLot(DemoLotCase):
+
+    def test_the_discount_list_goes_from_its_button_to_paper(self):
+        # The print program installed by vigilo-admin saves what its preview
+        # would show into the file the variable names.
+        link = os.path.join(self.prg, "Print", "Print_Taliso.exe")
+        self.assertEqual(os.path.realpath(link), os.path.realpath(os.path.join(BUILD_DIR, "vigilo-print")))
+        pdf = os.path.join(os.path.dirname(self.prg), "tisk-slev.pdf")
+        program = self.start("HLIDANI", extra_env={"VIGILO_PRINT_PDF": pdf})
+        with self.screen_kept_on_failure():
+            program.click(program.find("push button", re.compile(r"Tisk\s+slev")))
+            deadline = time.monotonic() + 60
+            while not os.path.exists(pdf) and time.monotonic() < deadline:
+                time.sleep(0.2)
+            self.assertTrue(os.path.exists(pdf), "no PDF from the print program:\n" + program.output())
+            # The window stays open for the discounts themselves.
+            program.click(program.find("push button", "Zavřít - zobrazit příště"))
+            status = program.wait_exit()
+        self.assertEqual(status, 0, program.output())
+
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(text.returncode, 0, text.stderr)
+        page = re.sub(r"[ \t]+", " ", text.stdout)
+        self.assertEqual(page.count("\f"), 1, page)  # one page
+        for shown in ("Autobazar Vigilo s.r.o.", "IČ 12345678", "Přehled slev vozidel", "Datum: 9.12.2024",
+                      "strana 1/1", "Počet vozidel: 7"):
+            self.assertIn(shown, page)
+        for number, prices in (("31/24", "129 000 Kč 119 000 Kč"), ("V45/24", "119 000 Kč 112 000 Kč")):
+            line = next((l for l in page.splitlines() if " %s " % number in l), "")
+            self.assertIn(prices, line, page)
 
 
 def case_names():

@@ -56,6 +56,19 @@ protected:
         return WriteOrderTransfer(inst.session, request);
     }
 
+    // The order into a branch outbox, as a send would stage it.
+    WrittenTransfer writeToBranch(const QString& number, const QString& branch)
+    {
+        WriteTransferRequest write;
+        write.mode = WriteTransferRequest::Mode::Internet;
+        write.programDirectory = inst.programDirectory();
+        write.source = source();
+        write.sourceNumber = number;
+        write.targetNumber = number;
+        write.branchDirectory = branch;
+        return WriteOrderTransfer(inst.session, write);
+    }
+
     ReadTransferRequest localRead(const WrittenTransfer& written, bool deleteSource = false)
     {
         ReadTransferRequest request;
@@ -602,14 +615,7 @@ TEST_F(TransferFileTest, NamesReachingOutsideAreRefusedBeforeAnythingIsWritten)
         {"", {"C:evil.pdf", "x"}},
     };
     for (const Case& c : cases) {
-        WriteTransferRequest write;
-        write.mode = WriteTransferRequest::Mode::Internet;
-        write.programDirectory = inst.programDirectory();
-        write.source = source();
-        write.sourceNumber = "30/24";
-        write.targetNumber = "30/24";
-        write.branchDirectory = "X";
-        const WrittenTransfer written = WriteOrderTransfer(inst.session, write);
+        const WrittenTransfer written = writeToBranch("30/24", "X");
         editLines(written.filePath, {{224, c.photoLine}});
         // what the other branch staged beside it
         test::writeJpeg(staging("X/evil.JPG"), 1);
@@ -696,14 +702,7 @@ TEST_F(TransferFileTest, MessagesAreSlovakForASlovakLot)
 TEST_F(TransferFileTest, AStagedLinkIsRefusedNotFollowed)
 {
     test::putOrder(inst.session, kAlias1, "31/24", "h", kIntake);
-    WriteTransferRequest write;
-    write.mode = WriteTransferRequest::Mode::Internet;
-    write.programDirectory = inst.programDirectory();
-    write.source = source();
-    write.sourceNumber = "31/24";
-    write.targetNumber = "31/24";
-    write.branchDirectory = "Y";
-    const WrittenTransfer written = WriteOrderTransfer(inst.session, write);
+    const WrittenTransfer written = writeToBranch("31/24", "Y");
     editLines(written.filePath, {{224, "FOTO\\FOTO2024\\31_24_1_PREV.JPG*"}});
     test::writeBytes(inst.root() + "secret.txt", "secret");
     ASSERT_TRUE(QFile::link(inst.root() + "secret.txt", staging("Y/31_24_1_PREV.JPG")));

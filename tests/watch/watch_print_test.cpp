@@ -6,6 +6,7 @@
 #include "print/WatchPrint.h"
 #include "store/Table.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
     print::WatchPrint printer()
     {
         return print::WatchPrint(inst.session, inst.context.identity, inst.context.settings,
-                                 inst.context.programDirectory);
+                                 inst.context.programDirectory, inst.dialogs);
     }
 
     void dueVehicle(const QString& number, qint64 price, qint64 cut, const QString& tachKm)
@@ -200,9 +201,32 @@ TEST_F(WatchPrintTest, StartsThePrintProgramWithTheReport)
     EXPECT_EQ(program.parameterText(), "TiskPrehledy.DB#Hl*.pts#M#Hlid_STK#1##");
 }
 
-TEST_F(WatchPrintTest, AMissingPrintProgramIsSilent)
+TEST_F(WatchPrintTest, APrintProgramThatCannotStartIsReportedInTheLotsLanguage)
 {
-    printer().printExpiryList({"", "line"});
-    EXPECT_EQ(scratch().recordCount(), 2);
-    EXPECT_TRUE(inst.dialogs.shown.empty());
+    const QString program = inst.context.programDirectory + "Print/Print_Taliso.exe";
+    struct Case {
+        const char* currency;
+        bool present; // a file that is not executable
+        QString message;
+    };
+    const Case cases[] = {
+        {"Kč", false, "Tiskový program " + program + " nelze spustit. Nic se nevytisklo."},
+        {"Sk", true, "Tlačový program " + program + " nie je možné spustiť. Nič sa nevytlačilo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.currency);
+        inst.setSetting("Ostatni", "Mena", c.currency);
+        if (c.present) {
+            QDir().mkpath(inst.context.programDirectory + "Print");
+            QFile file(program);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        inst.dialogs.clear();
+        EXPECT_FALSE(printer().printExpiryList({"", "line"}));
+        EXPECT_EQ(scratch().recordCount(), 2); // the rows stay for a later print
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+        EXPECT_EQ(inst.dialogs.shown[0].kind, test::ScriptedDialogs::Kind::Warning);
+        EXPECT_EQ(inst.dialogs.shown[0].text, c.message);
+        EXPECT_EQ(inst.dialogs.shown[0].caption, QString(c.currency) == "Sk" ? "Upozornenie ..." : "Upozornění ...");
+    }
 }
