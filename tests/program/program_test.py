@@ -441,6 +441,13 @@ class PortalImportOnTheDemoLot(DemoLotCase):
         with open(ini_path, "wb") as ini:
             ini.write(text.replace(b"AutoVia=\r\n", b"AutoVia=http://127.0.0.1:%d\r\n" % port))
 
+    def enabled(self, program, button, timeout=15):
+        deadline = time.monotonic() + timeout
+        while not program.has_state(button, "enabled") and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertTrue(program.has_state(button, "enabled"), button.name)
+        return button
+
     def test_a_dealers_offer_becomes_an_order_with_its_photograph(self):
         if not connected():
             self.skipTest("no network interface besides loopback: the program would not download")
@@ -450,18 +457,15 @@ class PortalImportOnTheDemoLot(DemoLotCase):
             name = program.find("text", "Zadejte název prodejce pro IMPORT", within=window)
             name.queryEditableText().setTextContents("Auto Hlavák")
             program.click(program.find("push button", re.compile("Potvrdit název"), within=window))
-            start = program.find("push button", "Import z AutoVia", within=window)
-            deadline = time.monotonic() + 15
-            while not program.has_state(start, "enabled") and time.monotonic() < deadline:
-                time.sleep(0.2)
-            self.assertTrue(program.has_state(start, "enabled"), "the list was not loaded")
+            start = self.enabled(program, program.find("push button", "Import z AutoVia", within=window))
             program.wait_text(program.find("text", "Číslo smlouvy", within=window), "61/24")
             program.click(start)
             self.answer(program, "Upozornenie", re.compile("Naozaj chcete importovať vozidlá z AutoVia"), "Yes")
             self.answer(program, "Upozornenie ...",
                         re.compile("Prenos vozidiel do databázy Dorvane bol vykonaný"), "OK")
             program.wait_text(program.find("text", "Číslo smlouvy", within=window), "62/24")
-            program.click(program.find("push button", "Zavřít", within=window))
+            # The window is given back once the final message is answered.
+            program.click(self.enabled(program, program.find("push button", "Zavřít", within=window)))
             status = program.wait_exit()
         self.assertEqual(status, 0, program.output())
 
