@@ -577,17 +577,8 @@ void TForm_PrevDoProstr::BitBtn1Click()
 
 void TForm_PrevDoProstr::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return;
-    case Qt::Key_Escape:
-        focusPreviousChild();
-        return;
-    default:
+    if (!InputBehaviour::moveFocusOnEnterOrEscape(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 bool TForm_PrevDoProstr::eventFilter(QObject* watched, QEvent* event)

@@ -84,8 +84,5 @@ inline const Text kPortalNotSet{
 inline const Text kListNotSaved{
     QStringLiteral("Seznam vozidel nelze uložit do souboru %1: %2"),
     QStringLiteral("Zoznam vozidiel nie je možné uložiť do súboru %1: %2")};
-inline const Text kSeriesNotANumber{
-    QStringLiteral("Pořadové číslo zakázky musí být celé číslo."),
-    QStringLiteral("Poradové číslo zákazky musí byť celé číslo.")};
 
 } // namespace vigilo::imports

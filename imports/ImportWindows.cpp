@@ -1,8 +1,10 @@
 #include "imports/ImportWindows.h"
 
 #include "imports/ImportTexts.h"
+#include "platform/Paths.h"
 #include "ui/InputBehaviour.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -113,6 +115,8 @@ TForm_ImportTipMoto::TForm_ImportTipMoto(app::Context& context, QWidget* parent)
 
     const bool own = context.launch.mode == kTipMotoMode || context.launch.mode == kSautoMode;
     if (own) {
+        // Both modes keep SAUTO's directory ready.
+        QDir().mkpath(platform::Paths::resolve(context.programDirectory, QStringLiteral("IMPORT\\SAUTO")));
         m_import.createDirectories();
         if (sauto()) {
             Import_Button->setEnabled(true);

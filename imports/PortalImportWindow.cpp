@@ -119,8 +119,9 @@ void PortalImportWindow::buildWidgets()
     auto* counts = new QHBoxLayout;
     Label4 = named(new QLabel(QStringLiteral("0"), this), "Label4");
     Label5 = named(new QLabel(QStringLiteral("0"), this), "Label5");
-    Label4->setAccessibleName(QStringLiteral("Vozidel k přenosu"));
-    Label5->setAccessibleName(QStringLiteral("Fotografií k přenosu"));
+    // The counts stand between words on screen; a screen reader says what each one is.
+    Label4->setAccessibleDescription(QStringLiteral("Vozidel k přenosu"));
+    Label5->setAccessibleDescription(QStringLiteral("Fotografií k přenosu"));
     counts->addWidget(new QLabel(QStringLiteral("K přenosu připraveno celkem"), this));
     counts->addWidget(Label4);
     counts->addWidget(new QLabel(QStringLiteral("vozidel  a "), this));
@@ -143,7 +144,9 @@ void PortalImportWindow::buildWidgets()
     Import_Button = named(new QPushButton(this), "Import_Button");
     Import_Button->setEnabled(false);
     SpeedButton1 = named(new QPushButton(QStringLiteral("Přerušit"), this), "SpeedButton1");
-    for (QPushButton* b : {Import_Button, SpeedButton1}) {
+    BitBtn2 = named(new QPushButton(QStringLiteral("Zavřít"), this), "BitBtn2");
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+    for (QPushButton* b : {Import_Button, SpeedButton1, BitBtn2}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -230,25 +233,21 @@ void PortalImportWindow::BitBtn1Click()
 void PortalImportWindow::downloadList(const QString& url)
 {
     FormActivate();
-    setWorking(true);
-    busy(true);
-    Label7->setText(imports::kServerAnalysis + m_texts.portalName);
-    ListTransfer transfer([this] { keepResponsive(); });
     bool loaded = false;
-    try {
-        m_import.downloadList(*m_http, url, &transfer);
-        loaded = true;
-    } catch (const UserError& error) {
-        busy(false);
-        setWorking(false);
-        // The client's own reason, as the application shows an error.
-        m_context.dialogs.message(error.message());
+    {
+        const Working working(*this);
+        Label7->setText(imports::kServerAnalysis + m_texts.portalName);
+        ListTransfer transfer([this] { keepResponsive(); });
+        try {
+            m_import.downloadList(*m_http, url, &transfer);
+            loaded = true;
+        } catch (const UserError& error) {
+            // The client's own reason, as the application shows an error.
+            m_context.dialogs.message(error.message());
+        }
     }
-    if (!loaded)
-        return;
-    busy(false);
-    setWorking(false);
-    countList();
+    if (loaded)
+        countList();
 }
 
 void PortalImportWindow::countList()
@@ -268,17 +267,17 @@ void PortalImportWindow::Import_ButtonClick()
     if (!m_import.numbering().manual() && !InputBehaviour::ensureFilled(Nasledujici, m_context.dialogs))
         return;
     FormActivate();
-    setWorking(true);
-    imports::PhotoFetching fetching{*m_http, m_connected, foto_nestahovat->isChecked()};
     bool ran = false;
-    try {
-        ran = m_import.run(m_counts.offers, m_counts.photos, fetching, *this);
-    } catch (const UserError& error) {
-        busy(false);
-        warn(error.message());
-        ran = true;
+    {
+        const Working working(*this);
+        imports::PhotoFetching fetching{*m_http, m_connected, foto_nestahovat->isChecked()};
+        try {
+            ran = m_import.run(m_counts.offers, m_counts.photos, fetching, *this);
+        } catch (const UserError& error) {
+            warn(error.message());
+            ran = true;
+        }
     }
-    setWorking(false);
     if (ran)
         Import_Button->setEnabled(false);
     Nasledujici->setText(m_import.numbering().nasledujici());
@@ -296,7 +295,7 @@ void PortalImportWindow::setWorking(bool working)
     m_working = working;
     // While it works only "Přerušit" takes a click; the rest comes back as it was.
     static const char* const kHeld = "enabledBeforeWork";
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn1, Import_Button, Nasledujici, adr_prodejce}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn1, Import_Button, Nasledujici, adr_prodejce, BitBtn2}) {
         if (working) {
             w->setProperty(kHeld, w->isEnabled());
             w->setEnabled(false);
@@ -346,17 +345,8 @@ void PortalImportWindow::closeEvent(QCloseEvent* event)
 
 void PortalImportWindow::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return;
-    case Qt::Key_Escape:
-        focusPreviousChild();
-        return;
-    default:
+    if (!InputBehaviour::moveFocusOnEnterOrEscape(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 void PortalImportWindow::offerStarted(int position)

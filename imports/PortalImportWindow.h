@@ -55,6 +55,7 @@ public:
     QCheckBox* foto_nestahovat;
     QPushButton* Import_Button;
     QPushButton* SpeedButton1;
+    QPushButton* BitBtn2; // "Zavřít": Escape moves the focus, so the window closes by this button
     QFrame* Panel2;
     QProgressBar* Animate1;
     QLabel* Label6;
@@ -103,6 +104,28 @@ protected:
     bool interrupted() override;
 
 private:
+    // The window while a list loads or an import runs: only "Přerušit" takes
+    // a click, the progress panel shows; all comes back as it was however
+    // the work ends.
+    class Working {
+    public:
+        explicit Working(PortalImportWindow& window) : m_window(window)
+        {
+            m_window.setWorking(true);
+            m_window.busy(true);
+        }
+        ~Working()
+        {
+            m_window.busy(false);
+            m_window.setWorking(false);
+        }
+        Working(const Working&) = delete;
+        Working& operator=(const Working&) = delete;
+
+    private:
+        PortalImportWindow& m_window;
+    };
+
     void buildWidgets();
     void showNumbering();
     void setWorking(bool working);
