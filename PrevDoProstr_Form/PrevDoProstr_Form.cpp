@@ -4,13 +4,18 @@
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
 #include "orders/Numbering.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "ui/InputBehaviour.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -20,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -129,6 +135,63 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
+// The progress bar of a tab and the hourglass while files move. The window
+// repaints and its timers run meanwhile; clicks and keys wait, so that
+// nothing starts a second transfer or closes the window under it.
+class BarProgress : public transfer::ExchangeProgress {
+public:
+    explicit BarProgress(QProgressBar* bar) : m_bar(bar) {}
+
+    void setBusy(bool busy) override
+    {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    void start(int maximum) override
+    {
+        m_bar->setRange(0, maximum);
+        m_bar->setValue(0);
+        m_bar->show();
+        pump();
+    }
+    void setMaximum(int maximum) override
+    {
+        m_bar->setMaximum(maximum);
+        pump();
+    }
+    void setValue(int value) override
+    {
+        m_bar->setValue(value);
+        pump();
+    }
+    void moving(qint64, qint64) override
+    {
+        if (m_sincePump.isValid() && m_sincePump.elapsed() < 40)
+            return;
+        pump();
+    }
+
+private:
+    void pump()
+    {
+        m_sincePump.restart();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    QProgressBar* m_bar;
+    QElapsedTimer m_sincePump;
+};
+
+QProgressBar* progressBar(QWidget* parent, const char* name)
+{
+    auto* bar = named(new QProgressBar(parent), name);
+    bar->setAccessibleName(QStringLiteral("Průběh přenosu"));
+    bar->setVisible(false);
+    return bar;
+}
+
 } // namespace
 
 TForm_PrevDoProstr::TForm_PrevDoProstr(app::Context& context, store::TData& data, QWidget* parent)
@@ -159,6 +222,10 @@ void TForm_PrevDoProstr::buildExportTab()
     CJ_Zak->installEventFilter(this);
     Label3 = named(new QLabel(TabExport), "Label3");
     head->addWidget(Label3, 1, 0, 1, 2);
+    NotFound_Label = named(new QLabel(TabExport), "NotFound_Label");
+    setTextColour(NotFound_Label, Qt::red);
+    NotFound_Label->setVisible(false);
+    head->addWidget(NotFound_Label, 2, 0, 1, 2);
     layout->addLayout(head);
 
     Label1 = named(new QLabel(QStringLiteral(" Zvolte, kam zakázku přenést"), TabExport), "Label1");
@@ -246,6 +313,8 @@ void TForm_PrevDoProstr::buildExportTab()
     BitBtn1->setEnabled(false);
     BitBtn1->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_PrevDoProstr::BitBtn1Click);
+    ProgressBar1 = progressBar(TabExport, "ProgressBar1");
+    layout->addWidget(ProgressBar1);
     layout->addWidget(BitBtn1, 0, Qt::AlignRight);
 }
 
@@ -263,7 +332,10 @@ void TForm_PrevDoProstr::buildImportTab()
     Nacist_z_Internetu = named(new QPushButton(QStringLiteral("Načíst vozidla z internetu"), TabImport),
                                "Nacist_z_Internetu");
     Nacist_z_Internetu->setEnabled(false);
+    connect(Nacist_z_Internetu, &QPushButton::clicked, this, &TForm_PrevDoProstr::Nacist_z_InternetuClick);
     layout->addWidget(Nacist_z_Internetu);
+    ProgressBar2 = progressBar(TabImport, "ProgressBar2");
+    layout->addWidget(ProgressBar2);
 
     auto* listFrame = new QGroupBox(QStringLiteral("  Zvolte zakázku pro import  "), TabImport);
     auto* listLayout = new QVBoxLayout(listFrame);
@@ -273,6 +345,11 @@ void TForm_PrevDoProstr::buildImportTab()
     Smaz_voz = named(new QPushButton(QStringLiteral("Smazat zakázku"), listFrame), "Smaz_voz");
     Smaz_voz->setEnabled(false);
     listLayout->addWidget(Smaz_voz);
+    connect(FileListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            FileListBox1Click();
+    });
+    connect(Smaz_voz, &QPushButton::clicked, this, &TForm_PrevDoProstr::Smaz_vozClick);
     layout->addWidget(listFrame);
 
     GroupBox2 = named(new QGroupBox(QStringLiteral("Vozidlo"), TabImport), "GroupBox2");
@@ -295,6 +372,10 @@ void TForm_PrevDoProstr::buildImportTab()
     Vlastni_CJ_Import = numbering.own;
     Stejne_CJ_Import = numbering.same;
     New_CJ_Import = numbering.number;
+    New_CJ_Import->installEventFilter(this);
+    onSelected(CJ_dle_Zak, this, [this] { CJ_dle_ZakClick(); });
+    onSelected(Vlastni_CJ_Import, this, [this] { Vlastni_CJ_ImportClick(); });
+    onSelected(Stejne_CJ_Import, this, [this] { Stejne_CJ_ImportClick(); });
     layout->addLayout(numberingGrid);
 
     auto* buttons = new QHBoxLayout;
@@ -305,6 +386,8 @@ void TForm_PrevDoProstr::buildImportTab()
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
+    connect(Import_Btn, &QPushButton::clicked, this, &TForm_PrevDoProstr::Import_BtnClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm_PrevDoProstr::BitBtn4Click);
     layout->addLayout(buttons);
 }
 
@@ -335,6 +418,9 @@ void TForm_PrevDoProstr::buildSettingsTab()
     Firmy_adr = labelledField(firms, firmsLayout, 2, QStringLiteral("   Nastavte adresář "), "Firmy_adr");
     InputBehaviour::forceUpperCase(Firmy_adr);
     Firmy_adr->setVisible(false);
+    Firmy_adr->installEventFilter(this);
+    connect(Pridat, &QPushButton::clicked, this, &TForm_PrevDoProstr::PridatClick);
+    connect(Odstranit, &QPushButton::clicked, this, &TForm_PrevDoProstr::OdstranitClick);
     layout->addWidget(firms);
 
     OnlinePrenos = named(new QCheckBox(QStringLiteral("on-line přenos vozidel  na internet  (jen při trvalém "
@@ -345,11 +431,17 @@ void TForm_PrevDoProstr::buildSettingsTab()
     BitBtn4 = named(new QPushButton(QStringLiteral("Uložit nastavení"), TabNastaveni), "BitBtn4");
     for (QPushButton* b : {Pridat, Odstranit, BitBtn4})
         b->setAutoDefault(false);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm_PrevDoProstr::BitBtn4Click);
     layout->addWidget(BitBtn4, 0, Qt::AlignRight);
 }
 
 void TForm_PrevDoProstr::FormCreate()
 {
+    m_connection = std::make_unique<transfer::ConnectionInfoSource>(
+        transfer::ExchangeConfig::read(m_context.programDirectory));
+    m_exportProgress = std::make_unique<BarProgress>(ProgressBar1);
+    m_importProgress = std::make_unique<BarProgress>(ProgressBar2);
+    m_sender = [this](const QString& branch) { return exchange().upload(branch, *m_exportProgress); };
     m_targets = transfer::readTransferTargets(m_context.programDirectory, m_context.dialogs, m_context.language());
     m_targetAlias.clear();
     Label3->setText(QStringLiteral("z datového prostředí   ") + m_context.environment.displayName());
@@ -358,16 +450,23 @@ void TForm_PrevDoProstr::FormCreate()
     QString page = m_context.launch.subFunction;
     if (m_context.launch.mode == QLatin1String("PRESUN") && page.isEmpty())
         page = kExportPage;
+    // The records program passes only the three words; any other, typed by
+    // hand, would leave an empty window with nothing to do.
+    if (page != kImportPage && page != kSettingsPage)
+        page = kExportPage;
     showTab(page);
+}
+
+QString TForm_PrevDoProstr::branchListPath() const
+{
+    const QString first = m_targets[0].dataDirectory;
+    return first.isEmpty() ? QString() : platform::Paths::resolve(first, QStringLiteral("Firmy_prenos.txt"));
 }
 
 QStringList TForm_PrevDoProstr::branchList() const
 {
-    const QString first = m_targets[0].dataDirectory;
-    if (first.isEmpty())
-        return {};
-    const QString path = platform::Paths::findExisting(first, QStringLiteral("Firmy_prenos.txt"));
-    if (path.isEmpty())
+    const QString path = branchListPath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
     QStringList names;
     for (const QString& line : platform::TextFile::readLines(path).value_or(QStringList())) {
@@ -407,6 +506,7 @@ void TForm_PrevDoProstr::showEvent(QShowEvent* event)
 
 void TForm_PrevDoProstr::FormActivate()
 {
+    m_connection->refresh();
     for (int i = 0; i < transfer::kTransferTargets; ++i)
         m_targetButtons[static_cast<size_t>(i)]->setText(m_targets[static_cast<size_t>(i)].caption);
     enableTargets();
@@ -418,6 +518,7 @@ void TForm_PrevDoProstr::FormActivate()
     Nacist_z_Internetu->setEnabled(internet);
     PresNet_ChBox->setEnabled(internet);
     OnlinePrenos->setChecked(m_settings.online);
+    listReceivedOrders();
 }
 
 void TForm_PrevDoProstr::enableTargets()
@@ -443,9 +544,14 @@ void TForm_PrevDoProstr::CJ_ZakExit()
             Label6->setText(prehledy.text(QStringLiteral("SPZ")));
             Label7->setText(QStringLiteral("r.v. ") + prehledy.text(QStringLiteral("ROKVYR")));
             Label9->setText(prehledy.text(QStringLiteral("BARVA")));
+            NotFound_Label->setVisible(false);
+        } else if (!m_sourceNumber.isEmpty()) {
+            // Said at once, not at the end of the work; the window stays usable.
+            NotFound_Label->setText(text(transfer::texts::kOrderNotHere).arg(m_sourceNumber));
+            NotFound_Label->setVisible(true);
         }
     } catch (const UserError& error) {
-        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
     }
     for (QRadioButton* button : m_targetButtons) {
         if (button->isEnabled()) {
@@ -469,19 +575,25 @@ void TForm_PrevDoProstr::RB_Click(int index)
 
 void TForm_PrevDoProstr::showPreview()
 {
-    NoveCJ->setReadOnly(true);
+    showSeriesPreview(NoveCJ, m_targetDirectory, m_buyout);
+}
+
+// The number the series of the environment would issue next, nothing written;
+// a series typed by hand leaves the number to the user.
+void TForm_PrevDoProstr::showSeriesPreview(QLineEdit* field, const QString& dataDirectory, bool buyout)
+{
+    field->setReadOnly(true);
     try {
-        const auto preview = orders::NumberingSeries(m_targetDirectory, m_context.clock, m_context.language())
-                                 .preview(m_buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
-        NoveCJ->setText(preview.number);
-        // A series typed by hand leaves the number to the user.
+        const auto preview = orders::NumberingSeries(dataDirectory, m_context.clock, m_context.language())
+                                 .preview(buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation);
+        field->setText(preview.number);
         if (preview.manual) {
-            NoveCJ->setReadOnly(false);
-            NoveCJ->setFocus();
+            field->setReadOnly(false);
+            field->setFocus();
         }
     } catch (const UserError& error) {
-        NoveCJ->clear();
-        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+        field->clear();
+        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
     }
 }
 
@@ -575,6 +687,219 @@ void TForm_PrevDoProstr::BitBtn1Click()
         accept();
 }
 
+// ---------------------------------------------------------------- Import
+
+transfer::BranchExchange TForm_PrevDoProstr::exchange()
+{
+    return transfer::BranchExchange(m_context.programDirectory, *m_connection, m_context.dialogs, m_context.language());
+}
+
+QString TForm_PrevDoProstr::inbox() const
+{
+    return platform::Paths::resolve(m_context.programDirectory, QStringLiteral("IMPORT\\") + User_FTP->text());
+}
+
+void TForm_PrevDoProstr::listReceivedOrders()
+{
+    const QSignalBlocker blocker(FileListBox1);
+    FileListBox1->clear();
+    if (!User_FTP->text().isEmpty() && transfer::BranchExchange::isSafeReceivedName(User_FTP->text()))
+        FileListBox1->addItems(transfer::receivedOrders(inbox()));
+    FileListBox1->setCurrentRow(-1);
+    // Nothing is selected now: nothing to import or discard.
+    m_received = {};
+    Smaz_voz->setEnabled(false);
+    Import_Btn->setEnabled(false);
+}
+
+void TForm_PrevDoProstr::clearReceivedSummary()
+{
+    m_received = {};
+    GroupBox2->setTitle(QStringLiteral("Vozidlo "));
+    for (QLabel* label : {Label10, Label11, Label12, Label13, Label14})
+        label->clear();
+    Smaz_voz->setEnabled(false);
+    Import_Btn->setEnabled(false);
+}
+
+void TForm_PrevDoProstr::Nacist_z_InternetuClick()
+{
+    const auto received = exchange().download(User_FTP->text(), *m_importProgress);
+    if (received == transfer::BranchExchange::Received::NotConnected)
+        return;
+    listReceivedOrders();
+    if (FileListBox1->count() == 0)
+        m_context.warn(transfer::texts::kNoReceivedOrder);
+}
+
+void TForm_PrevDoProstr::FileListBox1Click()
+{
+    Smaz_voz->setEnabled(false);
+    const QListWidgetItem* item = FileListBox1->currentItem();
+    m_received = item ? transfer::ReceivedSummary::read(platform::Paths::resolve(inbox(), item->text()))
+                      : transfer::ReceivedSummary{};
+    if (m_received.opened) {
+        New_CJ_Import->setMaxLength(m_received.buyout ? 9 : 10);
+        GroupBox2->setTitle(m_received.heading());
+        Label10->setText(m_received.makeAndModel);
+        Label12->setText(QStringLiteral("r.v. ") + m_received.year);
+        Label13->setText(m_received.price + QStringLiteral(",- ") + m_context.settings.menaAktualni);
+        Label14->setText(m_received.colour);
+        Label11->setText(m_received.plate);
+        Smaz_voz->setEnabled(true);
+        Import_Btn->setEnabled(true);
+    }
+    // The numbering choice applies to the order now selected.
+    if (CJ_dle_Zak->isChecked())
+        CJ_dle_ZakClick();
+    else if (Stejne_CJ_Import->isChecked())
+        Stejne_CJ_ImportClick();
+}
+
+void TForm_PrevDoProstr::showImportPreview()
+{
+    showSeriesPreview(New_CJ_Import, m_context.environment.dataDirectory(), m_received.buyout);
+}
+
+void TForm_PrevDoProstr::CJ_dle_ZakClick()
+{
+    showImportPreview();
+}
+
+void TForm_PrevDoProstr::Vlastni_CJ_ImportClick()
+{
+    New_CJ_Import->clear();
+    New_CJ_Import->setReadOnly(false);
+    New_CJ_Import->setFocus();
+}
+
+void TForm_PrevDoProstr::Stejne_CJ_ImportClick()
+{
+    New_CJ_Import->setText(m_received.baseNumber);
+    New_CJ_Import->setReadOnly(true);
+}
+
+void TForm_PrevDoProstr::New_CJ_ImportExit()
+{
+    QString number = New_CJ_Import->text();
+    number.remove(QLatin1Char(' '));
+    New_CJ_Import->setText(number.left(15));
+}
+
+void TForm_PrevDoProstr::Import_BtnClick()
+{
+    const QListWidgetItem* item = FileListBox1->currentItem();
+    if (!item)
+        return;
+    New_CJ_ImportExit();
+    transfer::BranchImport import(m_context.session, m_context.dialogs, m_context.clock, inbox(),
+                                  {m_context.environment.alias(), m_context.environment.dataDirectory()},
+                                  m_context.environment.installationRoot(), m_settings.online, m_context.language());
+    transfer::ImportRequest request;
+    request.fileName = item->text();
+    request.newNumber = New_CJ_Import->text();
+    request.buyout = m_received.buyout;
+    request.byNumbering = CJ_dle_Zak->isChecked();
+    if (!import.import(request))
+        return;
+    const QSignalBlocker blocker(FileListBox1);
+    delete FileListBox1->takeItem(FileListBox1->currentRow());
+    FileListBox1->setCurrentRow(-1);
+    clearReceivedSummary();
+    if (CJ_dle_Zak->isChecked())
+        showImportPreview();
+}
+
+void TForm_PrevDoProstr::Smaz_vozClick()
+{
+    const QListWidgetItem* item = FileListBox1->currentItem();
+    if (!item)
+        return;
+    transfer::BranchImport import(m_context.session, m_context.dialogs, m_context.clock, inbox(),
+                                  {m_context.environment.alias(), m_context.environment.dataDirectory()},
+                                  m_context.environment.installationRoot(), m_settings.online, m_context.language());
+    if (!import.discard(item->text(), m_received.photoLine))
+        return;
+    const QSignalBlocker blocker(FileListBox1);
+    delete FileListBox1->takeItem(FileListBox1->currentRow());
+    FileListBox1->setCurrentRow(-1);
+    clearReceivedSummary();
+}
+
+// ---------------------------------------------------------------- Nastavení
+
+void TForm_PrevDoProstr::saveBranchList()
+{
+    const QString path = branchListPath();
+    if (path.isEmpty())
+        return;
+    QStringList names;
+    for (int i = 0; i < Firmy_LBox->count(); ++i)
+        names << Firmy_LBox->item(i)->text();
+    try {
+        platform::TextFile::writeLines(path, names);
+    } catch (const UserError& error) {
+        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+    }
+}
+
+void TForm_PrevDoProstr::PridatClick()
+{
+    Firmy_adr->show();
+    Firmy_adr->setFocus();
+}
+
+void TForm_PrevDoProstr::Firmy_adrExit()
+{
+    const QString name = Firmy_adr->text().trimmed();
+    if (name.isEmpty())
+        return;
+    // A partner's name becomes a directory here and on the server.
+    if (!transfer::BranchExchange::isSafeReceivedName(name)) {
+        m_context.dialogs.warning(text(transfer::texts::kBadBranchName).arg(name), text(environment::kWarningCaption));
+        return;
+    }
+    Firmy_LBox->addItem(name);
+    Firmy_adr->clear();
+    Firmy_adr->hide();
+    saveBranchList();
+}
+
+void TForm_PrevDoProstr::OdstranitClick()
+{
+    const int row = Firmy_LBox->currentRow();
+    if (row < 0)
+        return;
+    delete Firmy_LBox->takeItem(row);
+    saveBranchList();
+}
+
+void TForm_PrevDoProstr::BitBtn4Click()
+{
+    const QString own = Vlastni_Adr->text().trimmed();
+    if (!own.isEmpty() && !transfer::BranchExchange::isSafeReceivedName(own)) {
+        m_context.dialogs.warning(text(transfer::texts::kBadBranchName).arg(own), text(environment::kWarningCaption));
+        return;
+    }
+    const QString first = m_targets[0].dataDirectory;
+    if (!first.isEmpty()) {
+        try {
+            platform::IniFile ini(platform::Paths::resolve(first, QStringLiteral("INI\\Parametry.ini")));
+            ini.setText(QStringLiteral("Ostatni"), QStringLiteral("Prenos_Internet"), own);
+            ini.setFlag(QStringLiteral("Ostatni"), QStringLiteral("Prenos_online"), OnlinePrenos->isChecked());
+            ini.save();
+        } catch (const UserError& error) {
+            m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+            return;
+        }
+    }
+    const QString import = platform::Paths::resolve(m_context.programDirectory, QStringLiteral("IMPORT"));
+    QDir().mkpath(import);
+    if (!own.isEmpty())
+        QDir().mkpath(platform::Paths::resolve(import, own));
+    accept();
+}
+
 void TForm_PrevDoProstr::keyPressEvent(QKeyEvent* event)
 {
     if (!InputBehaviour::moveFocusOnEnterOrEscape(this, event))
@@ -590,6 +915,10 @@ bool TForm_PrevDoProstr::eventFilter(QObject* watched, QEvent* event)
             CJ_ZakExit();
     } else if (watched == NoveCJ && event->type() == QEvent::FocusOut) {
         NoveCJExit();
+    } else if (watched == New_CJ_Import && event->type() == QEvent::FocusOut) {
+        New_CJ_ImportExit();
+    } else if (watched == Firmy_adr && event->type() == QEvent::FocusOut) {
+        Firmy_adrExit();
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -610,7 +939,7 @@ void exportOrderXml(app::Context& context, store::TData&)
         exporter.write(context.launch.orderNumber.left(15), context.programDirectory,
                        OrderXmlExport::copyDirectory(context.programDirectory));
     } catch (const UserError& error) {
-        context.dialogs.warning(error.message(), context.text(environment::kWarningCaption));
+        context.dialogs.warning(context.errorText(error), context.text(environment::kWarningCaption));
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PrevDoProstr_Form/BranchExchange.h"
+#include "PrevDoProstr_Form/BranchImport.h"
+#include "PrevDoProstr_Form/ConnectionInfo.h"
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 #include "PrevDoProstr_Form/TransferTargets.h"
 #include "app/Context.h"
@@ -8,6 +11,7 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -30,9 +35,10 @@ class TForm_PrevDoProstr : public QDialog {
 public:
     TForm_PrevDoProstr(app::Context& context, store::TData& data, QWidget* parent = nullptr);
 
-    // The exchange between branches sends an outbox through this; without it
-    // the internet transfer is not offered.
+    // The outbox of a branch goes through this; the window's own sends it to
+    // the exchange server.
     void setOutboxSender(transfer::OutboxSender sender) { m_sender = std::move(sender); }
+    transfer::ConnectionInfoSource& connectionInfo() { return *m_connection; }
 
     // The window's steps, named as the records program names them.
     void FormActivate();
@@ -44,6 +50,20 @@ public:
     void NoveCJExit();
     void PresNet_ChBoxClick();
     void BitBtn1Click();
+    // Import tab
+    void Nacist_z_InternetuClick();
+    void FileListBox1Click();
+    void CJ_dle_ZakClick();
+    void Vlastni_CJ_ImportClick();
+    void Stejne_CJ_ImportClick();
+    void New_CJ_ImportExit();
+    void Import_BtnClick();
+    void Smaz_vozClick();
+    // Nastavení tab
+    void PridatClick();
+    void Firmy_adrExit();
+    void OdstranitClick();
+    void BitBtn4Click();
 
     const transfer::TransferTargets& targets() const { return m_targets; }
     const QString& targetAlias() const { return m_targetAlias; }
@@ -56,6 +76,7 @@ public:
     // Export
     QLineEdit* CJ_Zak;
     QLabel* Label3;
+    QLabel* NotFound_Label; // the command line's order is not in this environment
     QLabel* Label1;
     QRadioButton* RB_B1;
     QRadioButton* RB_B2;
@@ -81,6 +102,7 @@ public:
     QComboBox* Adresar_FTP;
     QCheckBox* Prenest_SCAN;
     QPushButton* BitBtn1;
+    QProgressBar* ProgressBar1;
 
     // Import
     QLabel* Label18;
@@ -100,6 +122,7 @@ public:
     QLineEdit* New_CJ_Import;
     QPushButton* Import_Btn;
     QPushButton* BitBtn3;
+    QProgressBar* ProgressBar2;
 
     // Nastavení
     QLabel* Label16;
@@ -124,8 +147,16 @@ private:
     void showTab(const QString& page);
     void enableTargets();
     void showPreview();
+    void showSeriesPreview(QLineEdit* field, const QString& dataDirectory, bool buyout);
     void applyNumberingChoice();
     QStringList branchList() const;
+    QString branchListPath() const;
+    void saveBranchList();
+    void listReceivedOrders();
+    void clearReceivedSummary();
+    void showImportPreview();
+    QString inbox() const;
+    transfer::BranchExchange exchange();
     bool targetChosen() const { return !m_targetAlias.isEmpty(); }
     const QString& text(const environment::Text& t) const { return m_context.text(t); }
 
@@ -134,6 +165,10 @@ private:
     transfer::TransferTargets m_targets;
     transfer::TransferSettings m_settings;
     transfer::OutboxSender m_sender;
+    std::unique_ptr<transfer::ConnectionInfoSource> m_connection;
+    std::unique_ptr<transfer::ExchangeProgress> m_exportProgress;
+    std::unique_ptr<transfer::ExchangeProgress> m_importProgress;
+    transfer::ReceivedSummary m_received;
     std::array<QRadioButton*, transfer::kTransferTargets> m_targetButtons{};
     QString m_sourceNumber;
     bool m_buyout = false;

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Context.h"
 #include "app/ErrorBoundary.h"
 #include "app/LaunchRequest.h"
@@ -7,9 +8,12 @@
 #include "Prevody_Form/Prevody_Form.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "platform/Paths.h"
+#include "platform/RuntimeDirectory.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 using namespace vigilo;
 
@@ -44,10 +48,22 @@ void runMode(app::ModeAction action, app::Context& context, store::TData& data)
     }
 }
 
+// --help and --version answer on the terminal, without a display.
+int answerOwnOption(app::OwnOption option)
+{
+    const QString text = option == app::OwnOption::Help ? app::usageText() : app::versionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const app::OwnOption option = app::ownOption(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+        option != app::OwnOption::None)
+        return answerOwnOption(option);
+    platform::provideRuntimeDirectory();
     app::Application application(argc, argv);
     // The name, not the display name: Qt appends a display name to every
     // window title, and the windows' captions are exactly their own.
@@ -70,6 +86,7 @@ int main(int argc, char* argv[])
     });
     dialogs.setParent(nullptr);
 
+    // Read after the application took its own options out of argv.
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     bool created = false;
     if (!app::ErrorBoundary::run(context, [&] { created = form.FormCreate(argument); }))

@@ -691,6 +691,8 @@ public:
             writeRows(*m_request.transaction);
             if (deletesSource)
                 recordSourcePhotos(*m_request.transaction);
+            if (m_request.installedStaging)
+                *m_request.installedStaging = m_stagedToDelete;
             return; // the caller commits, then cleans up
         }
         auto members = store::Transaction::orderTables(m_request.target.alias);

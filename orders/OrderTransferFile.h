@@ -168,6 +168,9 @@ struct ReadTransferRequest {
     // source photographs are to go); the caller commits, finishes the file
     // work and discards the staging. Without one the read makes and commits its own.
     store::Transaction* transaction = nullptr;
+    // With the caller's transaction: receives the staged files the read
+    // installed, for the caller to remove once it has committed.
+    QStringList* installedStaging = nullptr;
     environment::Language language = environment::Language::Czech;
 };
 

@@ -178,8 +178,16 @@ Outcome renameNoReplace(const QString& from, const QString& to)
     if (::lstat(native(from).constData(), &info) != 0)
         return Outcome::SourceMissing;
     // A hard link made first cannot replace anything; then the old name goes.
-    if (::link(native(from).constData(), native(to).constData()) != 0)
-        return errno == EEXIST ? Outcome::TargetExists : Outcome::Failed;
+    if (::link(native(from).constData(), native(to).constData()) != 0) {
+        if (errno != EEXIST)
+            return Outcome::Failed;
+        // The new name already is this very file: a rename interrupted
+        // between its two steps, which only the old name's removal completes.
+        struct stat target {};
+        if (::lstat(native(to).constData(), &target) != 0 || target.st_dev != info.st_dev
+            || target.st_ino != info.st_ino)
+            return Outcome::TargetExists;
+    }
     return ::unlink(native(from).constData()) == 0 ? Outcome::Done : Outcome::Failed;
 }
 

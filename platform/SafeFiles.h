@@ -29,6 +29,8 @@ std::optional<QByteArray> readPlainFile(const QString& path);
 
 enum class Outcome { Done, SourceMissing, TargetExists, Failed };
 // Renames unless the target exists; atomic where the file system allows.
+// A target that is the source itself (a rename interrupted after its link)
+// is completed, not refused.
 Outcome renameNoReplace(const QString& from, const QString& to);
 // Copies unless the target exists.
 Outcome copyNoReplace(const QString& from, const QString& to);

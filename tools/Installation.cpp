@@ -189,6 +189,18 @@ void createInstallation(const QString& root, const InstallationOptions& options)
     // then the imports say which key is missing.
     vigiloIni.setText(QStringLiteral("Portaly"), QStringLiteral("AutoVia"), QString());
     vigiloIni.setText(QStringLiteral("Portaly"), QStringLiteral("TipMoto"), QString());
+    // The exchange between branches: where the connection information lies
+    // and the keys it is scrambled with; a lot sets its maker's values.
+    vigiloIni.setText(QStringLiteral("Vymena"), QStringLiteral("AdresaInfo"),
+                      QStringLiteral("http://localhost/config/Vymena.txt"));
+    vigiloIni.setText(QStringLiteral("Vymena"), QStringLiteral("AdresaInfoTest"),
+                      QStringLiteral("http://localhost/config/Vymena_test.txt"));
+    vigiloIni.setText(QStringLiteral("Vymena"), QStringLiteral("ZnackaTestu"), QStringLiteral("FTP_Test.txt"));
+    vigiloIni.setText(QStringLiteral("Vymena"), QStringLiteral("KlicServer"), QStringLiteral("4721"));
+    vigiloIni.setText(QStringLiteral("Vymena"), QStringLiteral("KlicUzivatel"), QStringLiteral("385"));
+    vigiloIni.setText(QStringLiteral("Vymena"), QStringLiteral("KlicHeslo"), QStringLiteral("90416"));
+    vigiloIni.setInteger(QStringLiteral("Vymena"), QStringLiteral("Port"), 21);
+    vigiloIni.setText(QStringLiteral("Vymena"), QStringLiteral("CaSoubor"), QString());
     vigiloIni.save();
 
     // Every category holds every right; a lot narrows them in the records program.

@@ -23,6 +23,8 @@ public:
 
     // Exclamation icon, OK button.
     virtual void warning(const QString& text, const QString& caption) = 0;
+    // The same box with its text right-aligned.
+    virtual void rightAlignedWarning(const QString& text, const QString& caption) { warning(text, caption); }
     // A plain message box with an OK button.
     virtual void message(const QString& text) = 0;
     // Information icon, OK button; a plain message where no icon is shown.

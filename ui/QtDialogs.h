@@ -13,6 +13,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     void warning(const QString& text, const QString& caption) override;
+    void rightAlignedWarning(const QString& text, const QString& caption) override;
     void message(const QString& text) override;
     void information(const QString& text) override;
     bool question(const QString& text, const QString& caption) override;
@@ -22,6 +23,10 @@ public:
     QString openFileName(const QString& caption, const QString& startPath) override;
 
 private:
+    // The given parent, else the window in front: a box or a small window
+    // then comes up centred over the window it belongs to, never loose.
+    QWidget* owner() const;
+
     QWidget* m_parent;
 };
 

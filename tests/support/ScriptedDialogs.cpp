@@ -7,6 +7,11 @@ void ScriptedDialogs::warning(const QString& text, const QString& caption)
     shown.push_back({Kind::Warning, text, caption});
 }
 
+void ScriptedDialogs::rightAlignedWarning(const QString& text, const QString& caption)
+{
+    shown.push_back({Kind::Warning, text, caption, true});
+}
+
 void ScriptedDialogs::message(const QString& text)
 {
     shown.push_back({Kind::Message, text, {}});
@@ -53,8 +58,12 @@ std::optional<QString> ScriptedDialogs::tablePassword(const QString& tableName)
     shown.push_back({Kind::Password, tableName, {}});
     if (passwords.empty())
         return std::nullopt;
-    std::optional<QString> password = std::move(passwords.front());
+    // An answer of giving up is scripted as nullopt.
+    const bool givenUp = !passwords.front().has_value();
+    const QString password = passwords.front().value_or(QString());
     passwords.pop_front();
+    if (givenUp)
+        return std::nullopt;
     return password;
 }
 

@@ -19,9 +19,11 @@ public:
         Kind kind;
         QString text;
         QString caption;
+        bool rightAligned = false;
     };
 
     void warning(const QString& text, const QString& caption) override;
+    void rightAlignedWarning(const QString& text, const QString& caption) override;
     void message(const QString& text) override;
     void information(const QString& text) override;
     bool question(const QString& text, const QString& caption) override;
