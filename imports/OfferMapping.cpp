@@ -84,6 +84,13 @@ bool isTipMotoForm(PortalSource source)
     return source != PortalSource::AutoVia;
 }
 
+[[noreturn]] void stop(const SourceTexts& texts, const Text& message, int position, const QString& value)
+{
+    throw ConversionError(texts.in(message).arg(position).arg(value));
+}
+
+} // namespace
+
 QString vehicleType(const QString& brand, const QString& model, const QString& version)
 {
     if (!given(brand))
@@ -91,20 +98,12 @@ QString vehicleType(const QString& brand, const QString& model, const QString& v
     return given(version) ? model + QLatin1Char(' ') + version : model;
 }
 
-[[noreturn]] void stop(const SourceTexts& texts, const Text& message, int position, const QString& value)
+Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, environment::Language language,
+                  int position)
 {
-    throw ConversionError(texts.in(message).arg(position).arg(value));
-}
-
-// The offer's price after the leasing and VAT rules, as text, and the
-// price moved into the attributes by leasing "B".
-struct Price {
-    QString text;
-    QString leasing;
-};
-
-Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, const SourceTexts& texts, int position)
-{
+    const auto stop = [&](const Text& message, const QString& value) {
+        throw ConversionError(message.in(language).arg(position).arg(value));
+    };
     Price price{offer.line(Line::Price), {}};
     if (offer.line(Line::Leasing) == QLatin1String("B")) {
         price.leasing = price.text;
@@ -112,19 +111,17 @@ Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, cons
     } else if (offer.line(Line::WithoutVat) == QLatin1String("A")) {
         const auto net = Decimal::parse(price.text);
         if (!net)
-            stop(texts, kPriceNotANumber, position, price.text);
+            stop(kPriceNotANumber, price.text);
         const auto rate = Decimal::parse(settings.vatRate);
         if (!rate)
-            stop(texts, kVatRateNotANumber, position, settings.vatRate);
+            stop(kVatRateNotANumber, settings.vatRate);
         const auto gross = net->withPercentAdded(*rate).integerPart();
         if (!gross)
-            stop(texts, kPriceNotANumber, position, price.text);
+            stop(kPriceNotANumber, price.text);
         price.text = QString::number(*gross);
     }
     return price;
 }
-
-} // namespace
 
 ImportSettings ImportSettings::read(const QString& dataDirectory)
 {
@@ -321,7 +318,7 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
     if (source == PortalSource::AutoVia)
         kind = normaliseAutoViaKind(kind);
 
-    const Price price = adjustPrice(offer, settings, texts, position);
+    const Price price = adjustPrice(offer, settings, texts.language, position);
     // Amounts are whole units: a price with a fraction is rounded.
     std::optional<qint64> wholePrice;
     if (given(price.text)) {

@@ -71,6 +71,17 @@ struct Colour {
 };
 Colour splitMetallicColour(const QString& name, const QString& metallicWord, const QString& metallicSpelling);
 QString overviewYear(const QString& year, const QString& month);
+// TYP_VOZIDLA: model and version when a brand is given, else the version.
+QString vehicleType(const QString& brand, const QString& model, const QString& version);
+// The offer's price after the leasing and VAT rules, as text, and the
+// price moved into the attributes by leasing "B". Throws ConversionError
+// (in the language given) when VAT is to be added to what is no number.
+struct Price {
+    QString text;
+    QString leasing;
+};
+Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, environment::Language language,
+                  int position);
 QString makeAndModel(const QString& brand, const QString& model, const QString& version, int width);
 
 } // namespace vigilo::imports

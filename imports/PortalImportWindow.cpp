@@ -119,8 +119,9 @@ void PortalImportWindow::buildWidgets()
     auto* counts = new QHBoxLayout;
     Label4 = named(new QLabel(QStringLiteral("0"), this), "Label4");
     Label5 = named(new QLabel(QStringLiteral("0"), this), "Label5");
-    Label4->setAccessibleName(QStringLiteral("Vozidel k přenosu"));
-    Label5->setAccessibleName(QStringLiteral("Fotografií k přenosu"));
+    // The counts stand between words on screen; a screen reader says what each one is.
+    Label4->setAccessibleDescription(QStringLiteral("Vozidel k přenosu"));
+    Label5->setAccessibleDescription(QStringLiteral("Fotografií k přenosu"));
     counts->addWidget(new QLabel(QStringLiteral("K přenosu připraveno celkem"), this));
     counts->addWidget(Label4);
     counts->addWidget(new QLabel(QStringLiteral("vozidel  a "), this));
@@ -143,7 +144,9 @@ void PortalImportWindow::buildWidgets()
     Import_Button = named(new QPushButton(this), "Import_Button");
     Import_Button->setEnabled(false);
     SpeedButton1 = named(new QPushButton(QStringLiteral("Přerušit"), this), "SpeedButton1");
-    for (QPushButton* b : {Import_Button, SpeedButton1}) {
+    BitBtn2 = named(new QPushButton(QStringLiteral("Zavřít"), this), "BitBtn2");
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+    for (QPushButton* b : {Import_Button, SpeedButton1, BitBtn2}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -292,7 +295,7 @@ void PortalImportWindow::setWorking(bool working)
     m_working = working;
     // While it works only "Přerušit" takes a click; the rest comes back as it was.
     static const char* const kHeld = "enabledBeforeWork";
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn1, Import_Button, Nasledujici, adr_prodejce}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn1, Import_Button, Nasledujici, adr_prodejce, BitBtn2}) {
         if (working) {
             w->setProperty(kHeld, w->isEnabled());
             w->setEnabled(false);

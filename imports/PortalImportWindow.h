@@ -55,6 +55,7 @@ public:
     QCheckBox* foto_nestahovat;
     QPushButton* Import_Button;
     QPushButton* SpeedButton1;
+    QPushButton* BitBtn2; // "Zavřít": Escape moves the focus, so the window closes by this button
     QFrame* Panel2;
     QProgressBar* Animate1;
     QLabel* Label6;

@@ -32,13 +32,6 @@ bool given(const QString& line)
     throw ConversionError(message.in(Language::Czech).arg(position).arg(value));
 }
 
-QString vehicleType(const QString& brand, const QString& model, const QString& version)
-{
-    if (!given(brand))
-        return version;
-    return given(version) ? model + QLatin1Char(' ') + version : model;
-}
-
 // TipCars marks the end of some values with the character 01 hex.
 QString equipmentCodes(QString line)
 {
@@ -54,32 +47,6 @@ bool isDayDate(const QString& text)
 {
     static const QRegularExpression day(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
     return day.match(text).hasMatch();
-}
-
-struct Price {
-    QString text;    // as the intake row keeps it
-    QString leasing; // moved to attribute 12 by leasing "B"
-};
-
-Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, int position)
-{
-    Price price{offer.line(Line::Price), {}};
-    if (offer.line(Line::Leasing) == QLatin1String("B")) {
-        price.leasing = price.text;
-        price.text.clear();
-    } else if (offer.line(Line::WithoutVat) == kYes) {
-        const auto net = Decimal::parse(price.text);
-        if (!net)
-            stop(kPriceNotANumber, position, price.text);
-        const auto rate = Decimal::parse(settings.vatRate);
-        if (!rate)
-            stop(kVatRateNotANumber, position, settings.vatRate);
-        const auto gross = net->withPercentAdded(*rate).integerPart();
-        if (!gross)
-            stop(kPriceNotANumber, position, price.text);
-        price.text = QString::number(*gross);
-    }
-    return price;
 }
 
 // REZ_PREHL5: the kind and body style, then nineteen items each after a "#".
@@ -169,7 +136,7 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
 
     const QString kind = kindFromLetter(offer.line(TipLine::KindLetter), offer.line(Line::Key));
     const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
-    const Price price = adjustPrice(offer, settings, position);
+    const Price price = adjustPrice(offer, settings, Language::Czech, position);
     std::optional<qint64> wholePrice;
     if (given(price.text)) {
         const auto decimal = Decimal::parse(price.text);

@@ -315,7 +315,7 @@ TEST_F(ImportWindowTest, PrerusitCanBePressedWhileAPhotoIsComing)
     EXPECT_FALSE(form->BitBtn1->isEnabled());
 }
 
-TEST_F(ImportWindowTest, EnterAndEscapeMoveTheFocus)
+TEST_F(ImportWindowTest, EnterAndEscapeMoveTheFocusAndTheButtonCloses)
 {
     auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
     form->activateWindow();
@@ -332,6 +332,9 @@ TEST_F(ImportWindowTest, EnterAndEscapeMoveTheFocus)
     QTest::keyClicks(form->Nasledujici, "25x1234");
     EXPECT_EQ(form->Nasledujici->text(), "2512");
     EXPECT_EQ(form->CJ->text(), "2512/17");
+
+    form->BitBtn2->click();
+    EXPECT_FALSE(form->isVisible()) << "the window closes by its button";
 }
 
 TEST_F(ImportWindowTest, TheCounterGoesOnPastFourDigits)

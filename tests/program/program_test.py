@@ -168,6 +168,25 @@ class TransferOfAMissingOrder(ProgramCase):
             program.stop()
 
 
+
+HTTP_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "imports", "http_peer.py")
+
+
+def connected():
+    """Whether the machine has a network interface besides loopback that is up,
+    as the program asks before it downloads a photograph."""
+    for name in os.listdir("/sys/class/net"):
+        if name == "lo":
+            continue
+        try:
+            with open(os.path.join("/sys/class/net", name, "operstate")) as state:
+                if state.read().strip() in ("up", "unknown"):
+                    return True
+        except OSError:
+            continue
+    return False
+
+
 class DiscountWatch(ProgramCase):
 
     def test_a_day_with_nothing_due_is_reported_before_the_end(self):
@@ -489,6 +508,82 @@ class PrintingOnTheDemoLot(DemoLotCase):
         for number, prices in (("31/24", "129 000 Kč 119 000 Kč"), ("V45/24", "119 000 Kč 112 000 Kč")):
             line = next((l for l in page.splitlines() if " %s " % number in l), "")
             self.assertIn(prices, line, page)
+
+
+class PortalImportOnTheDemoLot(DemoLotCase):
+    """AutoVia over HTTP from a server of the test, into the demo lot."""
+
+    def setUp(self):
+        super().setUp()
+        files = tempfile.TemporaryDirectory(prefix="vigilo-portal-")
+        self.addCleanup(files.cleanup)
+        root = os.path.join(files.name, "files")
+        os.makedirs(os.path.join(root, "import"))
+        os.makedirs(os.path.join(root, "f"))
+        subprocess.run(["convert", "-size", "1024x768", "gradient:red-blue", "-quality", "90",
+                        os.path.join(root, "f", "a1.jpg")], check=True, timeout=60)
+        lines = [""] * 58
+        for line, text in {2: "Osobné", 3: "Škoda", 4: "Fabia", 5: "1.2 HTP", 7: "2010", 16: "červená metalíza",
+                           20: "98000", 22: "145000", 33: "2.12.2024", 58: "-" * 20}.items():
+            lines[line - 1] = text
+        server = subprocess.Popen(["/usr/bin/python3", HTTP_PEER, root, os.path.join(files.name, "requests.log")],
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(server.stdout.close)
+        self.addCleanup(server.wait, 10)
+        self.addCleanup(server.terminate)
+        port = int(server.stdout.readline().split()[1])
+        lines[47] = "http://127.0.0.1:%d/f/a1.jpg" % port
+        with open(os.path.join(root, "import", "import_install_data.asp"), "wb") as body:
+            body.write(("\r\n".join(lines) + "\r\n").encode("cp1250"))
+        ini_path = os.path.join(self.prg, "Vigilo.ini")
+        with open(ini_path, "rb") as ini:
+            text = ini.read()
+        self.assertIn(b"AutoVia=\r\n", text)
+        with open(ini_path, "wb") as ini:
+            ini.write(text.replace(b"AutoVia=\r\n", b"AutoVia=http://127.0.0.1:%d\r\n" % port))
+
+    def enabled(self, program, button, timeout=15):
+        deadline = time.monotonic() + timeout
+        while not program.has_state(button, "enabled") and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertTrue(program.has_state(button, "enabled"), button.name)
+        return button
+
+    def test_a_dealers_offer_becomes_an_order_with_its_photograph(self):
+        if not connected():
+            self.skipTest("no network interface besides loopback: the program would not download")
+        program = self.start("IMPORT_AUTOVIA")
+        with self.screen_kept_on_failure():
+            window = program.find("dialog", "Importní modul ")
+            name = program.find("text", "Zadejte název prodejce pro IMPORT", within=window)
+            name.queryEditableText().setTextContents("Auto Hlavák")
+            program.click(program.find("push button", re.compile("Potvrdit název"), within=window))
+            start = self.enabled(program, program.find("push button", "Import z AutoVia", within=window))
+            program.wait_text(program.find("text", "Číslo smlouvy", within=window), "61/24")
+            program.click(start)
+            self.answer(program, "Upozornenie", re.compile("Naozaj chcete importovať vozidlá z AutoVia"), "Yes")
+            self.answer(program, "Upozornenie ...",
+                        re.compile("Prenos vozidiel do databázy Dorvane bol vykonaný"), "OK")
+            program.wait_text(program.find("text", "Číslo smlouvy", within=window), "62/24")
+            # The window is given back once the final message is answered.
+            program.click(self.enabled(program, program.find("push button", "Zavřít", within=window)))
+            status = program.wait_exit()
+        self.assertEqual(status, 0, program.output())
+
+        [intake] = self.rows_of("Prijeti.DB", "61/24")
+        self.assertEqual((intake["DRUH_VOZIDLA"], intake["BARVA_VOZIDLA"], intake["PRODEJNI_CENA"]),
+                         ("osobný", "červená", "145000"))
+        [overview] = self.rows_of("Prehledy.DB", "61/24")
+        self.assertEqual(overview["ZNACKA_TYP"], "Škoda Fabia 1.2 HTP")
+        self.assertEqual(overview["FOTKY"], "FOTO\\FOTO2024\\61_24_1.JPG")
+        for table in ("TSvyb.DB", "TScheck.DB"):
+            self.assertEqual(len(self.rows_of(table, "61/24")), 1, table)
+        for photo in self.photo_files(overview["FOTKY"]):
+            self.assertIsNotNone(self.existing("DATA", photo), photo)
+        size = subprocess.run(["identify", "-format", "%wx%h",
+                               os.path.join(self.data_dir(), "FOTO", "FOTO2024", "61_24_1.JPG")],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(size.stdout, "270x202")
 
 
 def case_names():

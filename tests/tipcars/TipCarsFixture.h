@@ -22,12 +22,18 @@ namespace vigilo::test {
 // A dBase table as the tests want it, written by Debian's python3-dbf
 // (dbase_writer.py): a writer that knows nothing of the reader under test.
 struct DbaseSpec {
+    DbaseSpec(QString path, QString fields, QList<QVariantList> rows, QString type = QStringLiteral("db3"),
+              QString codepage = QStringLiteral("cp1250"), QList<int> deleted = {})
+        : path(std::move(path)), fields(std::move(fields)), rows(std::move(rows)), type(std::move(type)),
+          codepage(std::move(codepage)), deleted(std::move(deleted))
+    {
+    }
     QString path;
     QString fields; // the dbf module's list: "KLIC C(5); POZN M; CENA N(9,0); DATUM D"
     QList<QVariantList> rows;
-    QString type = QStringLiteral("db3");
-    QString codepage = QStringLiteral("cp1250");
-    QList<int> deleted = {};
+    QString type;
+    QString codepage;
+    QList<int> deleted;
 };
 // Fails the current test when the writer fails.
 void writeDbase(const DbaseSpec& spec);
