@@ -1,9 +1,11 @@
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
 #include "orders/OrderNumber.h"
 #include "orders/PendingFileWork.h"
+#include "orders/TransferTexts.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -22,6 +24,8 @@ using orders::TransferPlace;
 using store::Table;
 
 namespace {
+
+const QString kWagesTable = QStringLiteral("Mzdy.DB");
 
 // The staged copy of one run goes whatever happens to the run.
 struct StagingCleanup {
@@ -80,15 +84,15 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
             // The order appeared in the target after the question was answered: ask again.
         }
     } catch (const UserError& error) {
-        m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+        m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         return ExportOutcome::StayOpen;
     }
     if (request.deleteSource) {
         try {
-            deleteCashBookAndWages(request.sourceNumber);
+            deleteCashBook(request.sourceNumber);
         } catch (const UserError& error) {
             // The order itself went whole; say what is left of the rest.
-            m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+            m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         }
     }
     warn(texts::kTransferDone);
@@ -117,11 +121,16 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
         seriesLock.emplace(series.settingsPath(), m_language);
 
     auto members = store::Transaction::orderTables(target.alias);
+    // An empty number would match every wage row without one.
+    const bool deletesWages = request.deleteSource && m_settings.keepsWages && !request.sourceNumber.isEmpty();
     if (request.deleteSource) {
         orders::PendingFileWork::prepare(m_session, m_current.alias);
         for (const auto& member : store::Transaction::orderTables(m_current.alias))
             members.push_back(member);
         members.push_back(orders::PendingFileWork::member(m_current.alias));
+        // The wage rows go without a question: with the order, in its transaction.
+        if (deletesWages)
+            members.push_back({m_current.alias, kWagesTable});
     }
     {
         store::Transaction transaction(m_session, members);
@@ -142,9 +151,18 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
         orders::ReadOrderTransfer(m_session, read);
 
         if (request.deleteSource) {
+            bool sourceFound = false;
             for (const auto& member : store::Transaction::orderTables(m_current.alias)) {
                 Table table(transaction, m_current.alias, member.tableName);
-                store::OrderRecords::deleteRow(table, request.sourceNumber);
+                sourceFound = store::OrderRecords::deleteRow(table, request.sourceNumber) || sourceFound;
+            }
+            // Another program moved or deleted the order since its file was
+            // written: this copy would be a second one of it.
+            if (!sourceFound)
+                throw UserError(orders::texts::kSourceOrderMissing.in(m_language).arg(request.sourceNumber));
+            if (deletesWages && !transaction.pathOf(m_current.alias, kWagesTable).isEmpty()) {
+                Table wages(transaction, m_current.alias, kWagesTable);
+                store::OrderRecords::deleteAllRows(wages, request.sourceNumber);
             }
         }
         // Before the commit: a series that cannot be advanced leaves no
@@ -183,7 +201,7 @@ ExportOutcome EnvironmentTransfer::carryOutInternet(const ExportRequest& request
             && m_dialogs.question(texts::kDeleteAfterInternet.in(m_language), texts::kQuestionCaption.in(m_language)))
             deleteSourceRows(request.sourceNumber);
     } catch (const UserError& error) {
-        m_dialogs.warning(error.message(), environment::kWarningCaption.in(m_language));
+        m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         return ExportOutcome::StayOpen;
     }
     return ExportOutcome::Done;
@@ -200,7 +218,7 @@ void EnvironmentTransfer::deleteSourceRows(const QString& number)
     transaction.commit();
 }
 
-void EnvironmentTransfer::deleteCashBookAndWages(const QString& number)
+void EnvironmentTransfer::deleteCashBook(const QString& number)
 {
     if (number.isEmpty())
         return; // an empty number would match every row without one
@@ -213,9 +231,6 @@ void EnvironmentTransfer::deleteCashBookAndWages(const QString& number)
         platform::TextFile::writeLines(
             platform::Paths::resolve(m_current.dataDirectory, QStringLiteral("DataMenu\\Zprac_pokl.TXT")),
             {QStringLiteral("True")});
-    }
-    if (m_settings.keepsWages && present("Mzdy.db")) {
-        store::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, QStringLiteral("Mzdy.DB"), number);
     }
 }
 

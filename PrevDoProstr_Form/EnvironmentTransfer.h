@@ -52,7 +52,8 @@ private:
     bool transferOnce(const ExportRequest& request, const orders::TransferPlace& target, const QString& number,
                       bool overwriteAgreed);
     void deleteSourceRows(const QString& number);
-    void deleteCashBookAndWages(const QString& number);
+    // Asks, then removes the order's cash-book rows (the wage rows went with the order).
+    void deleteCashBook(const QString& number);
     void warn(const environment::Text& text);
 
     store::Session& m_session;

@@ -31,6 +31,9 @@ inline const Text kDeleteCashBook{
     QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?"),
     QStringLiteral("Chcete odstrániť informácie o tejto zákazke aj z pokladničnej knihy?")};
 
+inline const Text kOrderNotHere{QStringLiteral("Zakázka číslo  %1  v tomto datovém prostředí neexistuje."),
+                                QStringLiteral("Zákazka číslo  %1  v tomto dátovom prostredí neexistuje.")};
+
 inline const Text kRouteSeznamDamaged{
     QStringLiteral("Soubor \"Route_Seznam.ddd\" je porušen - kontaktujte autory programu !"),
     QStringLiteral("Súbor Route_Seznam.ddd je porušený - kontaktujte autorov programu!")};

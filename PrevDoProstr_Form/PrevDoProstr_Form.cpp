@@ -222,6 +222,10 @@ void TForm_PrevDoProstr::buildExportTab()
     CJ_Zak->installEventFilter(this);
     Label3 = named(new QLabel(TabExport), "Label3");
     head->addWidget(Label3, 1, 0, 1, 2);
+    NotFound_Label = named(new QLabel(TabExport), "NotFound_Label");
+    setTextColour(NotFound_Label, Qt::red);
+    NotFound_Label->setVisible(false);
+    head->addWidget(NotFound_Label, 2, 0, 1, 2);
     layout->addLayout(head);
 
     Label1 = named(new QLabel(QStringLiteral(" Zvolte, kam zakázku přenést"), TabExport), "Label1");
@@ -446,6 +450,10 @@ void TForm_PrevDoProstr::FormCreate()
     QString page = m_context.launch.subFunction;
     if (m_context.launch.mode == QLatin1String("PRESUN") && page.isEmpty())
         page = kExportPage;
+    // The records program passes only the three words; any other, typed by
+    // hand, would leave an empty window with nothing to do.
+    if (page != kImportPage && page != kSettingsPage)
+        page = kExportPage;
     showTab(page);
 }
 
@@ -536,9 +544,14 @@ void TForm_PrevDoProstr::CJ_ZakExit()
             Label6->setText(prehledy.text(QStringLiteral("SPZ")));
             Label7->setText(QStringLiteral("r.v. ") + prehledy.text(QStringLiteral("ROKVYR")));
             Label9->setText(prehledy.text(QStringLiteral("BARVA")));
+            NotFound_Label->setVisible(false);
+        } else if (!m_sourceNumber.isEmpty()) {
+            // Said at once, not at the end of the work; the window stays usable.
+            NotFound_Label->setText(text(transfer::texts::kOrderNotHere).arg(m_sourceNumber));
+            NotFound_Label->setVisible(true);
         }
     } catch (const UserError& error) {
-        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
     }
     for (QRadioButton* button : m_targetButtons) {
         if (button->isEnabled()) {
@@ -580,7 +593,7 @@ void TForm_PrevDoProstr::showSeriesPreview(QLineEdit* field, const QString& data
         }
     } catch (const UserError& error) {
         field->clear();
-        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
     }
 }
 
@@ -889,17 +902,8 @@ void TForm_PrevDoProstr::BitBtn4Click()
 
 void TForm_PrevDoProstr::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return;
-    case Qt::Key_Escape:
-        focusPreviousChild();
-        return;
-    default:
+    if (!InputBehaviour::moveFocusOnEnterOrEscape(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 bool TForm_PrevDoProstr::eventFilter(QObject* watched, QEvent* event)
@@ -935,7 +939,7 @@ void exportOrderXml(app::Context& context, store::TData&)
         exporter.write(context.launch.orderNumber.left(15), context.programDirectory,
                        OrderXmlExport::copyDirectory(context.programDirectory));
     } catch (const UserError& error) {
-        context.dialogs.warning(error.message(), context.text(environment::kWarningCaption));
+        context.dialogs.warning(context.errorText(error), context.text(environment::kWarningCaption));
     }
 }
 

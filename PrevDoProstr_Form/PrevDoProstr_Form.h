@@ -76,6 +76,7 @@ public:
     // Export
     QLineEdit* CJ_Zak;
     QLabel* Label3;
+    QLabel* NotFound_Label; // the command line's order is not in this environment
     QLabel* Label1;
     QRadioButton* RB_B1;
     QRadioButton* RB_B2;

@@ -3,6 +3,7 @@
 #include "Prevody_Form/ConversionTexts.h"
 #include "Prevody_Form/MaintenanceMode.h"
 #include "Prevody_Form/OrderFiles.h"
+#include "Prevody_Form/PrevodyTexts.h"
 #include "Prevody_Form/TableUse.h"
 #include "orders/Numbering.h"
 #include "orders/OrderNumber.h"
@@ -99,7 +100,8 @@ std::optional<QString> ConversionOperation::issueFreeNumber(bool buyout, const Q
 }
 
 bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
-                                   const RowAdjuster& overview, const std::optional<PhotoNames>& photos)
+                                   const RowAdjuster& overview, const std::optional<PhotoNames>& photos,
+                                   const std::vector<OrderFiles::InfoStep>& infoSteps)
 {
     orders::requireStorableNumber(newNumber, m_context.language());
     const QString alias = m_data.alias();
@@ -117,8 +119,10 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
             if (store::OrderRecords::find(*table, newNumber))
                 throw UserError(m_context.text(T::kNumberTaken).arg(newNumber));
         }
+        // Every caller found the order before; gone now, another program
+        // converted or deleted it meanwhile, and its files are that program's to move.
         if (!store::OrderRecords::find(prijeti, number))
-            return false;
+            throw UserError(m_context.text(texts::kOrderNotFound));
         prijeti.edit();
         prijeti.setText(kOrderNumber, newNumber);
         intake(prijeti);
@@ -145,6 +149,8 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
             }
             prehledy.post();
         }
+        for (const OrderFiles::InfoStep& step : infoSteps)
+            orders::PendingFileWork::recordInfoStep(transaction, alias, step.kind, step.from, step.to, newNumber);
         transaction.commit();
     }
     orders::PendingFileWork::finish(session, alias);
@@ -196,9 +202,9 @@ bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
             prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(prehledy);
         },
-        PhotoNames{QStringLiteral("V"), fileForm(base)});
-    OrderFiles(m_context.environment.dataDirectory())
-        .moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
+        PhotoNames{QStringLiteral("V"), fileForm(base)},
+        OrderFiles(m_context.environment.dataDirectory())
+            .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
     if (listed)
         show(T::kConvertedToBuyout, n, base);
     return true;
@@ -331,8 +337,9 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
         [](Table& prehledy) {
             prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
             settleDiscount(prehledy);
-        });
-    OrderFiles(m_context.environment.dataDirectory()).renameNoteAndScans(fileForm(n), fileForm(newNumber), intake->year);
+        },
+        std::nullopt,
+        OrderFiles(m_context.environment.dataDirectory()).noteAndScanRenames(fileForm(n), fileForm(newNumber), intake->year));
     if (listed)
         show(T::kConvertedToBuyout, n, newNumber);
 }
@@ -370,9 +377,9 @@ void ToMediationOperation::run(const MaintenanceRequest& request)
             prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(prehledy);
         },
-        PhotoNames{QString(), fileForm(newNumber)});
-    OrderFiles(m_context.environment.dataDirectory())
-        .moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
+        PhotoNames{QString(), fileForm(newNumber)},
+        OrderFiles(m_context.environment.dataDirectory())
+            .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
     if (listed)
         show(T::kConvertedToMediation, n, newNumber);
 }
@@ -394,9 +401,9 @@ void RenumberOperation::run(const MaintenanceRequest& request)
     if (refuseTaken(newNumber))
         return;
 
-    moveRows(n, newNumber, [](Table&) {}, [](Table&) {}, PhotoNames{QString(), fileForm(newNumber)});
-    OrderFiles(m_context.environment.dataDirectory())
-        .moveNoteAndScans(fileForm(n), fileForm(newNumber), intake->year, currentYear());
+    moveRows(n, newNumber, [](Table&) {}, [](Table&) {}, PhotoNames{QString(), fileForm(newNumber)},
+             OrderFiles(m_context.environment.dataDirectory())
+                 .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
     show(T::kRenumbered, n, request.newNumber);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Prevody_Form/MaintenanceOperation.h"
+#include "Prevody_Form/OrderFiles.h"
 #include "environment/Settings.h"
 
 #include <functional>
@@ -42,10 +43,13 @@ protected:
     // One transaction over the four tables: the number is checked again
     // there, and the photo renames are recorded with the rows and carried
     // out after the commit. Throws UserError when the number cannot be
-    // stored or was taken meanwhile; nothing is changed then.
+    // stored or was taken meanwhile, or when the order is gone meanwhile;
+    // nothing is changed then.
+    // The moves of the note and scans are recorded there too (OrderFiles).
     using RowAdjuster = std::function<void(store::Table&)>;
     bool moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
-                  const RowAdjuster& overview, const std::optional<PhotoNames>& photos = std::nullopt);
+                  const RowAdjuster& overview, const std::optional<PhotoNames>& photos,
+                  const std::vector<OrderFiles::InfoStep>& infoSteps);
     void show(const environment::Text& text, const QString& first, const QString& second = {});
 
     app::Context& m_context;

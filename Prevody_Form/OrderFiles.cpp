@@ -44,12 +44,6 @@ std::optional<std::pair<QString, QString>> OrderFiles::freeTarget(const QString&
     return std::make_pair(source, target);
 }
 
-bool OrderFiles::renameNoReplace(const QString& from, const QString& to) const
-{
-    const auto paths = freeTarget(from, to);
-    return paths && QFile::rename(paths->first, paths->second);
-}
-
 bool OrderFiles::copyNoReplace(const QString& from, const QString& to) const
 {
     const auto paths = freeTarget(from, to);
@@ -59,26 +53,32 @@ bool OrderFiles::copyNoReplace(const QString& from, const QString& to) const
     return QFile::copy(paths->first, paths->second);
 }
 
-void OrderFiles::renameNoteAndScans(const QString& oldFileForm, const QString& newFileForm,
-                                    const QString& intakeYear) const
+std::vector<OrderFiles::InfoStep> OrderFiles::noteAndScanRenames(const QString& oldFileForm,
+                                                                 const QString& newFileForm,
+                                                                 const QString& intakeYear) const
 {
+    using orders::PendingFileWork::InfoStep;
+    std::vector<OrderFiles::InfoStep> steps;
     for (const QString& kind : {QStringLiteral("Pozn"), QStringLiteral("Scan")})
-        renameNoReplace(infoFile(intakeYear, kind, oldFileForm), infoFile(intakeYear, kind, newFileForm));
+        steps.push_back({InfoStep::Rename, infoFile(intakeYear, kind, oldFileForm), infoFile(intakeYear, kind, newFileForm)});
+    return steps;
 }
 
-void OrderFiles::moveNoteAndScans(const QString& oldFileForm, const QString& newFileForm, const QString& intakeYear,
-                                  const QString& currentYear) const
+std::vector<OrderFiles::InfoStep> OrderFiles::noteAndScanMoves(const QString& oldFileForm, const QString& newFileForm,
+                                                               const QString& intakeYear,
+                                                               const QString& currentYear) const
 {
-    renameNoteAndScans(oldFileForm, newFileForm, intakeYear);
+    using orders::PendingFileWork::InfoStep;
+    std::vector<OrderFiles::InfoStep> steps = noteAndScanRenames(oldFileForm, newFileForm, intakeYear);
     if (currentYear == intakeYear)
-        return;
-    copyNoReplace(infoFile(intakeYear, QStringLiteral("Pozn"), newFileForm),
-                  infoFile(currentYear, QStringLiteral("Pozn"), newFileForm));
-    const QString scanList = infoFile(intakeYear, QStringLiteral("Scan"), newFileForm);
-    if (existing(scanList).isEmpty())
-        return;
-    copyNoReplace(scanList, infoFile(currentYear, QStringLiteral("Scan"), newFileForm));
-    copyScannedDocuments(scanList, intakeYear, currentYear);
+        return steps;
+    for (const QString& kind : {QStringLiteral("Pozn"), QStringLiteral("Scan")})
+        steps.push_back({InfoStep::Copy, infoFile(intakeYear, kind, newFileForm), infoFile(currentYear, kind, newFileForm)});
+    // The documents as the scan list names them now, under its old name.
+    for (const QString& document : scannedDocuments(infoFile(intakeYear, QStringLiteral("Scan"), oldFileForm)))
+        steps.push_back({InfoStep::Copy, QStringLiteral("Info\\%1\\%2").arg(intakeYear, document),
+                         QStringLiteral("Info\\%1\\%2").arg(currentYear, document)});
+    return steps;
 }
 
 void OrderFiles::copyNoteAndScans(const QString& sourceFileForm, const QString& targetFileForm,
@@ -93,20 +93,29 @@ void OrderFiles::copyNoteAndScans(const QString& sourceFileForm, const QString& 
     copyNoReplace(scanList, infoFile(targetYear, QStringLiteral("Scan"), targetFileForm));
 }
 
-void OrderFiles::copyScannedDocuments(const QString& scanListRelative, const QString& fromYear,
-                                      const QString& toYear) const
+QStringList OrderFiles::scannedDocuments(const QString& scanListRelative) const
 {
+    QStringList documents;
     auto reader = platform::LineReader::open(existing(scanListRelative));
-    if (!reader || fromYear == toYear)
-        return;
+    if (!reader)
+        return documents;
     while (!reader->atEnd()) {
         const QString document = reader->next(50).trimmed();
         reader->next(50); // the further text of the pair
-        if (!isPlainName(document))
-            continue;
+        if (isPlainName(document))
+            documents << document;
+    }
+    return documents;
+}
+
+void OrderFiles::copyScannedDocuments(const QString& scanListRelative, const QString& fromYear,
+                                      const QString& toYear) const
+{
+    if (fromYear == toYear)
+        return;
+    for (const QString& document : scannedDocuments(scanListRelative))
         copyNoReplace(QStringLiteral("Info\\%1\\%2").arg(fromYear, document),
                       QStringLiteral("Info\\%1\\%2").arg(toYear, document));
-    }
 }
 
 OrderFiles::RenamedPhotos OrderFiles::renamedPhotoList(const QString& photoList, const QString& number,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "orders/PendingFileWork.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -15,13 +18,23 @@ class OrderFiles {
 public:
     explicit OrderFiles(QString dataDirectory) : m_dataDirectory(std::move(dataDirectory)) {}
 
-    // Renames "Info\<intakeYear>\Pozn_<o>.txt" and "Scan_<o>.txt" to the new
-    // file form; when the current year differs, copies both to its directory
-    // together with the documents the scan list names.
-    void moveNoteAndScans(const QString& oldFileForm, const QString& newFileForm, const QString& intakeYear,
-                          const QString& currentYear) const;
+    // One rename or copy of a file of a year directory, both entries
+    // relative ("Info\<year>\<name>"); carried out as file work after the
+    // commit of the rows (orders::PendingFileWork), never replacing a file.
+    struct InfoStep {
+        orders::PendingFileWork::InfoStep kind;
+        QString from;
+        QString to;
+    };
+    // The steps that rename "Info\<intakeYear>\Pozn_<o>.txt" and
+    // "Scan_<o>.txt" to the new file form and, when the current year
+    // differs, copy both to its directory together with the documents the
+    // scan list names.
+    std::vector<InfoStep> noteAndScanMoves(const QString& oldFileForm, const QString& newFileForm,
+                                           const QString& intakeYear, const QString& currentYear) const;
     // Renames only, inside the intake year (the intake date stays).
-    void renameNoteAndScans(const QString& oldFileForm, const QString& newFileForm, const QString& intakeYear) const;
+    std::vector<InfoStep> noteAndScanRenames(const QString& oldFileForm, const QString& newFileForm,
+                                             const QString& intakeYear) const;
 
     // The photo list with each photograph renamed from the stem of number N
     // to prefix + newFileForm + the index part, and the renames the files
@@ -41,9 +54,10 @@ public:
 
 private:
     std::optional<std::pair<QString, QString>> freeTarget(const QString& from, const QString& to) const;
-    bool renameNoReplace(const QString& from, const QString& to) const;
     bool copyNoReplace(const QString& from, const QString& to) const;
     void copyScannedDocuments(const QString& scanListRelative, const QString& fromYear, const QString& toYear) const;
+    // The plain names of the documents a scan list names.
+    QStringList scannedDocuments(const QString& scanListRelative) const;
     QString existing(const QString& relative) const;
 
     QString m_dataDirectory;

@@ -284,7 +284,7 @@ void TForm_Prevody::CJExit()
         Memo_FOTO->setPlainText(m_chosen->photoList);
         showVehicle(m_chosen->vehicle);
     } catch (const UserError& error) {
-        m_context.dialogs.message(error.message());
+        m_context.dialogs.message(m_context.errorText(error));
     }
 }
 
@@ -342,7 +342,7 @@ void TForm_Prevody::OK_BitBtnClick()
                 operation->run(request);
             } catch (const UserError& error) {
                 // The engine's message; what was done stays done, the window stays open.
-                m_context.dialogs.message(error.message());
+                m_context.dialogs.message(m_context.errorText(error));
                 return;
             }
         }
@@ -369,7 +369,7 @@ void TForm_Prevody::Tisk_smazClick()
                              m_context.programDirectory, m_context.dialogs)
             .print(request);
     } catch (const UserError& error) {
-        m_context.dialogs.message(error.message());
+        m_context.dialogs.message(m_context.errorText(error));
     }
 }
 

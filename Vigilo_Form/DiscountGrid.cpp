@@ -3,6 +3,8 @@
 #include "platform/Dates.h"
 #include "print/PrintJob.h"
 
+#include <algorithm>
+
 namespace vigilo::watch {
 
 const std::vector<GridColumn>& discountGridColumns()
@@ -39,7 +41,67 @@ QString priceText(qint64 price)
 QString mileageText(const QString& tachKm)
 {
     const QString digits = tachKm.trimmed();
-    return digits.isEmpty() ? QString() : digits + QStringLiteral(" km");
+    if (digits.isEmpty())
+        return {};
+    bool isNumber = false;
+    const qint64 km = digits.toLongLong(&isNumber);
+    const bool plainDigits = isNumber && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    return (plainDigits ? print::groupedAmount(km) : digits) + QStringLiteral(" km");
+}
+
+bool mayShorten(const GridColumn& column)
+{
+    return column.form == GridColumn::Form::Plain && !column.rightAligned && column.widthInCharacters >= 15;
+}
+
+std::vector<int> fitColumns(const std::vector<ColumnSpace>& columns, int available)
+{
+    std::vector<int> widths;
+    int total = 0;
+    for (const ColumnSpace& c : columns) {
+        const int whole = std::max(c.heading, c.content);
+        widths.push_back(c.mayShorten ? std::max(c.heading, std::min(c.content, c.characters)) : whole);
+        total += widths.back();
+    }
+    if (total <= available)
+        return widths;
+    // The free-text columns shrink to one share of their width, the same for
+    // all, so none becomes useless before the others; a column that would
+    // go below its heading stays at its heading and the others share again.
+    const std::vector<int> wanted = widths;
+    std::vector<bool> atHeading(columns.size(), false);
+    for (bool clamped = true; clamped;) {
+        clamped = false;
+        qint64 budget = available;
+        qint64 shrinking = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].mayShorten || atHeading[i])
+                budget -= columns[i].mayShorten ? columns[i].heading : wanted[i];
+            else
+                shrinking += wanted[i];
+        }
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].mayShorten || atHeading[i])
+                continue;
+            const qint64 share = shrinking > 0 ? std::max<qint64>(0, budget) * wanted[i] / shrinking : 0;
+            if (share <= columns[i].heading) {
+                atHeading[i] = true;
+                clamped = true;
+            }
+            widths[i] = static_cast<int>(std::max<qint64>(share, columns[i].heading));
+        }
+    }
+    // What rounding down left goes to the last column that shrank.
+    int sum = 0;
+    for (int w : widths)
+        sum += w;
+    for (size_t i = columns.size(); i-- > 0;) {
+        if (columns[i].mayShorten && !atHeading[i]) {
+            widths[i] += std::max(0, available - sum);
+            break;
+        }
+    }
+    return widths;
 }
 
 QString cellText(const GridColumn& column, const store::RecordReader& row)

@@ -2,13 +2,16 @@
 
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
+#include "app/LaunchTexts.h"
 #include "environment/Rights.h"
 #include "environment/TableProtection.h"
 #include "orders/PendingFileWork.h"
 #include "platform/Paths.h"
 #include "print/WatchPrint.h"
 #include "store/EngineError.h"
+#include "ui/WholeTextTips.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,8 +21,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vigilo {
 
@@ -32,6 +38,9 @@ const QColor kDiscountColour(255, 244, 217);
 const QColor kStkColour(192, 220, 192);
 const QColor kInsuranceColour(166, 202, 240);
 const QSize kWindowSize(812, 357);
+const QString kRouteFile = QStringLiteral("Route.ddd");
+// Kept free around a window made as large as the screen, for its frame.
+constexpr int kScreenMargin = 8;
 constexpr int kCellPadding = 12;
 
 void colour(QWidget* widget, const QColor& colour)
@@ -91,6 +100,10 @@ TForm_Vigilo::TForm_Vigilo(app::Context& context, store::TData& data, ModeRunner
     DbGridTaliso1->setAccessibleName(watch::kDiscountHeading);
     DbGridTaliso1->verticalHeader()->setVisible(false);
     DbGridTaliso1->verticalHeader()->setDefaultSectionSize(DbGridTaliso1->fontMetrics().height() + 6);
+    DbGridTaliso1->setItemDelegate(new ui::WholeTextTips(DbGridTaliso1));
+    DbGridTaliso1->setTextElideMode(Qt::ElideRight);
+    DbGridTaliso1->setWordWrap(false); // one line a vehicle, as the rows are one line high
+    DbGridTaliso1->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DbGridTaliso1, 1);
 
     Panel5 = new QFrame(this);
@@ -149,13 +162,19 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
 {
     try {
         m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
+        if (m_context.environment.alias().isEmpty()) {
+            reportMissingEnvironment();
+            m_exitCode = 1;
+            return false;
+        }
         m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
         requireOneDataDirectory();
         m_data.setAlias(m_context.environment.alias());
         protectPersonalData();
         m_data.QueryPrehledy.open();
         setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
-        // File work an interrupted operation still owes is done before anything else.
+        // An operation killed after its commit owes file work that a repeated
+        // command cannot reach (its order is already gone or renumbered).
         orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
     } catch (const UserError& error) {
         // The engine's own message; the rest of the preparation cannot run.
@@ -250,7 +269,29 @@ watch::DiscountWatch TForm_Vigilo::discountWatch()
 
 void TForm_Vigilo::reportEngineError(const UserError& error)
 {
-    m_context.dialogs.message(error.message());
+    m_context.dialogs.message(m_context.errorText(error));
+}
+
+// Without an alias the first table would fail with an empty name; say what
+// is missing and where it was looked for instead.
+void TForm_Vigilo::reportMissingEnvironment()
+{
+    const QString directory = QDir::toNativeSeparators(m_context.programDirectory);
+    m_context.settings = settingsForMessages();
+    const bool routeExists = !platform::Paths::findExisting(m_context.programDirectory, kRouteFile).isEmpty();
+    const environment::Text& message = routeExists ? app::kRouteWithoutAlias : app::kNoRouteFile;
+    m_context.dialogs.warning(m_context.text(message).arg(directory), m_context.text(environment::kWarningCaption));
+}
+
+environment::StartupSettings TForm_Vigilo::settingsForMessages() const
+{
+    if (m_context.environment.dataDirectory().isEmpty())
+        return {};
+    try {
+        return environment::StartupSettings::read(m_context.environment.dataDirectory());
+    } catch (const UserError&) {
+        return {};
+    }
 }
 
 // ---- discount watch ----
@@ -264,7 +305,7 @@ bool TForm_Vigilo::showDiscountWatch()
     }
     showDiscountLayout();
     fillDiscountGrid();
-    placeWindow();
+    placeDiscountWindow(availableGeometry());
     return true;
 }
 
@@ -283,14 +324,11 @@ void TForm_Vigilo::fillDiscountGrid()
     DbGridTaliso1->clear();
     DbGridTaliso1->setColumnCount(static_cast<int>(columns.size()));
     DbGridTaliso1->setRowCount(static_cast<int>(listed.recordCount()));
-    // Widths are given in characters of the grid's font, measured on a digit.
-    const int characterWidth = DbGridTaliso1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         const watch::GridColumn& column = columns[static_cast<size_t>(c)];
         auto* header = new QTableWidgetItem(column.title);
         header->setData(Qt::UserRole, column.field);
         DbGridTaliso1->setHorizontalHeaderItem(c, header);
-        DbGridTaliso1->setColumnWidth(c, column.widthInCharacters * characterWidth + kCellPadding);
     }
     int row = 0;
     for (listed.first(); !listed.eof(); listed.next(), ++row) {
@@ -305,6 +343,49 @@ void TForm_Vigilo::fillDiscountGrid()
     if (row > 0)
         DbGridTaliso1->selectRow(0);
     DbGridTaliso1->setFocus();
+}
+
+int TForm_Vigilo::gridChrome() const
+{
+    // The frame on both sides and room for a scroll bar across.
+    return 2 * DbGridTaliso1->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DbGridTaliso1);
+}
+
+int TForm_Vigilo::fitDiscountColumns(int available)
+{
+    const auto& columns = watch::discountGridColumns();
+    // Widths in characters are measured on a digit of the grid's font.
+    const int characterWidth = DbGridTaliso1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // The grid's own measure of its longest cell (public in the base class).
+    const QAbstractItemView* cells = DbGridTaliso1;
+    std::vector<watch::ColumnSpace> spaces;
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        const watch::GridColumn& column = columns[static_cast<size_t>(c)];
+        spaces.push_back({DbGridTaliso1->horizontalHeader()->sectionSizeHint(c), cells->sizeHintForColumn(c),
+                          column.widthInCharacters * characterWidth + kCellPadding, watch::mayShorten(column)});
+    }
+    const std::vector<int> widths = watch::fitColumns(spaces, available);
+    int total = 0;
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+        DbGridTaliso1->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+        total += widths[static_cast<size_t>(c)];
+    }
+    return total;
+}
+
+// As wide as the columns want, up to the screen; as tall as the rows want,
+// from the designed size up to the screen.
+void TForm_Vigilo::placeDiscountWindow(const QRect& available)
+{
+    const QRect room = available.adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin);
+    const int columns = fitDiscountColumns(room.width() - gridChrome());
+    const int width = std::clamp(columns + gridChrome(), kWindowSize.width(), std::max(kWindowSize.width(), room.width()));
+    const int rows = DbGridTaliso1->horizontalHeader()->sizeHint().height()
+        + DbGridTaliso1->rowCount() * DbGridTaliso1->verticalHeader()->defaultSectionSize() + gridChrome();
+    const int wanted = Panel4->sizeHint().height() + rows + Panel5->sizeHint().height();
+    const int height = std::clamp(wanted, kWindowSize.height(), std::max(kWindowSize.height(), room.height()));
+    resize(width, height);
+    move(available.center() - rect().center());
 }
 
 void TForm_Vigilo::ZavritBtnClick()
@@ -360,6 +441,7 @@ void TForm_Vigilo::relistDueDiscounts()
             return;
         }
         fillDiscountGrid();
+        fitDiscountColumns(DbGridTaliso1->viewport()->width());
     } catch (const UserError& error) {
         reportEngineError(error);
         close();
@@ -424,11 +506,16 @@ void TForm_Vigilo::BitBtn1Click()
 
 // ---- the window ----
 
+QRect TForm_Vigilo::availableGeometry()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), kWindowSize);
+}
+
 void TForm_Vigilo::placeWindow()
 {
     resize(kWindowSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    move(availableGeometry().center() - rect().center());
 }
 
 QPushButton* TForm_Vigilo::defaultButton() const

@@ -73,8 +73,16 @@ private:
     void fillDiscountGrid();
     void relistDueDiscounts();
     void placeWindow();
+    // Sizes the discount watch for a screen's free area and centres it there.
+    void placeDiscountWindow(const QRect& available);
+    int gridChrome() const;
+    // Column widths that share out the grid's width; returns their sum.
+    int fitDiscountColumns(int available);
+    static QRect availableGeometry();
     QPushButton* defaultButton() const;
     void reportEngineError(const UserError& error);
+    void reportMissingEnvironment();
+    environment::StartupSettings settingsForMessages() const;
     watch::DiscountWatch discountWatch();
 
     app::Context& m_context;

@@ -2,6 +2,7 @@
 
 #include "app/LaunchRequest.h"
 #include "environment/DataEnvironment.h"
+#include "environment/EngineMessages.h"
 #include "environment/Settings.h"
 #include "platform/Dates.h"
 #include "store/Session.h"
@@ -24,6 +25,8 @@ struct Context {
 
     environment::Language language() const { return settings.language(); }
     const QString& text(const environment::Text& t) const { return t.in(language()); }
+    // An error caught at a window's edge, in the user's language.
+    QString errorText(const UserError& error) const { return environment::userMessage(error, language()); }
     void warn(const environment::Text& message) const
     {
         dialogs.warning(text(message), text(environment::kWarningCaption));

@@ -9,7 +9,7 @@ namespace vigilo::app {
 void ErrorBoundary::show(const Context& context, const std::exception& error)
 {
     const auto* user = dynamic_cast<const UserError*>(&error);
-    const QString message = user ? user->message() : QString::fromLocal8Bit(error.what());
+    const QString message = user ? context.errorText(*user) : QString::fromLocal8Bit(error.what());
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     context.dialogs.warning(message, context.text(environment::kWarningCaption));
 }

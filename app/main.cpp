@@ -1,14 +1,19 @@
+#include "app/CommandLine.h"
 #include "app/Context.h"
 #include "app/ErrorBoundary.h"
 #include "app/LaunchRequest.h"
+#include "imports/ImportTPC_Form.h"
 #include "imports/ImportWindows.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "Prevody_Form/Prevody_Form.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "platform/Paths.h"
+#include "platform/RuntimeDirectory.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 using namespace vigilo;
 
@@ -26,9 +31,12 @@ void runMode(app::ModeAction action, app::Context& context, store::TData& data)
     case app::ModeAction::ImportTipMoto:
         TForm_ImportTipMoto(context).exec();
         break;
-    case app::ModeAction::ImportTpc:
-        TForm_ImportTPC(context).exec();
+    case app::ModeAction::ImportTpc: {
+        TForm_ImportTPC form(context, data);
+        if (form.started())
+            form.exec();
         break;
+    }
     case app::ModeAction::Transfer:
         TForm_PrevDoProstr(context, data).exec();
         break;
@@ -40,10 +48,22 @@ void runMode(app::ModeAction action, app::Context& context, store::TData& data)
     }
 }
 
+// --help and --version answer on the terminal, without a display.
+int answerOwnOption(app::OwnOption option)
+{
+    const QString text = option == app::OwnOption::Help ? app::usageText() : app::versionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const app::OwnOption option = app::ownOption(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+        option != app::OwnOption::None)
+        return answerOwnOption(option);
+    platform::provideRuntimeDirectory();
     app::Application application(argc, argv);
     // The name, not the display name: Qt appends a display name to every
     // window title, and the windows' captions are exactly their own.
@@ -66,6 +86,7 @@ int main(int argc, char* argv[])
     });
     dialogs.setParent(nullptr);
 
+    // Read after the application took its own options out of argv.
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     bool created = false;
     if (!app::ErrorBoundary::run(context, [&] { created = form.FormCreate(argument); }))

@@ -26,6 +26,7 @@ class SilentDialogs : public ui::Dialogs {
 public:
     void warning(const QString&, const QString&) override {}
     void message(const QString&) override {}
+    void information(const QString&) override {}
     bool question(const QString&, const QString&) override { return false; }
     QString manualOrderNumber(const QString&) override { return {}; }
     int chooseVehicle(const ui::VehicleChoice&, const ui::VehicleChoice&) override { return 1; }

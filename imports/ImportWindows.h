@@ -1,38 +1,42 @@
 #pragma once
 
 #include "app/Context.h"
+#include "imports/PortalImportWindow.h"
 
 #include <QDialog>
 
+class QGroupBox;
+
 namespace vigilo {
 
-// The portal import windows. Their imports come later; for now each window
-// opens for its mode and closes again.
-class ImportWindow : public QDialog {
-    Q_OBJECT
-public:
-    ImportWindow(const QString& objectName, const QString& title, app::Context& context, QWidget* parent = nullptr);
-
-protected:
-    app::Context& m_context;
-};
-
-class TForm_ImportAutoVia : public ImportWindow {
+// "IMPORT_AUTOVIA": a dealer's offers from the AutoVia portal (Slovak).
+class TForm_ImportAutoVia : public PortalImportWindow {
     Q_OBJECT
 public:
     explicit TForm_ImportAutoVia(app::Context& context, QWidget* parent = nullptr);
+
+protected:
+    void loadList() override;
 };
 
-class TForm_ImportTipMoto : public ImportWindow {
+// "IMPORT_TIPMOTO": a dealer's motorcycles from the TipMoto portal, after
+// the dealer's login; "IMPORT_SAUTO": the SAUTO list already in the program
+// directory.
+class TForm_ImportTipMoto : public PortalImportWindow {
     Q_OBJECT
 public:
     explicit TForm_ImportTipMoto(app::Context& context, QWidget* parent = nullptr);
-};
 
-class TForm_ImportTPC : public ImportWindow {
-    Q_OBJECT
-public:
-    explicit TForm_ImportTPC(app::Context& context, QWidget* parent = nullptr);
+    QGroupBox* Panel5;
+    QLineEdit* Heslo;
+    QLabel* Label8;
+    QLabel* Label9;
+
+protected:
+    void loadList() override;
+
+private:
+    bool sauto() const;
 };
 
 } // namespace vigilo

@@ -174,6 +174,19 @@ NumberingSeries::Lock NumberingSeries::lock() const
     return Lock(settingsPath(), m_language);
 }
 
+void NumberingSeries::store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi,
+                            const Lock&)
+{
+    IniFile ini(settingsPath());
+    const SeriesSettings series = readSeries(ini, kind, platform::Dates::twoDigitYear(m_clock.today()));
+    if (series.rucne)
+        return;
+    ini.setText(series.section, QStringLiteral("Cislo"), cislo);
+    ini.setText(series.section, QStringLiteral("Predcisli"), predcisli);
+    ini.setText(series.section, QStringLiteral("Poradi"), poradi);
+    ini.save();
+}
+
 // The caller holds the lock.
 QString NumberingSeries::advance(OrderKind kind)
 {

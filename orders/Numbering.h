@@ -84,6 +84,13 @@ public:
     // The same under a lock the caller holds.
     QString commit(OrderKind kind, const Lock& held);
 
+    // Stores where a form that counts on by itself has left the series (the
+    // portal imports): "Cislo" (the next number), "Predcisli" and "Poradi",
+    // under the series lock the caller holds. Nothing is written when the
+    // series is typed by hand.
+    void store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi,
+               const Lock& held);
+
     // The series the kind draws from, as stored now (year restart applied).
     SeriesSettings read(OrderKind kind) const;
     QString settingsPath() const;

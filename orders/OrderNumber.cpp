@@ -15,6 +15,8 @@ NumberFault numberFault(const QString& number)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"\\:*?\"<>|").contains(c))
             return NumberFault::Unsafe;
     }
+    if (number.startsWith(QLatin1Char('.')))
+        return NumberFault::LeadingDot;
     if (number.size() > kOrderNumberWidth)
         return NumberFault::TooLong;
     return NumberFault::None;
@@ -35,6 +37,8 @@ void requireStorableNumber(const QString& number, environment::Language language
         throw UserError(kNumberTooLong.in(language).arg(number).arg(kOrderNumberWidth));
     case NumberFault::Unsafe:
         throw UserError(kNumberUnsafe.in(language).arg(number));
+    case NumberFault::LeadingDot:
+        throw UserError(kNumberLeadingDot.in(language).arg(number));
     }
 }
 

@@ -8,8 +8,10 @@ namespace vigilo::orders {
 
 // Whether a number can be an order's CIS_ZAK: it must fit the field whole
 // (a cut number would be another order's) and name no path, since files of
-// the order are named after it.
-enum class NumberFault { None, Empty, TooLong, Unsafe };
+// the order are named after it. A leading dot would make its photographs'
+// names ones that are never taken for photographs (hidden files), so a
+// renumbered order would lose them.
+enum class NumberFault { None, Empty, TooLong, Unsafe, LeadingDot };
 
 inline constexpr int kOrderNumberWidth = 10;
 

@@ -29,5 +29,8 @@ inline const environment::Text kNumberTooLong{
 inline const environment::Text kNumberUnsafe{
     QStringLiteral("Číslo zakázky  %1  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."),
     QStringLiteral("Číslo zákazky  %1  obsahuje neprípustné znaky (\\ : * ? \" < > | alebo ..).  Nič nebolo zmenené.")};
+inline const environment::Text kNumberLeadingDot{
+    QStringLiteral("Číslo zakázky  %1  začíná tečkou a soubory zakázky podle něj pojmenovat nelze.  Nic nebylo změněno."),
+    QStringLiteral("Číslo zákazky  %1  začína bodkou a súbory zákazky podľa neho pomenovať nemožno.  Nič nebolo zmenené.")};
 
 } // namespace vigilo::orders

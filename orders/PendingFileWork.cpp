@@ -8,6 +8,7 @@
 #include "store/Query.h"
 #include "store/Table.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QtGlobal>
@@ -23,6 +24,8 @@ namespace SafeFiles = platform::SafeFiles;
 
 const QString kDelete = QStringLiteral("SMAZAT");
 const QString kRename = QStringLiteral("PREJMENOVAT");
+const QString kInfoRename = QStringLiteral("PREJM_INFO");
+const QString kInfoCopy = QStringLiteral("KOPIE_INFO");
 
 const store::TableLayout& layout()
 {
@@ -114,6 +117,26 @@ public:
         }
     }
 
+    void moveInfo(const QString& from, const QString& to, InfoStep step, const QString& order)
+    {
+        if (!OrderRecords::isInfoEntry(from) || !OrderRecords::isInfoEntry(to))
+            return skip(from, order, QStringLiteral("not a file of a year directory"));
+        const QString source = platform::Paths::findExisting(m_directory, from);
+        if (source.isEmpty())
+            return; // moved already, or never there
+        if (!SafeFiles::isPlainFile(source))
+            return skip(from, order, QStringLiteral("not a regular file"));
+        const QString target = platform::Paths::resolve(m_directory, to);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        const auto outcome = step == InfoStep::Copy ? SafeFiles::copyNoReplace(source, target)
+                                                    : SafeFiles::renameNoReplace(source, target);
+        // A copy made before finds its target: nothing more to do.
+        if (outcome == SafeFiles::Outcome::TargetExists && step == InfoStep::Rename)
+            skip(to, order, QStringLiteral("the new name is taken; the file keeps its old name"));
+        else if (outcome == SafeFiles::Outcome::Failed)
+            skip(from, order, QStringLiteral("could not be renamed or copied"));
+    }
+
     QStringList skipped() const { return m_skipped; }
 
 private:
@@ -137,9 +160,8 @@ QStringList carryOut(store::Session& session, const QString& alias);
 
 void prepare(store::Session& session, const QString& alias)
 {
-    store::Table table(session, alias, kTableName);
-    if (!table.exists())
-        table.create(layout());
+    // Two programs may both find the table missing: neither replaces the other's.
+    store::Table(session, alias, kTableName).createIfMissing(layout());
 }
 
 store::Transaction::Member member(const QString& alias)
@@ -157,6 +179,12 @@ void recordPhotoRename(store::Transaction& transaction, const QString& alias, co
                        const QString& to, const QString& orderNumber)
 {
     record(transaction, alias, kRename, from, to, orderNumber);
+}
+
+void recordInfoStep(store::Transaction& transaction, const QString& alias, InfoStep step, const QString& from,
+                    const QString& to, const QString& orderNumber)
+{
+    record(transaction, alias, step == InfoStep::Copy ? kInfoCopy : kInfoRename, from, to, orderNumber);
 }
 
 QStringList finish(store::Session& session, const QString& alias)
@@ -190,6 +218,9 @@ QStringList carryOut(store::Session& session, const QString& alias)
             worker.deletePhoto(from, order);
         else if (action == kRename)
             worker.renamePhoto(from, pending.text(QStringLiteral("CIL")), order);
+        else if (action == kInfoRename || action == kInfoCopy)
+            worker.moveInfo(from, pending.text(QStringLiteral("CIL")), action == kInfoCopy ? InfoStep::Copy : InfoStep::Rename,
+                            order);
         // Done (or passed over for good): the record goes.
         pending.deleteRecord();
         pending.first();

@@ -20,6 +20,9 @@ namespace vigilo::orders {
 // photo store names them, regular files (never links), with their "_MAX"
 // and "_WEB" companions; and a photograph still listed by an order of the
 // alias is never deleted, nor renamed away from it (it is copied instead).
+// The files of an order's year directory (note, scan list, scanned
+// documents: Info\<year>\<name>) are renamed or copied, never deleted, and
+// never onto a file that exists.
 namespace PendingFileWork {
 
 extern const QString kTableName; // "Nedokoncene.DB"
@@ -33,6 +36,10 @@ void recordPhotoDeletion(store::Transaction& transaction, const QString& alias, 
                          const QString& orderNumber);
 void recordPhotoRename(store::Transaction& transaction, const QString& alias, const QString& from,
                        const QString& to, const QString& orderNumber);
+// A file of a year directory (both entries Info\<year>\<name>), renamed or copied.
+enum class InfoStep { Rename, Copy };
+void recordInfoStep(store::Transaction& transaction, const QString& alias, InfoStep step, const QString& from,
+                    const QString& to, const QString& orderNumber);
 
 // Carries out the recorded steps of the alias in the order recorded.
 // Returns a line for each file passed over (also logged); a missing table

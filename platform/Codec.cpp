@@ -69,4 +69,9 @@ QString fromCp1250(const QByteArray& bytes)
     return QString::fromUtf8(convert(bytes, "UTF-8", "CP1250", "\xEF\xBF\xBD"));
 }
 
+QString fromCp852(const QByteArray& bytes)
+{
+    return QString::fromUtf8(convert(bytes, "UTF-8", "CP852", "\xEF\xBF\xBD"));
+}
+
 } // namespace vigilo::platform

@@ -129,14 +129,65 @@ void copyReplacing(const QString& from, const QString& to)
     }
 }
 
+void writeReplacing(const QString& path, const QByteArray& bytes)
+{
+    auto fail = [&path](int error) {
+        throw UserError(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(path), reason(error)));
+    };
+    const QString scratch = scratchBeside(path);
+    Descriptor target(::open(native(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (target.get() < 0)
+        fail(errno);
+    if (!writeAll(target.get(), bytes.constData(), bytes.size()) || ::fsync(target.get()) != 0
+        || ::close(target.release()) != 0) {
+        const int error = errno;
+        ::unlink(native(scratch).constData());
+        fail(error);
+    }
+    if (std::rename(native(scratch).constData(), native(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(native(scratch).constData());
+        fail(error);
+    }
+}
+
+std::optional<QByteArray> readPlainFile(const QString& path)
+{
+    Descriptor source(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (source.get() < 0 || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
+        bytes.append(buffer, got);
+    }
+}
+
 Outcome renameNoReplace(const QString& from, const QString& to)
 {
     struct stat info {};
     if (::lstat(native(from).constData(), &info) != 0)
         return Outcome::SourceMissing;
     // A hard link made first cannot replace anything; then the old name goes.
-    if (::link(native(from).constData(), native(to).constData()) != 0)
-        return errno == EEXIST ? Outcome::TargetExists : Outcome::Failed;
+    if (::link(native(from).constData(), native(to).constData()) != 0) {
+        if (errno != EEXIST)
+            return Outcome::Failed;
+        // The new name already is this very file: a rename interrupted
+        // between its two steps, which only the old name's removal completes.
+        struct stat target {};
+        if (::lstat(native(to).constData(), &target) != 0 || target.st_dev != info.st_dev
+            || target.st_ino != info.st_ino)
+            return Outcome::TargetExists;
+    }
     return ::unlink(native(from).constData()) == 0 ? Outcome::Done : Outcome::Failed;
 }
 

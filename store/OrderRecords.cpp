@@ -103,6 +103,14 @@ bool isPhotoEntry(const QString& entry)
     return !name.startsWith(QLatin1Char('.'));
 }
 
+bool isInfoEntry(const QString& entry)
+{
+    static const QRegularExpression shape(QStringLiteral("^INFO[\\\\/]\\d{4}[\\\\/]([^\\\\/:*?\"<>|\\x00-\\x1f]+)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = shape.match(entry);
+    return match.hasMatch() && !match.captured(1).startsWith(QLatin1Char('.'));
+}
+
 QString photoKey(const QString& entry)
 {
     QString key = entry.toUpper();

@@ -51,6 +51,10 @@ QStringList photoEntries(const QString& fotky);
 // FOTO\FOTO<year>\<plain file name>.JPG, letter case aside. Only such
 // entries may ever name a file to delete, replace or rename.
 bool isPhotoEntry(const QString& entry);
+// True for a file of an order's year directory: Info\<year>\<plain file
+// name>, letter case aside, the name not hidden. Notes, scan lists and
+// scanned documents are only ever renamed or copied under such names.
+bool isInfoEntry(const QString& entry);
 // The same entry in one spelling, for comparing lists: upper case, "\".
 QString photoKey(const QString& entry);
 // FOTO\FOTO2024\124_24_1.JPG with "_MAX" -> FOTO\FOTO2024\124_24_1_MAX.JPG

@@ -10,6 +10,10 @@ TData::TData(Session& session, const QString& alias)
       TablePokladna(session, alias, QStringLiteral("Pokladna.DB")),
       TableMzdy(session, alias, QStringLiteral("Mzdy.DB")),
       QueryPrehledy(session, alias, QStringLiteral("Prehledy.DB")),
+      TableTipCars(session, kTipCarsAlias, QStringLiteral("Caoffer.dbf")),
+      TableCiselnik(session, kTipCarsAlias, QStringLiteral("cacisel.dbf")),
+      TableDruhVozidla(session, kTipCarsAlias, QStringLiteral("caccars.dbf")),
+      Table_TIP_Caconf(session, kTipCarsAlias, QStringLiteral("caconf.dbf")),
       m_session(session),
       m_alias(alias)
 {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "store/DbaseTable.h"
 #include "store/Query.h"
 #include "store/Table.h"
 
 namespace vigilo::store {
 
-// The data module: one handle per table, pointed at the current alias.
+// The alias of the TipCars program's directory.
+inline const QString kTipCarsAlias = QStringLiteral("ZURUV_TIPCARS");
+
+// The data module: one handle per table, pointed at the current alias; the
+// TipCars tables always under their own alias.
 class TData {
 public:
     TData(Session& session, const QString& alias);
@@ -22,6 +27,10 @@ public:
     Table TablePokladna;
     Table TableMzdy;
     Query QueryPrehledy;
+    DbaseTable TableTipCars;     // "Caoffer.dbf", the offers
+    DbaseTable TableCiselnik;    // "cacisel.dbf", the code lists
+    DbaseTable TableDruhVozidla; // "caccars.dbf", kinds and models
+    DbaseTable Table_TIP_Caconf; // "caconf.dbf", the configuration
 
 private:
     Session& m_session;

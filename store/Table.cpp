@@ -9,11 +9,15 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace vigilo::store {
 namespace {
@@ -662,7 +666,7 @@ void Table::setNull(const QString& field)
     setValue(m_columns->require(field), Value{});
 }
 
-void Table::create(const TableLayout& layout)
+std::pair<QString, QString> Table::buildBeside(const TableLayout& layout)
 {
     close();
     const QString target = m_session.tablePath(m_alias, m_tableName);
@@ -699,12 +703,38 @@ void Table::create(const TableLayout& layout)
                                     index.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString()));
         }
         exec(db.get(), QStringLiteral("COMMIT"));
-        db.reset();
+    } catch (...) {
+        QFile::remove(scratch);
+        throw;
+    }
+    return {scratch, target};
+}
+
+void Table::create(const TableLayout& layout)
+{
+    // Built beside the target and moved in whole, so a failure leaves the old table.
+    const auto [scratch, target] = buildBeside(layout);
+    try {
         moveInWhole(scratch, target);
     } catch (...) {
         QFile::remove(scratch);
         throw;
     }
+}
+
+bool Table::createIfMissing(const TableLayout& layout)
+{
+    if (exists())
+        return false;
+    const auto [scratch, target] = buildBeside(layout);
+    // A link cannot replace a file: of two programs creating the table at
+    // once, the second keeps the first one's table (and what it wrote into it).
+    const bool made = ::link(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) == 0;
+    const int error = errno;
+    QFile::remove(scratch);
+    if (!made && error != EEXIST)
+        throw EngineError(QStringLiteral("Cannot create table %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(error))));
+    return made;
 }
 
 void Table::restructure(const QString& password)

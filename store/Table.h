@@ -77,6 +77,9 @@ public:
     // while the copy is made; it is closed afterwards, as the file it had
     // open is no longer the table's.
     void restructure(const QString& password);
+    // Creates the table when no file of it exists; an existing one (another
+    // program's, created a moment ago) is never replaced. True when this call made it.
+    bool createIfMissing(const TableLayout& layout);
 
     sqlite3* connection() const { return m_conn; }
     const QString& sqlName() const { return m_sqlName; }
@@ -94,6 +97,9 @@ private:
         size_t count = 0;
     };
 
+    // Builds an empty table of the layout in a new file beside the table's
+    // and answers its path and the table's.
+    std::pair<QString, QString> buildBeside(const TableLayout& layout);
     void openConnection(bool exclusive);
     QString schemaPrefix() const;
     void postRow();

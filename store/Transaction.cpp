@@ -24,7 +24,8 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
     }
     if (m_files.empty())
         return;
-    if (m_files.size() > 9)
+    // The connection's own file and SQLite's ten attached ones at most; ten in all here.
+    if (m_files.size() > 10)
         throw EngineError(filesMessage(QStringLiteral("Too many tables in one transaction."), pathsText()));
 
     // The first file is the connection's own; the others are attached with

@@ -1,5 +1,6 @@
 #include "tools/DemoData.h"
 
+#include "imports/PhotoStore.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -10,6 +11,7 @@
 #include "store/Session.h"
 #include "store/Table.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -609,25 +611,18 @@ void saveJpeg(const QImage& image, const QString& path, int quality)
         throw UserError(QStringLiteral("Cannot write the picture %1").arg(path));
 }
 
-void copyReplacing(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw UserError(QStringLiteral("Cannot copy %1 to %2").arg(from, to));
-}
-
-// As a stored photograph is kept: the large picture as "_MAX" and "_WEB",
-// the base image reduced to 270 pixels wide at quality 65.
+// Stored as an import stores a photograph: the large picture as "_MAX" and
+// "_WEB", the base image reduced to 270 pixels wide at quality 65.
 void writePhotos(const QString& dataDir, const Prepared& order)
 {
+    const imports::PhotoStore store(dataDir, order.year);
     for (int k = 1; k <= order.photos.size(); ++k) {
-        const QString entry = order.photos[k - 1];
-        const QImage large = vehiclePhoto(order, k);
-        const QString maxPath = resolve(dataDir, OrderRecords::maxCompanion(entry));
-        saveJpeg(large, maxPath, 85);
-        copyReplacing(maxPath, resolve(dataDir, OrderRecords::webCompanion(entry)));
-        const int height = static_cast<int>(std::nearbyint(large.height() * 270.0 / large.width()));
-        saveJpeg(large.scaled(270, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), resolve(dataDir, entry), 65);
+        QByteArray large;
+        QBuffer buffer(&large);
+        buffer.open(QIODevice::WriteOnly);
+        if (!vehiclePhoto(order, k).save(&buffer, "JPG", 85))
+            throw UserError(QStringLiteral("Cannot make the picture %1").arg(order.photos[k - 1]));
+        store.store(large, order.number, k);
     }
 }
 

@@ -185,6 +185,10 @@ void createInstallation(const QString& root, const InstallationOptions& options)
     // The key the records program scrambles the signed-in user's name with;
     // a real installation sets its own.
     vigiloIni.setText(QStringLiteral("Uzivatel"), QStringLiteral("Klic"), QStringLiteral("VIGILOKL"));
+    // The portals' addresses are the lot's to fill in (docs/imports.md); until
+    // then the imports say which key is missing.
+    vigiloIni.setText(QStringLiteral("Portaly"), QStringLiteral("AutoVia"), QString());
+    vigiloIni.setText(QStringLiteral("Portaly"), QStringLiteral("TipMoto"), QString());
     // The exchange between branches: where the connection information lies
     // and the keys it is scrambled with; a lot sets its maker's values.
     vigiloIni.setText(QStringLiteral("Vymena"), QStringLiteral("AdresaInfo"),

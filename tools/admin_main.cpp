@@ -1,6 +1,7 @@
 #include "PrevDoProstr_Form/ConnectionInfo.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
+#include "platform/RuntimeDirectory.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/DemoData.h"
@@ -18,20 +19,25 @@ using namespace vigilo;
 
 namespace {
 
-int usage()
+const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]]\n"
+                      "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
+                      "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
+                      "       vigilo-admin --help\n"
+                      "\n"
+                      "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
+                      "      with PRG/Print/Print_Taliso.exe linked to the vigilo-print beside this tool;\n"
+                      "      --demo fills DATA with a demo lot around today (or the day given).\n"
+                      "dump  prints the rows of a table of a data directory field by field,\n"
+                      "      only the rows of one order when CIS_ZAK is given.\n"
+                      "vymena-info  writes the exchange's connection-information file, scrambled\n"
+                      "      with the keys of PRGDIR/Vigilo.ini [Vymena], to standard output.\n";
+
+// A wrong command line: what was wrong, then how it goes.
+int usage(const QString& problem = {})
 {
-    std::fprintf(stderr,
-                 "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]]\n"
-                 "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
-                 "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
-                 "\n"
-                 "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
-                 "      with PRG/Print/Print_Taliso.exe linked to the vigilo-print beside this tool;\n"
-                 "      --demo fills DATA with a demo lot around today (or the day given).\n"
-                 "dump  prints the rows of a table of a data directory field by field,\n"
-                 "      only the rows of one order when CIS_ZAK is given.\n"
-                 "vymena-info  writes the exchange's connection-information file, scrambled\n"
-                 "      with the keys of PRGDIR/Vigilo.ini [Vymena], to standard output.\n");
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "vigilo-admin: %s\n\n", qPrintable(problem));
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -73,18 +79,24 @@ int init(const QStringList& args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--demo")) {
             demo = true;
-        } else if (args[i] == QLatin1String("--today") && i + 1 < args.size()) {
+        } else if (args[i] == QLatin1String("--today")) {
+            if (i + 1 == args.size())
+                return usage(QStringLiteral("--today wants a date as D.M.YYYY"));
             today = platform::Dates::parseDate(args[++i]);
             if (!today)
                 throw UserError(QStringLiteral("--today wants a date as D.M.YYYY, not %1").arg(args[i]));
-        } else if (root.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
+        } else if (args[i].startsWith(QLatin1Char('-'))) {
+            return usage(QStringLiteral("unknown option %1").arg(args[i]));
+        } else if (root.isEmpty()) {
             root = args[i];
         } else {
-            return usage();
+            return usage(QStringLiteral("one directory only, not also %1").arg(args[i]));
         }
     }
-    if (root.isEmpty() || (today && !demo))
-        return usage();
+    if (root.isEmpty())
+        return usage(QStringLiteral("init wants the directory of the new installation"));
+    if (today && !demo)
+        return usage(QStringLiteral("--today goes with --demo"));
 
     // The print program built beside this tool serves the installation's printouts.
     tools::InstallationOptions options;
@@ -129,20 +141,31 @@ int vymenaInfo(const QStringList& args)
 
 int main(int argc, char* argv[])
 {
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     // The demo's photographs are drawn offscreen; the tool never shows a window.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::provideRuntimeDirectory();
     QGuiApplication application(argc, argv);
     const QStringList args = application.arguments().mid(1);
     try {
         if (args.value(0) == QLatin1String("init"))
             return init(args.mid(1));
-        if (args.value(0) == QLatin1String("dump") && (args.size() == 3 || args.size() == 4))
+        if (args.value(0) == QLatin1String("dump")) {
+            if (args.size() != 3 && args.size() != 4)
+                return usage(QStringLiteral("dump wants a data directory, a table and perhaps an order number"));
             return dump(args[1], args[2], args.value(3));
+        }
         if (args.value(0) == QLatin1String("vymena-info") && (args.size() == 5 || (args.size() == 6 && args[5] == QLatin1String("--tls"))))
             return vymenaInfo(args.mid(1));
     } catch (const UserError& error) {
         std::fprintf(stderr, "vigilo-admin: %s\n", qPrintable(error.message()));
         return 1;
     }
-    return usage();
+    if (args.isEmpty())
+        return usage();
+    return usage(QStringLiteral("unknown command %1").arg(args[0]));
 }

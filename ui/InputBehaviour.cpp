@@ -56,6 +56,21 @@ void InputBehaviour::label(QLabel* label, QWidget* field)
     field->setAccessibleName(name);
 }
 
+bool InputBehaviour::moveFocusOnEnterOrEscape(QWidget* window, QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        moveFocus(window, true);
+        return true;
+    case Qt::Key_Escape:
+        moveFocus(window, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool InputBehaviour::ensureFilled(QLineEdit* field, Dialogs& dialogs)
 {
     if (!field->text().trimmed().isEmpty())

@@ -6,6 +6,7 @@
 
 #include "ui/Dialogs.h"
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -26,6 +27,11 @@ public:
     // The label's text (without "&" and trailing ":") becomes the field's
     // accessible name, and the label points at the field.
     static void label(QLabel* label, QWidget* field);
+
+    // A window's key preview: Enter moves the focus to the next control,
+    // Escape to the previous one (never closing the window). True when the
+    // key was one of them and is consumed.
+    static bool moveFocusOnEnterOrEscape(QWidget* window, QKeyEvent* event);
 
     static QString requiredFieldMessage() { return QStringLiteral("Zadání položky je povinné !"); }
     // A field that must be filled: when it is empty, says so, puts the focus

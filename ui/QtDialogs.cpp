@@ -4,6 +4,7 @@
 #include "ui/VyberVozidla_Form.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,9 +12,18 @@
 
 namespace vigilo::ui {
 
+QWidget* QtDialogs::owner() const
+{
+    if (m_parent)
+        return m_parent;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 void QtDialogs::warning(const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner());
     box.exec();
 }
 
@@ -27,38 +37,51 @@ void QtDialogs::rightAlignedWarning(const QString& text, const QString& caption)
 
 void QtDialogs::message(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, owner());
+    box.exec();
+}
+
+void QtDialogs::information(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
     box.exec();
 }
 
 bool QtDialogs::question(const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 QString QtDialogs::manualOrderNumber(const QString& heading)
 {
-    TForm_CisloZak form(m_parent);
+    TForm_CisloZak form(owner());
     return form.ask(heading);
 }
 
 int QtDialogs::chooseVehicle(const VehicleChoice& mediation, const VehicleChoice& buyout)
 {
-    TForm_vybervozu form(m_parent);
+    TForm_vybervozu form(owner());
     return form.choose(mediation, buyout);
 }
 
 std::optional<QString> QtDialogs::tablePassword(const QString& tableName)
 {
     bool ok = false;
-    const QString password = QInputDialog::getText(m_parent, QStringLiteral("Heslo"),
+    const QString password = QInputDialog::getText(owner(), QStringLiteral("Heslo"),
                                                    QStringLiteral("Heslo tabulky %1:").arg(tableName),
                                                    QLineEdit::Password, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return password;
+}
+
+QString QtDialogs::openFileName(const QString& caption, const QString& startPath)
+{
+    // Qt's own dialog: a platform one could load a second SQLite into the process.
+    return QFileDialog::getOpenFileName(m_parent, caption, startPath, QString(), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 } // namespace vigilo::ui

@@ -1,10 +1,12 @@
 #include "ui/VyberVozidla_Form.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace vigilo::ui {
 namespace {
@@ -25,7 +27,15 @@ TForm_vybervozu::TForm_vybervozu(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form_vybervozu"));
     setWindowTitle(QStringLiteral("  Pod zadaným číslem zakázky jsou  evidovány dvě vozidla"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    auto* grid = new QGridLayout(this);
+    // A raised panel round the rows: the chooser stands out from the window
+    // it covers even where no window manager draws it a frame.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QFrame(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    outer->addWidget(panel);
+    auto* grid = new QGridLayout(panel);
     grid->addWidget(new QLabel(QStringLiteral("Zvolte vozidlo :"), this), 0, 0, 1, 6);
 
     auto* mark1 = new QLabel(QStringLiteral("(zprostředk)"), this);

@@ -135,6 +135,10 @@ TEST(AdminInit, LaysOutSixEnvironmentsWithTheProgramDirectory)
     EXPECT_TRUE(printProgram.isSymLink());
     EXPECT_TRUE(printProgram.isExecutable());
     EXPECT_EQ(printProgram.canonicalFilePath(), QFileInfo(VIGILO_BUILD_DIR "/vigilo-print").canonicalFilePath());
+    for (const char* portal : {"AutoVia", "TipMoto"}) {
+        EXPECT_TRUE(vigiloIni.hasKey("Portaly", portal)) << portal;
+        EXPECT_EQ(vigiloIni.text("Portaly", portal), "") << portal;
+    }
 
     const auto identity = environment::InstallationIdentity::read(prg);
     EXPECT_FALSE(identity.tradeName.isEmpty());
@@ -188,15 +192,27 @@ TEST(AdminInit, RejectsMalformedArgumentsAndChangesNothing)
     QTemporaryDir dir;
     // Route.ddd keeps 150 characters of a data directory.
     const QString longRoot = dir.filePath(QString(150 - dir.path().size() - 12, 'x'));
-    for (const QStringList& args : {QStringList{"init"}, QStringList{"init", dir.filePath("a"), "--bogus"},
-                                    QStringList{"init", dir.filePath("b"), "--today", "9.12.2024"},
-                                    QStringList{"init", dir.filePath("c"), "--demo", "--today", "2024-12-09"},
-                                    QStringList{"init", longRoot}, QStringList{"dump", dir.path()},
-                                    QStringList{"frobnicate"}}) {
-        SCOPED_TRACE(args.join(' ').toStdString());
-        const AdminRun run = admin(args);
+    struct Case {
+        QStringList args;
+        QString named; // what the error names
+    };
+    const Case cases[] = {
+        {{"init"}, "directory"},
+        {{"init", dir.filePath("a"), "--bogus"}, "unknown option --bogus"},
+        {{"init", dir.filePath("b"), "--today", "9.12.2024"}, "--today goes with --demo"},
+        {{"init", dir.filePath("c"), "--demo", "--today", "2024-12-09"}, "2024-12-09"},
+        {{"init", dir.filePath("d"), "--demo", "--today"}, "--today"},
+        {{"init", dir.filePath("e"), dir.filePath("f")}, dir.filePath("f")},
+        {{"init", longRoot}, ""},
+        {{"dump", dir.path()}, "dump"},
+        {{"frobnicate"}, "unknown command frobnicate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const AdminRun run = admin(c.args);
         EXPECT_NE(run.status, 0);
         EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_TRUE(run.err.contains(c.named)) << run.err.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
@@ -209,6 +225,16 @@ TEST(AdminInit, RejectsMalformedArgumentsAndChangesNothing)
     const QString fittingRoot = longRoot.chopped(1);
     ASSERT_EQ(admin({"init", fittingRoot}).status, 0);
     EXPECT_EQ(environment::DataEnvironment::read(fittingRoot + "/PRG").dataDirectory(), fittingRoot + "/DATA/");
+}
+
+TEST(AdminInit, HelpShowsTheUsageAndSucceeds)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const AdminRun run = admin({option});
+        EXPECT_EQ(run.status, 0) << option;
+        EXPECT_TRUE(run.out.startsWith("usage: vigilo-admin init DIR")) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
 }
 
 // --- the demo lot ---------------------------------------------------------------

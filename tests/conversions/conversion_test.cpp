@@ -1,15 +1,20 @@
 #include "TestInstallation.h"
 
 #include "Prevody_Form/OrderConversion.h"
+#include "Prevody_Form/OrderFiles.h"
+#include "orders/PendingFileWork.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "store/OrderRecords.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vigilo;
 using namespace vigilo::maintenance;
@@ -354,6 +359,7 @@ TEST_F(ConversionTest, NumbersThatCannotBeStoredAreRefusedBeforeAnythingIsWritte
         {"PREC-ZAK", "..\\..\\..\\",
          "Číslo zakázky  ..\\..\\..\\  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."},
         {"PREC-ZAK", "5:24", "Číslo zakázky  5:24  obsahuje nepřípustné znaky (\\ : * ? \" < > | nebo ..).  Nic nebylo změněno."},
+        {"PREC-ZAK", ".5", "Číslo zakázky  .5  začíná tečkou a soubory zakázky podle něj pojmenovat nelze.  Nic nebylo změněno."},
     };
     for (const Case& c : cases) {
         MaintenanceRequest r = request(c.mode, "5/24");
@@ -392,4 +398,97 @@ TEST_F(ConversionTest, PhotographsSharedWithACopyAreCopiedNotMoved)
     EXPECT_TRUE(exists("FOTO/FOTO2024/6_24_1_MAX.JPG"));
     EXPECT_TRUE(exists("FOTO/FOTO2024/5_24_1.JPG")); // V70/24 still shows it
     EXPECT_TRUE(exists("FOTO/FOTO2024/5_24_1_MAX.JPG"));
+}
+
+// Two workstations convert one order: the second one's user is still typing
+// the new number when the first one's conversion commits. The second must
+// neither convert anything nor take the order's note to its own number.
+TEST_F(ConversionTest, AnOrderConvertedMeanwhileByAnotherProgramIsLeftToIt)
+{
+    addOrder("124/24", "ZPROSTREDKOVANI", QDate(2024, 1, 5));
+    touch("Info/2024/Pozn_124_24.txt", "note");
+    {
+        platform::IniFile ini(data("INI/cislovani.ini"));
+        ini.setText("Odkoupeni", "Rucne", "1");
+        ini.save();
+    }
+    // The other program's rows are committed; its note rename comes after.
+    struct TypingWhileAnotherConverts : test::ScriptedDialogs {
+        std::function<void()> meanwhile;
+        QString manualOrderNumber(const QString& heading) override
+        {
+            meanwhile();
+            return ScriptedDialogs::manualOrderNumber(heading);
+        }
+    } dialogs;
+    dialogs.manualNumbers = {"311/24"};
+    dialogs.meanwhile = [&] {
+        for (Table* table : {&inst.data->TablePrijeti, &inst.data->TablePrehledy, &inst.data->TableTSvyb}) {
+            row(*table, "124/24").edit();
+            table->setText("CIS_ZAK", "V310/24");
+            table->post();
+            table->close();
+        }
+    };
+    app::Context context(inst.session, dialogs, inst.clock);
+    context.programDirectory = inst.context.programDirectory;
+    context.environment = inst.context.environment;
+    context.settings = inst.context.settings;
+
+    try {
+        ToBuyoutOperation(context, *inst.data).run(request("ZPR-VYK", "124/24"));
+        ADD_FAILURE() << "converted an order that was gone";
+    } catch (const UserError& e) {
+        EXPECT_EQ(e.message(), "Zakázka pod uvedeným číslem neexistuje !");
+    }
+    EXPECT_FALSE(hasRow(inst.data->TablePrijeti, "V311/24"));
+    EXPECT_TRUE(hasRow(inst.data->TablePrijeti, "V310/24"));
+    EXPECT_TRUE(exists("Info/2024/Pozn_124_24.txt")); // for the other program to rename
+    EXPECT_FALSE(exists("Info/2024/Pozn_V311_24.txt"));
+}
+
+// A conversion killed after its commit owes the move of its note and scans;
+// the next run does it, and such a step touches nothing but files of a
+// year directory, never replacing one.
+TEST_F(ConversionTest, NoteMovesLeftByAKillAreDoneByTheNextRunInsideYearDirectoriesOnly)
+{
+    touch("Info/2023/Pozn_124_24.txt", "note");
+    touch("Info/2023/Scan_124_24.txt", "smlouva.pdf\r\nkupní smlouva\r\n");
+    touch("Info/2023/smlouva.pdf", "pdf");
+    touch("Info/2024/smlouva.pdf", "another year's own");
+    const QByteArray intake = [&] {
+        QFile f(data("Prijeti.DB"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    using orders::PendingFileWork::InfoStep;
+    const auto steps = OrderFiles(data()).noteAndScanMoves("124_24", "V310_24", "2023", "2024");
+    orders::PendingFileWork::prepare(inst.session, "ZURUV1");
+    {
+        store::Transaction tx(inst.session, {orders::PendingFileWork::member("ZURUV1")});
+        for (const auto& step : steps)
+            orders::PendingFileWork::recordInfoStep(tx, "ZURUV1", step.kind, step.from, step.to, "V310/24");
+        orders::PendingFileWork::recordInfoStep(tx, "ZURUV1", InfoStep::Rename, "Prijeti.DB", "Info\\2024\\x.DB", "V310/24");
+        orders::PendingFileWork::recordInfoStep(tx, "ZURUV1", InfoStep::Copy, "Info\\2023\\..\\..\\Prijeti.DB",
+                                                "Info\\2024\\y.DB", "V310/24");
+        tx.commit();
+    }
+
+    orders::PendingFileWork::finish(inst.session, "ZURUV1");
+
+    EXPECT_FALSE(exists("Info/2023/Pozn_124_24.txt"));
+    EXPECT_TRUE(exists("Info/2023/Pozn_V310_24.txt"));
+    EXPECT_TRUE(exists("Info/2024/Pozn_V310_24.txt"));
+    EXPECT_TRUE(exists("Info/2024/Scan_V310_24.txt"));
+    QFile document(data("Info/2024/smlouva.pdf"));
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    EXPECT_EQ(document.readAll(), "another year's own");
+    QFile table(data("Prijeti.DB"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    EXPECT_EQ(table.readAll(), intake);
+    EXPECT_FALSE(exists("Info/2024/x.DB"));
+    EXPECT_FALSE(exists("Info/2024/y.DB"));
+    store::Table pending(inst.session, "ZURUV1", orders::PendingFileWork::kTableName);
+    pending.open();
+    EXPECT_TRUE(pending.isEmpty());
 }

@@ -64,14 +64,57 @@ TEST_F(DispatchTest, AnEmptyModeEndsBeforeAnyWindow)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-TEST_F(DispatchTest, AnEngineErrorDuringPreparationEndsWithItsMessage)
+TEST_F(DispatchTest, AStartOutsideAnInstallationSaysWhatIsMissingAndWhere)
 {
-    QFile::remove(inst.programDirectory() + "Route.ddd"); // no environment: the alias is empty
-    auto form = makeForm();
-    EXPECT_FALSE(form->FormCreate("SMAZAT*1/24"));
-    EXPECT_EQ(form->exitCode(), 1);
-    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
-    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Unknown database alias")) << inst.dialogs.shown[0].text.toStdString();
+    const QString prg = QDir::toNativeSeparators(inst.programDirectory());
+    struct Case {
+        const char* name;
+        QStringList route; // Route.ddd; none when empty
+        QString message;
+    } cases[] = {
+        {"no Route.ddd", {},
+         "Vigilo nenašlo soubor Route.ddd v adresáři\n" + prg + "\n\nRoute.ddd leží v programovém adresáři instalace "
+         "(PRG) a určuje aktuální datové prostředí; evidenční program jej zapisuje při volbě prostředí. Spouštějte "
+         "Vigilo z programového adresáře instalace. Novou instalaci vytvoří příkaz\n    vigilo-admin init ADRESÁŘ\n"
+         "(s volbou --demo i s ukázkovými daty)."},
+        {"no alias", {inst.dataDirectory()},
+         "Soubor Route.ddd v adresáři\n" + prg + "\nneuvádí na druhém řádku alias datového prostředí (například "
+         "ZURUV1). Zvolte prostředí znovu v evidenčním programu."},
+    };
+    for (const Case& c : cases) {
+        inst.dialogs.clear();
+        QFile::remove(inst.programDirectory() + "Route.ddd");
+        if (!c.route.isEmpty())
+            inst.writeFile("PRG/Route.ddd", c.route);
+        auto form = makeForm();
+        EXPECT_FALSE(form->FormCreate("SMAZAT*1/24")) << c.name;
+        EXPECT_EQ(form->exitCode(), 1) << c.name;
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u) << c.name;
+        EXPECT_EQ(inst.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning) << c.name;
+        EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornění ...") << c.name;
+        EXPECT_EQ(inst.dialogs.shown[0].text, c.message) << c.name;
+    }
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(DispatchTest, AnEngineErrorDuringPreparationEndsWithItsMessageInTheLotsLanguage)
+{
+    // The overview table is missing: the engine's message, in Slovak for a Slovak lot.
+    QFile::remove(inst.dataDirectory() + "Prehledy.DB");
+    const std::pair<const char*, QString> cases[] = {
+        {"Kč", "Tabulka neexistuje.\nTabulka: Prehledy.DB\nAdresář: "},
+        {"Sk", "Tabuľka neexistuje.\nTabuľka: Prehledy.DB\nAdresár: "},
+    };
+    for (const auto& [currency, message] : cases) {
+        inst.setSetting("Ostatni", "Mena", currency);
+        inst.dialogs.clear();
+        auto form = makeForm();
+        EXPECT_FALSE(form->FormCreate("SMAZAT*1/24")) << currency;
+        EXPECT_EQ(form->exitCode(), 1);
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+        EXPECT_EQ(inst.dialogs.shown[0].kind, ScriptedDialogs::Kind::Message);
+        EXPECT_EQ(inst.dialogs.shown[0].text, message + QDir::toNativeSeparators(inst.dataDirectory().chopped(1)));
+    }
     EXPECT_TRUE(ran.empty());
 }
 
@@ -137,19 +180,30 @@ TEST_F(DispatchTest, TablesAndSettingsFromTwoDirectoriesRefuseToStart)
     EXPECT_TRUE(ran.empty());
 }
 
-// A crash after an operation's commit leaves file work recorded; the next start does it.
-TEST_F(DispatchTest, TheStartFinishesFileWorkAnInterruptedOperationOwes)
+// A deletion killed after its commit leaves its order gone and its
+// photographs owed: repeating the command only finds no order, so the start
+// itself does the file work.
+TEST_F(DispatchTest, FileWorkLeftByAKilledOperationIsDoneAtTheNextStart)
 {
-    const QString photo = inst.dataDirectory() + "FOTO/FOTO2024/70_1.JPG";
-    QDir().mkpath(QFileInfo(photo).absolutePath());
-    QFile(photo).open(QIODevice::WriteOnly);
+    const QString photos = inst.dataDirectory() + "FOTO/FOTO2024/";
+    QDir().mkpath(photos);
+    for (const char* name : {"70_1.JPG", "70_1_MAX.JPG"}) {
+        QFile file(photos + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     orders::PendingFileWork::prepare(inst.session, "ZURUV1");
     {
         store::Transaction tx(inst.session, {orders::PendingFileWork::member("ZURUV1")});
-        orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70");
+        orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70/24");
         tx.commit();
     }
+
     auto form = makeForm();
-    form->FormCreate("HLIDANI");
-    EXPECT_FALSE(QFileInfo::exists(photo));
+    EXPECT_TRUE(form->FormCreate("SMAZAT*70/24"));
+
+    EXPECT_FALSE(QFile::exists(photos + "70_1.JPG"));
+    EXPECT_FALSE(QFile::exists(photos + "70_1_MAX.JPG"));
+    store::Table pending(inst.session, "ZURUV1", orders::PendingFileWork::kTableName);
+    pending.open();
+    EXPECT_TRUE(pending.isEmpty());
 }

@@ -1,8 +1,10 @@
 #include "TestInstallation.h"
 
 #include "environment/DataEnvironment.h"
+#include "environment/EngineMessages.h"
 #include "environment/Settings.h"
 #include "platform/TextFile.h"
+#include "store/Table.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,4 +89,60 @@ TEST(InstallationIdentity, ComesFromVigiloIni)
     EXPECT_EQ(inst.context.identity.companyId, QStringLiteral("12345678"));
     QTemporaryDir empty;
     EXPECT_TRUE(environment::InstallationIdentity::read(empty.path()).tradeName.isEmpty());
+}
+
+TEST(EngineMessages, SpeakTheUsersLanguageAndNameTheTableAndItsDirectory)
+{
+    struct Case {
+        QString engine;
+        QString czech;
+        QString slovak;
+    };
+    const Case cases[] = {
+        {"Table is busy.\nTable: /lot/DATA/Prijeti.DB",
+         "Tabulku právě používá jiný program nebo uživatel. Zkuste to znovu, až ji uvolní.\nTabulka: Prijeti.DB\n"
+         "Adresář: /lot/DATA",
+         "Tabuľku práve používa iný program alebo používateľ. Skúste to znova, keď ju uvoľní.\nTabuľka: Prijeti.DB\n"
+         "Adresár: /lot/DATA"},
+        {"Key violation.\nTable: /lot/DATA2/Prehledy.DB",
+         "Porušení klíče: záznam s tímto klíčem už v tabulce je.\nTabulka: Prehledy.DB\nAdresář: /lot/DATA2",
+         "Porušenie kľúča: záznam s týmto kľúčom už v tabuľke je.\nTabuľka: Prehledy.DB\nAdresár: /lot/DATA2"},
+        // A transaction's tables, grouped by their directories.
+        {"Table is busy.\nTable: /lot/DATA2/Prijeti.DB, /lot/DATA2/Prehledy.DB, /lot/DATA/Prijeti.DB",
+         "Tabulku právě používá jiný program nebo uživatel. Zkuste to znovu, až ji uvolní.\n"
+         "Tabulky: Prijeti.DB, Prehledy.DB\nAdresář: /lot/DATA2\nTabulka: Prijeti.DB\nAdresář: /lot/DATA",
+         "Tabuľku práve používa iný program alebo používateľ. Skúste to znova, keď ju uvoľní.\n"
+         "Tabuľky: Prijeti.DB, Prehledy.DB\nAdresár: /lot/DATA2\nTabuľka: Prijeti.DB\nAdresár: /lot/DATA"},
+        {"Unknown database alias: ZURUV9", "Neznámý alias databáze: ZURUV9", "Neznámy alias databázy: ZURUV9"},
+        {"Cannot delete: table Mzdy.DB is empty.", "Záznam nelze smazat: tabulka Mzdy.DB je prázdná.",
+         "Záznam nemožno zmazať: tabuľka Mzdy.DB je prázdna."},
+        // Two filled-in values, one of them holding what looks like a place for a third.
+        {"'%2x' is not a valid value for field 'ROKVYR'.", "'%2x' není platná hodnota pole 'ROKVYR'.",
+         "'%2x' nie je platná hodnota poľa 'ROKVYR'."},
+        {"disk I/O error\nTable: /lot/DATA/TSvyb.DB", "Chyba čtení nebo zápisu na disk.\nTabulka: TSvyb.DB\nAdresář: /lot/DATA",
+         "Chyba čítania alebo zápisu na disk.\nTabuľka: TSvyb.DB\nAdresár: /lot/DATA"},
+        // A text the list does not know keeps its words behind a heading of the user's language.
+        {"near \"x\": syntax error", "Chyba databáze: near \"x\": syntax error", "Chyba databázy: near \"x\": syntax error"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(environment::engineMessage(c.engine, Language::Czech), c.czech) << c.engine.toStdString();
+        EXPECT_EQ(environment::engineMessage(c.engine, Language::Slovak), c.slovak) << c.engine.toStdString();
+    }
+}
+
+TEST(EngineMessages, OnlyTheEnginesErrorsAreTranslated)
+{
+    test::TestInstallation inst;
+    QFile::remove(inst.dataDirectory() + "Mzdy.DB");
+    store::Table missing(inst.session, "ZURUV1", "Mzdy.DB");
+    try {
+        missing.open();
+        FAIL() << "a missing table opened";
+    } catch (const UserError& error) {
+        EXPECT_EQ(environment::userMessage(error, Language::Czech),
+                  "Tabulka neexistuje.\nTabulka: Mzdy.DB\nAdresář: " + inst.dataDirectory().chopped(1));
+    }
+    // A message of the program's own is already in the user's language.
+    const UserError own(QStringLiteral("Table is busy."));
+    EXPECT_EQ(environment::userMessage(own, Language::Slovak), "Table is busy.");
 }

@@ -2,6 +2,8 @@
 #include "platform/Dates.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/RuntimeDirectory.h"
+#include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -10,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vigilo::platform;
 
@@ -225,4 +230,62 @@ TEST(Paths, InstallationRootAndContainment)
     };
     for (const auto& [name, ok] : names)
         EXPECT_EQ(Paths::isContainedRelative(QString::fromLatin1(name)), ok) << name;
+}
+
+TEST(RuntimeDirectory, IsAPrivateDirectoryOfThisUserNeverALinkOrAFile)
+{
+    QTemporaryDir parent;
+    const QString own = parent.filePath(QStringLiteral("vigilo-runtime-%1").arg(::geteuid()));
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 0777;
+    };
+
+    // Made when missing, then found again.
+    EXPECT_EQ(privateRuntimeDirectory(parent.path()), own);
+    EXPECT_EQ(mode(own), 0700u);
+    EXPECT_EQ(privateRuntimeDirectory(parent.path()), own);
+    // Opened up by someone: closed again.
+    ::chmod(QFile::encodeName(own).constData(), 0755);
+    EXPECT_EQ(privateRuntimeDirectory(parent.path()), own);
+    EXPECT_EQ(mode(own), 0700u);
+
+    // A link or a file in its place is not taken: a fresh directory beside it.
+    QDir(own).removeRecursively();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), own));
+    const QString besideLink = privateRuntimeDirectory(parent.path());
+    EXPECT_TRUE(besideLink.startsWith(own + "-")) << besideLink.toStdString();
+    EXPECT_TRUE(QFileInfo(besideLink).isDir());
+    EXPECT_FALSE(QFileInfo(besideLink).isSymLink());
+    EXPECT_EQ(mode(besideLink), 0700u);
+    EXPECT_EQ(mode(elsewhere.path()), 0700u); // QTemporaryDir's own mode, left alone
+    QFile::remove(own);
+    writeBytes(own, "not a directory");
+    const QString besideFile = privateRuntimeDirectory(parent.path());
+    EXPECT_TRUE(besideFile.startsWith(own + "-")) << besideFile.toStdString();
+    EXPECT_NE(besideFile, besideLink);
+    EXPECT_TRUE(QFileInfo(besideFile).isDir());
+}
+
+// A rename is a link and an unlink; a kill between them leaves the file
+// under both names, and repeating the rename must finish it, not refuse it.
+TEST(SafeFiles, RenamingNeverReplacesButCompletesAnInterruptedRename)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.JPG");
+    const QString b = dir.filePath("b.JPG");
+    const QString c = dir.filePath("c.JPG");
+    writeBytes(a, "photo");
+    writeBytes(c, "another");
+
+    EXPECT_EQ(SafeFiles::renameNoReplace(a, c), SafeFiles::Outcome::TargetExists);
+    EXPECT_EQ(readBytes(c), "another");
+
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+    EXPECT_EQ(SafeFiles::renameNoReplace(a, b), SafeFiles::Outcome::Done);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(readBytes(b), "photo");
+    EXPECT_EQ(SafeFiles::renameNoReplace(a, b), SafeFiles::Outcome::SourceMissing);
 }

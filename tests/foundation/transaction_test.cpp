@@ -1,11 +1,17 @@
 #include "TestInstallation.h"
 
+#include "orders/PendingFileWork.h"
 #include "store/EngineError.h"
+#include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace vigilo;
 using namespace vigilo::store;
@@ -145,4 +151,54 @@ TEST_F(TransactionTest, TablesOfTwoAliasesCommitTogether)
     target.open();
     EXPECT_TRUE(OrderRecords::find(target, QStringLiteral("4/24")));
     EXPECT_EQ(tablesHolding(QStringLiteral("4/24")), 0);
+}
+
+// Two programs finding the pending-work table missing at once must not
+// replace each other's: the one replaced would commit its file work into a
+// file nobody reads any more (or fail on a table moved away).
+TEST_F(TransactionTest, PendingWorkTablesCreatedAtOnceKeepEveryRecord)
+{
+    constexpr int kWriters = 8;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            Session session;
+            session.setAlias(kAlias, inst.dataDirectory());
+            try {
+                orders::PendingFileWork::prepare(session, kAlias);
+                Transaction tx(session, {orders::PendingFileWork::member(kAlias)});
+                orders::PendingFileWork::recordPhotoDeletion(tx, kAlias, QStringLiteral("FOTO\\FOTO2024\\%1_1.JPG").arg(i),
+                                                             QString::number(i));
+                tx.commit();
+            } catch (const UserError&) {
+                ++failed;
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+
+    EXPECT_EQ(failed, 0);
+    Table pending(inst.session, kAlias, orders::PendingFileWork::kTableName);
+    pending.open();
+    int records = 0;
+    for (pending.first(); !pending.eof(); pending.next())
+        ++records;
+    EXPECT_EQ(records, kWriters);
+}
+
+TEST_F(TransactionTest, CreatingAMissingTableKeepsOneThatExists)
+{
+    Table table(inst.session, kAlias, QStringLiteral("Prehledy.DB"));
+    table.open();
+    table.append();
+    table.setInteger("PORADI", 1);
+    table.setText("CIS_ZAK", "1/24");
+    table.post();
+    table.close();
+
+    EXPECT_FALSE(table.createIfMissing(layouts::prehledy()));
+    table.open();
+    EXPECT_TRUE(OrderRecords::find(table, QStringLiteral("1/24")));
 }

@@ -274,7 +274,9 @@ TEST_F(PrevodyFormTest, ALockedTableShowsTheEnginesMessageAndKeepsTheWindow)
     holder.close();
     ASSERT_EQ(inst.dialogs.shown.size(), 1u);
     EXPECT_EQ(inst.dialogs.shown[0].kind, Kind::Message);
-    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Table is busy.")) << inst.dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Tabulku právě používá jiný program nebo uživatel."))
+        << inst.dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(inst.dialogs.shown[0].text.contains("\nTabulka: TSvyb.DB\n")) << inst.dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(inst.dialogs.shown[0].text.contains("TSvyb.DB")) << inst.dialogs.shown[0].text.toStdString();
     for (const QString table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})

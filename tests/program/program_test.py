@@ -68,8 +68,8 @@ class ProgramCase(unittest.TestCase):
         self.prg = vigilo_atspi.make_installation(BUILD_DIR, root.name, demo=self.demo, today=demo_day)
         self.desktop = desktop()
 
-    def start(self, argument, extra_env=None):
-        program = self.desktop.start(self.prg, argument, today=self.today, extra_env=extra_env)
+    def start(self, argument, prg=None, **options):
+        program = self.desktop.start(prg or self.prg, argument, today=self.today, **options)
         self.addCleanup(program.stop)
         return program
 
@@ -88,15 +88,84 @@ class ProgramCase(unittest.TestCase):
             raise
 
 
+class CommandLine(unittest.TestCase):
+    """What a person meets typing the program's name: no installation, no display."""
+
+    MODE_WORDS = ("HLIDANI", "HLIDANI_ZPRG", "HLIDANI_STK", "HLIDANI_RUCENI", "SMAZAT", "STORNO", "ZPR-VYK",
+                  "ZPR-VYK_PRODANE", "VYK-ZPR", "PREC-ZAK", "PRESUN", "XML", "IMPORT_AUTOVIA", "IMPORT_TIPMOTO",
+                  "IMPORT_SAUTO", "IMPORT_TIP", "IMPORT")
+
+    def run_program(self, argument):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        with tempfile.TemporaryDirectory(prefix="vigilo-help-") as cwd:
+            return subprocess.run([os.path.join(BUILD_DIR, "vigilo"), argument], capture_output=True, text=True,
+                                  env=env, cwd=cwd, timeout=30)
+
+    def test_help_names_the_argument_form_and_every_mode_word(self):
+        for option in ("--help", "-h"):
+            done = self.run_program(option)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.stderr, "")
+            lines = done.stdout.splitlines()
+            self.assertTrue(lines[0].startswith("Použití: vigilo MÓD"), lines[0])  # Czech first
+            self.assertIn("MODE[*ORDER[*SUBFUNCTION]]", done.stdout)
+            listed = {line.split()[0].split("*")[0] for line in lines if line.startswith("  ")}
+            for word in self.MODE_WORDS:
+                self.assertIn(word, listed, option)
+            self.assertIn("--version", done.stdout)
+
+    def test_version(self):
+        done = self.run_program("--version")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertRegex(done.stdout, r"^vigilo \d+\.\d+\.\d+\n$")
+
+
+class OutsideAnInstallation(ProgramCase):
+
+    def test_a_start_without_route_ddd_says_where_it_looked_and_how_to_make_one(self):
+        # The program linked into a directory of its own, with nothing beside it;
+        # and a session without a runtime directory, which Qt must not complain of.
+        bare = tempfile.TemporaryDirectory(prefix="vigilo-bare-")
+        self.addCleanup(bare.cleanup)
+        os.symlink(os.path.join(BUILD_DIR, "vigilo"), os.path.join(bare.name, "vigilo"))
+        program = self.start("HLIDANI", prg=bare.name, without_env=("XDG_RUNTIME_DIR",))
+        with self.screen_kept_on_failure():
+            box = program.find("alert", "Upozornění ...")
+            label = program.find("label", re.compile(r"^Vigilo nenašlo soubor Route\.ddd v adresáři\n"), within=box)
+            self.assertIn("\n%s/\n" % bare.name, label.name)
+            self.assertIn("vigilo-admin init ADRESÁŘ", label.name)
+            program.click(program.find("push button", "OK", within=box))
+            status = program.wait_exit()
+        self.assertEqual(status, 1, program.output())
+        self.assertNotIn("XDG_RUNTIME_DIR", program.output())
+        self.assertNotIn("Unknown database alias", program.output())
+
+
 class ImportWindows(ProgramCase):
 
-    def test_autovia_window_closes_with_its_button(self):
+    def test_the_autovia_window_opens_for_its_mode(self):
         program = self.start("IMPORT_AUTOVIA")
         with self.screen_kept_on_failure():
-            window = program.find("dialog", re.compile(r"^Import"))
-            program.click(program.find("push button", "Zavřít", within=window))
-            status = program.wait_exit()
-        self.assertEqual(status, 0, program.output())
+            window = program.find("dialog", re.compile(r"Import"))
+            program.find("push button", "Přerušit", within=window)
+        program.stop()
+
+
+class TransferOfAMissingOrder(ProgramCase):
+
+    def test_the_window_says_at_once_that_the_order_is_not_here(self):
+        # An unknown page word shows the Export tab as well.
+        for argument, number in (("PRESUN*404/24*EXPORT", "404/24"), ("PRESUN*55/24*BLBOST", "55/24")):
+            program = self.start(argument)
+            with self.screen_kept_on_failure():
+                window = program.find("dialog", "Převod zakázky do jiného datového prostředí")
+                program.find("label", "Zakázka číslo  %s  v tomto datovém prostředí neexistuje." % number,
+                             within=window)
+                program.find("page tab", "Export", within=window)
+                program.find("push button", "Provést Export", within=window)
+                # Nothing is blocked: the targets can still be chosen.
+                self.assertTrue(program.has_state(program.find("radio button", "Firma 2", within=window), "enabled"))
+            program.stop()
 
 
 class DiscountWatch(ProgramCase):

@@ -278,9 +278,10 @@ class Desktop:
 
     # -- programs --------------------------------------------------------------
 
-    def start(self, program_dir, argument, today=None, extra_env=None):
+    def start(self, program_dir, argument, today=None, extra_env=None, without_env=()):
         """Starts the program of an installation with its one argument.
-        today ("2024-12-09") makes its clock run from 9:00 that day."""
+        today ("2024-12-09") makes its clock run from 9:00 that day;
+        without_env names variables the program is not to see."""
         command = [os.path.join(program_dir, "vigilo"), argument]
         env = dict(self.env)
         if today:
@@ -289,6 +290,8 @@ class Desktop:
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["QT_ACCESSIBILITY"] = "1"
         env.update(extra_env or {})
+        for name in without_env:
+            env.pop(name, None)
         log = tempfile.NamedTemporaryFile(prefix="vigilo-output-", dir=self._runtime, delete=False)
         with log:
             process = subprocess.Popen(command, cwd=program_dir, env=env, stdout=log, stderr=subprocess.STDOUT,

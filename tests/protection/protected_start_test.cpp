@@ -4,6 +4,9 @@
 #include "environment/TableProtection.h"
 #include "store/EngineError.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace vigilo;
 using environment::TableProtection;
 using test::ScriptedDialogs;
@@ -151,8 +154,11 @@ TEST_F(ProtectedStartTest, ATableHeldByAnotherProgramEndsThePreparationWithTheEn
         EXPECT_EQ(start.form->exitCode(), 1);
         ASSERT_EQ(start.dialogs.shown.size(), 1u);
         EXPECT_EQ(start.dialogs.shown[0].kind, ScriptedDialogs::Kind::Message);
-        EXPECT_TRUE(start.dialogs.shown[0].text.startsWith("Table is busy.")) << start.dialogs.shown[0].text.toStdString();
-        EXPECT_TRUE(start.dialogs.shown[0].text.contains(prijeti().path())) << start.dialogs.shown[0].text.toStdString();
+        // The engine's message in the lot's language, naming the table and its directory.
+        const QFileInfo table(prijeti().path());
+        EXPECT_EQ(start.dialogs.shown[0].text,
+                  "Tabulku právě používá jiný program nebo uživatel. Zkuste to znovu, až ji uvolní.\nTabulka: "
+                      + table.fileName() + "\nAdresář: " + QDir::toNativeSeparators(table.path()));
         // Nothing after the failed step ran: no overview, no caption, no argument.
         EXPECT_FALSE(start.data.QueryPrehledy.isOpen());
         EXPECT_TRUE(start.form->windowTitle().isEmpty());

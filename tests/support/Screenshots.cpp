@@ -1,6 +1,7 @@
 #include "Screenshots.h"
 
 #include "platform/Error.h"
+#include "platform/RuntimeDirectory.h"
 #include "tools/DemoData.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ int screenshotsMain(int argc, char** argv, const std::function<bool(TestInstalla
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::provideRuntimeDirectory();
     QApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIRECTORY\n", qPrintable(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()));

@@ -17,6 +17,11 @@ void ScriptedDialogs::message(const QString& text)
     shown.push_back({Kind::Message, text, {}});
 }
 
+void ScriptedDialogs::information(const QString& text)
+{
+    shown.push_back({Kind::Information, text, {}});
+}
+
 bool ScriptedDialogs::question(const QString& text, const QString& caption)
 {
     shown.push_back({Kind::Question, text, caption});
@@ -53,9 +58,23 @@ std::optional<QString> ScriptedDialogs::tablePassword(const QString& tableName)
     shown.push_back({Kind::Password, tableName, {}});
     if (passwords.empty())
         return std::nullopt;
-    std::optional<QString> password = std::move(passwords.front());
+    // An answer of giving up is scripted as nullopt.
+    const bool givenUp = !passwords.front().has_value();
+    const QString password = passwords.front().value_or(QString());
     passwords.pop_front();
+    if (givenUp)
+        return std::nullopt;
     return password;
+}
+
+QString ScriptedDialogs::openFileName(const QString& caption, const QString& startPath)
+{
+    shown.push_back({Kind::FileName, startPath, caption});
+    if (fileNames.empty())
+        return {};
+    QString name = fileNames.front();
+    fileNames.pop_front();
+    return name;
 }
 
 QStringList ScriptedDialogs::texts() const

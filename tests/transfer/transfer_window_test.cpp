@@ -2,15 +2,19 @@
 #include "TestInstallation.h"
 
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "orders/Numbering.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderLayouts.h"
+#include "store/OrderRecords.h"
+#include "store/Sqlite.h"
 #include "store/Table.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -21,10 +25,12 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace vigilo;
 using test::readRow;
@@ -82,11 +88,12 @@ TEST_F(TransferWindowTest, ShowsTheTabOfTheSubFunction)
     struct Case {
         QString mode;
         QString page;
-        int tab; // -1: none
+        int tab;
     };
     const Case cases[] = {
         {"PRESUN", "", 0}, {"PRESUN", "EXPORT", 0}, {"PRESUN", "IMPORT", 1},
-        {"PRESUN", "NASTAVENI", 2}, {"PRESUN", "EXPORTX", -1}, {"PRESUN", "export", -1},
+        // A word the records program never passes shows the Export tab, not an empty window.
+        {"PRESUN", "NASTAVENI", 2}, {"PRESUN", "EXPORTX", 0}, {"PRESUN", "export", 0},
     };
     for (const Case& c : cases) {
         inst.context.launch = {c.mode, "", c.page};
@@ -94,12 +101,12 @@ TEST_F(TransferWindowTest, ShowsTheTabOfTheSubFunction)
         form.show();
         QWidget* const tabs[] = {form.TabExport, form.TabImport, form.TabNastaveni};
         // Only the shown tab is in the row, where neither the mouse nor a screen reader reaches another.
-        EXPECT_EQ(form.PageControl1->count(), c.tab >= 0 ? 1 : 0) << c.page.toStdString();
+        EXPECT_EQ(form.PageControl1->count(), 1) << c.page.toStdString();
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(form.PageControl1->indexOf(tabs[i]) >= 0, i == c.tab) << c.page.toStdString() << " tab " << i;
             EXPECT_EQ(tabs[i]->isVisible(), i == c.tab) << c.page.toStdString() << " tab " << i;
         }
-        EXPECT_EQ(form.PageControl1->isVisible(), c.tab >= 0);
+        EXPECT_TRUE(form.PageControl1->isVisible());
         EXPECT_EQ(form.windowTitle(), "Převod zakázky do jiného datového prostředí");
     }
 }
@@ -187,6 +194,26 @@ TEST_F(TransferWindowTest, AMediationOrderShowsItsFrame)
     EXPECT_EQ(form->CJ_Zak->text(), "124/24");
     EXPECT_EQ(form->GroupBox3->title(), "Vozidlo na ZPROSTŘEDKOVÁNÍ");
     EXPECT_EQ(form->NoveCJ->maxLength(), 10);
+    EXPECT_FALSE(form->NotFound_Label->isVisible());
+}
+
+TEST_F(TransferWindowTest, AnOrderThatIsNotHereIsSaidAtOnceWithoutBlockingTheWindow)
+{
+    putSourceOrder("124/24");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Kč", "Zakázka číslo  404/24  v tomto datovém prostředí neexistuje."},
+        {"Sk", "Zákazka číslo  404/24  v tomto dátovom prostredí neexistuje."},
+    };
+    for (const auto& [currency, line] : cases) {
+        inst.setSetting("Ostatni", "Mena", currency);
+        auto form = open("404/24");
+        EXPECT_TRUE(form->NotFound_Label->isVisible()) << currency;
+        EXPECT_EQ(form->NotFound_Label->text(), QString::fromUtf8(line));
+        EXPECT_EQ(form->CJ_Zak->text(), "404/24");
+        EXPECT_TRUE(form->Label5->text().isEmpty());
+        EXPECT_TRUE(form->RB_B2->isEnabled()); // the user may still go on
+        EXPECT_TRUE(inst.dialogs.shown.empty());
+    }
 }
 
 TEST_F(TransferWindowTest, ANewNumberFromTheTargetSeriesAdvancesIt)
@@ -344,6 +371,80 @@ TEST_F(TransferWindowTest, AFailedTransferKeepsTheSourceAndTheWindow)
     EXPECT_TRUE(QFile::exists(data1("FOTO/FOTO2024/80_24_1.JPG")));
     EXPECT_TRUE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
     EXPECT_EQ(series("DATA2", "Poradi"), "1");
+}
+
+// Another workstation deletes (or moves elsewhere) the order while this
+// transfer waits for the target's series: the transfer must not bring a
+// second copy of it to life in the target.
+TEST_F(TransferWindowTest, AnOrderGoneWhileTheTransferWaitedIsNotCopied)
+{
+    putSourceOrder("81/24");
+    auto form = open("81/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B2->click();
+    ASSERT_EQ(form->NoveCJ->text(), "1/24");
+
+    auto seriesHeld = std::make_unique<orders::NumberingSeries::Lock>(
+        inst.dataDirectory("DATA2") + "INI/cislovani.ini", environment::Language::Czech);
+    std::thread other([&] {
+        // Once this transfer has written its file it waits for the series.
+        const QString staging = inst.programDirectory() + "IMPORT/";
+        for (int i = 0; i < 1000; ++i) {
+            if (!QDir(staging).entryList({"Prenos-*"}, QDir::Dirs).isEmpty())
+                break;
+            QThread::msleep(10);
+        }
+        QThread::msleep(50);
+        store::Session session;
+        session.setAlias(kAlias1, inst.dataDirectory("DATA"));
+        for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
+            store::Table t(session, kAlias1, QString::fromLatin1(table));
+            store::OrderRecords::deleteRow(t, "81/24");
+        }
+        seriesHeld.reset();
+    });
+    form->BitBtn1->click();
+    other.join();
+
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  81/24  nebyla nalezena.  Převod nebude proveden."});
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 0) << table;
+    EXPECT_EQ(series("DATA2", "Poradi"), "1");
+}
+
+// The wage rows go without a question, so they go with the order: when
+// they cannot (another program writes the wages), nothing goes.
+TEST_F(TransferWindowTest, WageRowsGoInTheOrdersOwnTransaction)
+{
+    inst.setSetting("DALSI", "Evidovat_Mzdy", "1");
+    putSourceOrder("82/24");
+    test::putSparseRow(inst.session, kAlias1, "Mzdy.DB", "82/24", {{"DALSI_NAKLADY", "500"}});
+    store::Connection other = inst.session.open(inst.session.tablePath(kAlias1, "Mzdy.DB"));
+    store::exec(other.get(), "BEGIN IMMEDIATE");
+    inst.session.setBusyTimeout(50);
+
+    auto form = open("82/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B2->click();
+    form->BitBtn1->click();
+
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    // the engine's busy message, in the user's language
+    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Tabulku právě používá jiný program nebo uživatel."))
+        << inst.dialogs.shown[0].text.toStdString();
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    store::exec(other.get(), "ROLLBACK");
+    EXPECT_FALSE(readRow(inst.session, kAlias1, "Prijeti.DB", "82/24").isEmpty());
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Mzdy.DB"), 1);
+    EXPECT_TRUE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
+
+    inst.dialogs.clear();
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_TRUE(readRow(inst.session, kAlias1, "Prijeti.DB", "82/24").isEmpty());
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Mzdy.DB"), 0);
+    EXPECT_FALSE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
 }
 
 TEST_F(TransferWindowTest, TheInternetTransferNeedsAnOwnBranchName)

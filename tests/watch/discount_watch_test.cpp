@@ -122,8 +122,46 @@ TEST(DiscountWatchRules, GridShowsPricesAndMileageInTheirForms)
     } prices[] = {{950, "950 Kč"}, {1234567, "1 234 567 Kč"}, {12345678, "12 345 678 Kč"}, {0, " Kč"}};
     for (const Case& c : prices)
         EXPECT_EQ(watch::priceText(c.price), c.text) << c.price;
-    EXPECT_EQ(watch::mileageText("125000"), "125000 km");
-    EXPECT_EQ(watch::mileageText(""), "");
+    // Mileage grouped as the prices are; what is not a plain number stays as it is.
+    const std::pair<QString, QString> mileages[] = {
+        {"125000", "125 000 km"}, {"1234567", "1 234 567 km"}, {"950", "950 km"}, {" 98400 ", "98 400 km"},
+        {"", ""}, {"12a", "12a km"}, {"-5", "-5 km"},
+    };
+    for (const auto& [stored, shown] : mileages)
+        EXPECT_EQ(watch::mileageText(stored), shown) << stored.toStdString();
+}
+
+TEST(DiscountWatchRules, ColumnsShareOutTheWidthWithoutCuttingHeadingsOrWholeValues)
+{
+    // heading, longest cell, width in characters, may be shortened
+    const std::vector<watch::ColumnSpace> columns{
+        {60, 80, 90, false},   // a date: always whole
+        {100, 400, 300, true}, // a seller: capped at its characters
+        {50, 150, 200, true},  // a colour
+        {40, 20, 50, true},    // a heading wider than its cells
+    };
+    struct Case {
+        const char* name;
+        int available;
+        std::vector<int> widths;
+    } cases[] = {
+        {"room to spare", 1000, {80, 300, 150, 40}},
+        {"exactly enough", 570, {80, 300, 150, 40}},
+        // 100 too wide: seller and colour keep one share (2:1) of their widths;
+        // the last one's share would be below its heading, which it keeps.
+        {"too narrow", 470, {80, 233, 117, 40}},
+        {"only the headings", 270, {80, 100, 50, 40}},
+        {"narrower than the headings", 200, {80, 100, 50, 40}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(watch::fitColumns(columns, c.available), c.widths) << c.name;
+
+    QStringList shortened;
+    for (const watch::GridColumn& column : watch::discountGridColumns()) {
+        if (watch::mayShorten(column))
+            shortened << column.field;
+    }
+    EXPECT_EQ(shortened, QStringList({"ZNACKA_TYP", "BARVA", "PALIVO", "VIN", "PRODAVAJICI"}));
 }
 
 TEST(DiscountWatchApply, NewPricesHistoryAndDealtWith)

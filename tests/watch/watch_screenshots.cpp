@@ -1,6 +1,7 @@
 // Renders the three watch windows of the demo installation into PNG files:
 //   watch_screenshots DIRECTORY
-// The windows see the demo's day as today (test::screenshotsMain).
+// The windows see the demo's day as today (test::screenshotsMain), on a
+// 1280 × 1024 screen unless QT_QPA_PLATFORM names another platform.
 #include "Screenshots.h"
 
 #include "Vigilo_Form/Vigilo_Form.h"
@@ -32,6 +33,9 @@ bool render(test::TestInstallation& demo, const QString& argument, const QString
 
 int main(int argc, char** argv)
 {
+    // The discount watch opens as wide as the screen lets it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" SCREEN_CONFIG);
     return test::screenshotsMain(argc, argv, [](test::TestInstallation& demo, const QString& directory) {
         return render(demo, "HLIDANI", directory + "hlidani-slev.png")
             && render(demo, "HLIDANI_STK", directory + "hlidani-stk.png")

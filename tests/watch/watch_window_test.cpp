@@ -119,7 +119,8 @@ TEST_F(WatchWindowTest, DiscountWatchShowsTheDueVehiclesInTheGrid)
     EXPECT_EQ(titles, QStringList({"Dat.slevy", "č.zak.", "Značka a typ vozidla", "Registr.zn.", "Rok výr.",
                                    "Původní cena", "Sleva na ", "Barva", "Přijato dne", "Provozu od", "Stav tach.",
                                    "Palivo", "STK do", "Obsah", "Výkon kW", "VIN", "Prodávající"}));
-    EXPECT_GT(grid->columnWidth(16), grid->columnWidth(2)); // 60 characters against 25
+    for (int c = 0; c < grid->columnCount(); ++c) // no heading cut short
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << titles[c].toStdString();
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
     ASSERT_EQ(grid->rowCount(), 2);
@@ -129,7 +130,7 @@ TEST_F(WatchWindowTest, DiscountWatchShowsTheDueVehiclesInTheGrid)
     EXPECT_EQ(grid->item(0, 5)->text(), "1 234 567 Kč");
     EXPECT_EQ(grid->item(0, 6)->text(), "1 190 000 Kč");
     EXPECT_EQ(grid->item(0, 8)->text(), "2.9.2024");
-    EXPECT_EQ(grid->item(0, 10)->text(), "125000 km");
+    EXPECT_EQ(grid->item(0, 10)->text(), "125 000 km");
     EXPECT_TRUE(grid->item(0, 5)->textAlignment() & Qt::AlignRight);
     EXPECT_FALSE(grid->item(0, 2)->textAlignment() & Qt::AlignRight);
     EXPECT_EQ(grid->item(1, 1)->text(), "1/24");
@@ -247,7 +248,10 @@ TEST_F(WatchWindowTest, ALockedTableShowsTheEnginesMessageAndListsWhatIsStillDue
     holder.close();
 
     ASSERT_EQ(inst.dialogs.texts().size(), 1);
-    EXPECT_TRUE(inst.dialogs.texts().first().startsWith("Table is busy.")) << inst.dialogs.texts().first().toStdString();
+    // The engine's message in the lot's language, with the table and where it lies.
+    EXPECT_EQ(inst.dialogs.texts().first(),
+              "Tabulku právě používá jiný program nebo uživatel. Zkuste to znovu, až ji uvolní.\nTabulka: Prijeti.DB\n"
+              "Adresář: " + inst.dataDirectory().chopped(1));
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(form->DbGridTaliso1->rowCount(), 1);
     EXPECT_EQ(form->DbGridTaliso1->item(0, 1)->text(), "2/24");

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace vigilo::app {
+
+// Arguments a person types, which the records program never passes: they
+// are answered on the terminal before anything else starts. Every other
+// argument is a launch request.
+enum class OwnOption { None, Help, Version };
+
+OwnOption ownOption(const QString& argument);
+
+// The usage text of --help: the argument's form and every mode word.
+QString usageText();
+QString versionText();
+
+} // namespace vigilo::app

@@ -1,0 +1,168 @@
+#include "environment/EngineMessages.h"
+
+#include "store/EngineError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace vigilo::environment {
+namespace {
+
+// The engine's texts, "%1" and "%2" standing for what it fills in.
+struct EngineText {
+    QString english;
+    Text text;
+};
+
+const std::vector<EngineText>& engineTexts()
+{
+    static const std::vector<EngineText> texts{
+        {QStringLiteral("Table is busy."),
+         {QStringLiteral("Tabulku právě používá jiný program nebo uživatel. Zkuste to znovu, až ji uvolní."),
+          QStringLiteral("Tabuľku práve používa iný program alebo používateľ. Skúste to znova, keď ju uvoľní.")}},
+        {QStringLiteral("Table does not exist."), {QStringLiteral("Tabulka neexistuje."), QStringLiteral("Tabuľka neexistuje.")}},
+        {QStringLiteral("Invalid password or damaged table."),
+         {QStringLiteral("Neplatné heslo tabulky nebo poškozená tabulka."),
+          QStringLiteral("Neplatné heslo tabuľky alebo poškodená tabuľka.")}},
+        {QStringLiteral("Key violation."),
+         {QStringLiteral("Porušení klíče: záznam s tímto klíčem už v tabulce je."),
+          QStringLiteral("Porušenie kľúča: záznam s týmto kľúčom už v tabuľke je.")}},
+        {QStringLiteral("Table is damaged: it holds no table."),
+         {QStringLiteral("Tabulka je poškozená: soubor neobsahuje žádnou tabulku."),
+          QStringLiteral("Tabuľka je poškodená: súbor neobsahuje žiadnu tabuľku.")}},
+        {QStringLiteral("Record was deleted by another user."),
+         {QStringLiteral("Záznam mezitím smazal jiný uživatel."), QStringLiteral("Záznam medzitým zmazal iný používateľ.")}},
+        {QStringLiteral("A table with records cannot take a password in place."),
+         {QStringLiteral("Tabulce se záznamy nelze nastavit heslo na místě."),
+          QStringLiteral("Tabuľke so záznamami nemožno nastaviť heslo na mieste.")}},
+        {QStringLiteral("A protected table cannot lose its password in place."),
+         {QStringLiteral("Chráněné tabulce nelze odebrat heslo na místě."),
+          QStringLiteral("Chránenej tabuľke nemožno odobrať heslo na mieste.")}},
+        {QStringLiteral("Too many tables in one transaction."),
+         {QStringLiteral("Příliš mnoho tabulek v jedné transakci."), QStringLiteral("Príliš veľa tabuliek v jednej transakcii.")}},
+        {QStringLiteral("Unknown database alias: %1"),
+         {QStringLiteral("Neznámý alias databáze: %1"), QStringLiteral("Neznámy alias databázy: %1")}},
+        {QStringLiteral("Cannot perform this operation on a closed table: %1"),
+         {QStringLiteral("Operaci nelze provést na zavřené tabulce %1."),
+          QStringLiteral("Operáciu nemožno vykonať na zatvorenej tabuľke %1.")}},
+        {QStringLiteral("Table %1 is not in edit or insert mode."),
+         {QStringLiteral("Tabulka %1 není v režimu úprav ani vkládání."),
+          QStringLiteral("Tabuľka %1 nie je v režime úprav ani vkladania.")}},
+        {QStringLiteral("Cannot edit: table %1 is empty."),
+         {QStringLiteral("Záznam nelze upravit: tabulka %1 je prázdná."),
+          QStringLiteral("Záznam nemožno upraviť: tabuľka %1 je prázdna.")}},
+        {QStringLiteral("Cannot delete: table %1 is empty."),
+         {QStringLiteral("Záznam nelze smazat: tabulka %1 je prázdná."),
+          QStringLiteral("Záznam nemožno zmazať: tabuľka %1 je prázdna.")}},
+        {QStringLiteral("Cannot create directory %1"),
+         {QStringLiteral("Nelze vytvořit adresář %1"), QStringLiteral("Nemožno vytvoriť adresár %1")}},
+        {QStringLiteral("Cannot replace table %1"),
+         {QStringLiteral("Tabulku %1 nelze nahradit."), QStringLiteral("Tabuľku %1 nemožno nahradiť.")}},
+        {QStringLiteral("Query parameter %1 of type %2 cannot be bound."),
+         {QStringLiteral("Parametr dotazu %1 typu %2 nelze použít."),
+          QStringLiteral("Parameter dotazu %1 typu %2 nemožno použiť.")}},
+        {QStringLiteral("Query is not open."), {QStringLiteral("Dotaz není otevřen."), QStringLiteral("Dotaz nie je otvorený.")}},
+        {QStringLiteral("Field '%1' not found."),
+         {QStringLiteral("Pole '%1' v tabulce není."), QStringLiteral("Pole '%1' v tabuľke nie je.")}},
+        {QStringLiteral("'%1' is not a valid value for field '%2'."),
+         {QStringLiteral("'%1' není platná hodnota pole '%2'."), QStringLiteral("'%1' nie je platná hodnota poľa '%2'.")}},
+        // SQLite's own words for what the file system refused.
+        {QStringLiteral("unable to open database file"),
+         {QStringLiteral("Soubor tabulky nelze otevřít."), QStringLiteral("Súbor tabuľky nemožno otvoriť.")}},
+        {QStringLiteral("attempt to write a readonly database"),
+         {QStringLiteral("Do tabulky nelze zapisovat: soubor je jen pro čtení."),
+          QStringLiteral("Do tabuľky nemožno zapisovať: súbor je len na čítanie.")}},
+        {QStringLiteral("database or disk is full"), {QStringLiteral("Disk je plný."), QStringLiteral("Disk je plný.")}},
+        {QStringLiteral("disk I/O error"),
+         {QStringLiteral("Chyba čtení nebo zápisu na disk."), QStringLiteral("Chyba čítania alebo zápisu na disk.")}},
+        {QStringLiteral("database disk image is malformed"),
+         {QStringLiteral("Tabulka je poškozená."), QStringLiteral("Tabuľka je poškodená.")}},
+    };
+    return texts;
+}
+
+const Text kUnknownEngineText{QStringLiteral("Chyba databáze: %1"), QStringLiteral("Chyba databázy: %1")};
+const Text kTableLine{QStringLiteral("Tabulka: %1"), QStringLiteral("Tabuľka: %1")};
+const Text kTablesLine{QStringLiteral("Tabulky: %1"), QStringLiteral("Tabuľky: %1")};
+const Text kDirectoryLine{QStringLiteral("Adresář: %1"), QStringLiteral("Adresár: %1")};
+const QString kEngineTableLine = QStringLiteral("\nTable: ");
+
+// "%1" and "%2" of an engine text as the groups of a pattern.
+QRegularExpression patternOf(const QString& english)
+{
+    QString pattern = QRegularExpression::escape(english);
+    pattern.replace(QLatin1String("\\%1"), QLatin1String("(.*)"));
+    pattern.replace(QLatin1String("\\%2"), QLatin1String("(.*)"));
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+QString reasonIn(const QString& reason, Language language)
+{
+    for (const EngineText& known : engineTexts()) {
+        if (!known.english.contains(QLatin1Char('%'))) {
+            if (reason == known.english)
+                return known.text.in(language);
+            continue;
+        }
+        const QRegularExpressionMatch match = patternOf(known.english).match(reason);
+        if (!match.hasMatch())
+            continue;
+        const QString& text = known.text.in(language);
+        // One pass over both places, so a "%2" in a filled-in value stays as it is.
+        return match.lastCapturedIndex() >= 2 ? text.arg(match.captured(1), match.captured(2))
+                                              : text.arg(match.captured(1));
+    }
+    return kUnknownEngineText.in(language).arg(reason);
+}
+
+// The tables of the engine's "Table:" line (one path, or the paths of a
+// transaction joined by ", "), grouped by directory in the order given.
+QStringList tableLines(const QString& paths, Language language)
+{
+    QStringList directories;
+    std::vector<QStringList> names;
+    static const QRegularExpression nextPath(QStringLiteral(", (?=/)|\\nTable: "));
+    for (const QString& path : paths.split(nextPath)) {
+        const QFileInfo table(path);
+        const QString directory = QDir::toNativeSeparators(table.path());
+        qsizetype at = directories.indexOf(directory);
+        if (at < 0) {
+            directories << directory;
+            names.emplace_back();
+            at = directories.size() - 1;
+        }
+        names[static_cast<size_t>(at)] << table.fileName();
+    }
+    QStringList lines;
+    for (qsizetype i = 0; i < directories.size(); ++i) {
+        const QStringList& tables = names[static_cast<size_t>(i)];
+        lines << (tables.size() == 1 ? kTableLine : kTablesLine).in(language).arg(tables.join(QStringLiteral(", ")))
+              << kDirectoryLine.in(language).arg(directories[i]);
+    }
+    return lines;
+}
+
+} // namespace
+
+QString engineMessage(const QString& engineText, Language language)
+{
+    const qsizetype tableAt = engineText.indexOf(kEngineTableLine);
+    if (tableAt < 0)
+        return reasonIn(engineText, language);
+    return (QStringList{reasonIn(engineText.left(tableAt), language)}
+            + tableLines(engineText.mid(tableAt + kEngineTableLine.size()), language))
+        .join(QLatin1Char('\n'));
+}
+
+QString userMessage(const UserError& error, Language language)
+{
+    if (dynamic_cast<const store::EngineError*>(&error))
+        return engineMessage(error.message(), language);
+    return error.message();
+}
+
+} // namespace vigilo::environment

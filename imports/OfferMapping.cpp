@@ -1,0 +1,448 @@
+#include "imports/OfferMapping.h"
+
+#include "imports/ImportTexts.h"
+#include "platform/Dates.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "store/OrderRecords.h"
+
+#include <limits>
+
+namespace vigilo::imports {
+
+namespace {
+
+const QString kTruckKind = QStringLiteral("nákladní");
+const QString kTruckKindCapital = QStringLiteral("Nákladní");
+const QString kNew = QStringLiteral("nové");
+constexpr int kMaxDigits = 30; // keeps every product of two amounts inside 128 bits
+
+__int128 powerOfTen(int exponent)
+{
+    __int128 p = 1;
+    for (int i = 0; i < exponent; ++i)
+        p *= 10;
+    return p;
+}
+
+std::optional<qint64> toInt64(__int128 value)
+{
+    if (value > std::numeric_limits<qint64>::max() || value < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return static_cast<qint64>(value);
+}
+
+bool given(const QString& line)
+{
+    return !line.isEmpty();
+}
+
+struct CodedName {
+    const char* name;
+    const char* code;
+};
+
+// The TipMoto portal's motorcycle makes.
+constexpr CodedName kBrandCodes[] = {
+    {"Aprilia", "NA"},     {"Babetta", "MA"},   {"Bajaj", "MB"},           {"BMW", "AE"},       {"Cagiva", "MD"},
+    {"ČZ", "ME"},          {"Dandy", "MF"},     {"Derbi", "MG"},           {"Dněpr", "MH"},     {"Ducati", "MI"},
+    {"FCM", "NM"},         {"Harley-Davidson", "MJ"}, {"Hero Puch", "NK"}, {"Honda", "AP"},     {"Husaberg", "NF"},
+    {"Husqvarna", "ML"},   {"Hyosung", "MW"},   {"Italjet", "NG"},         {"Jawa", "MM"},      {"Jianshe", "NP"},
+    {"Kawasaki", "MN"},    {"Keeway", "NQ"},    {"Kentoya", "NJ"},         {"KTM", "MO"},       {"Laverda", "NH"},
+    {"Linhai", "NO"},      {"Malaguti", "MP"},  {"Manet", "MQ"},           {"Moto Guzzi", "MR"}, {"MS Steward", "MS"},
+    {"MV Agusta", "NE"},   {"MZ", "NB"},        {"Norton", "NC"},          {"Peugeot", "GH"},   {"Piaggio", "MT"},
+    {"Polaris", "ND"},     {"Shupa", "NS"},     {"Siamoto", "NL"},         {"Simson", "MU"},    {"Stella", "MV"},
+    {"Suzuki", "BS"},      {"Triumph", "MX"},   {"Yamaha", "MY"},          {"Yuki", "NI"},      {"Zhongyu", "NR"},
+};
+
+// The portals' body styles. The records program also tested five of the
+// truck bodies, "SUV" and "pick up" with other codes before these; a later
+// match always won, so those codes never took effect and are left out.
+constexpr CodedName kBodyCodes[] = {
+    {"hatchback", "a"},         {"sedan", "b"},
+    {"limuzína", "A"},          {"kabriolet", "C"},
+    {"kupé", "D"},              {"kombi", "B"},
+    {"VAN", "G"},               {"MPV", "c"},
+    {"SUV", "e"},               {"terénní vozidlo", "I"},
+    {"terénní", "I"},           {"pick up", "E"},
+    {"užitkové vozidlo", "F"},  {"minibus", "J"},
+    {"tahač", "M"},             {"valník", "V"},
+    {"sklápěč", "W"},           {"skříň", "X"},
+    {"izotherm", "Y"},          {"cisterna", "Z"},
+    {"spec. nástavba", "S"},    {"městský", "H"},
+    {"příměstský", "K"},        {"dálkový", "L"},
+    {"obytný", "U"},            {"moped", "1"},
+    {"skůtr", "2"},             {"nakedbike", "0"},
+    {"silniční cestovní", "3"}, {"silniční sportovní", "4"},
+    {"silniční enduro", "5"},   {"sportovní enduro", "9"},
+    {"terénní (cross)", "6"},   {"chopper", "7"},
+    {"čtyřkolka", "8"},
+};
+
+bool isTipMotoForm(PortalSource source)
+{
+    return source != PortalSource::AutoVia;
+}
+
+QString vehicleType(const QString& brand, const QString& model, const QString& version)
+{
+    if (!given(brand))
+        return version;
+    return given(version) ? model + QLatin1Char(' ') + version : model;
+}
+
+[[noreturn]] void stop(const SourceTexts& texts, const Text& message, int position, const QString& value)
+{
+    throw ConversionError(texts.in(message).arg(position).arg(value));
+}
+
+// The offer's price after the leasing and VAT rules, as text, and the
+// price moved into the attributes by leasing "B".
+struct Price {
+    QString text;
+    QString leasing;
+};
+
+Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, const SourceTexts& texts, int position)
+{
+    Price price{offer.line(Line::Price), {}};
+    if (offer.line(Line::Leasing) == QLatin1String("B")) {
+        price.leasing = price.text;
+        price.text.clear();
+    } else if (offer.line(Line::WithoutVat) == QLatin1String("A")) {
+        const auto net = Decimal::parse(price.text);
+        if (!net)
+            stop(texts, kPriceNotANumber, position, price.text);
+        const auto rate = Decimal::parse(settings.vatRate);
+        if (!rate)
+            stop(texts, kVatRateNotANumber, position, settings.vatRate);
+        const auto gross = net->withPercentAdded(*rate).integerPart();
+        if (!gross)
+            stop(texts, kPriceNotANumber, position, price.text);
+        price.text = QString::number(*gross);
+    }
+    return price;
+}
+
+} // namespace
+
+ImportSettings ImportSettings::read(const QString& dataDirectory)
+{
+    const platform::IniFile ini(platform::Paths::resolve(dataDirectory, QStringLiteral("INI\\Parametry.ini")));
+    ImportSettings settings;
+    settings.variantaTs = ini.text(QStringLiteral("TECHN_STAV"), QStringLiteral("Nabidka"), QStringLiteral("0")).left(2);
+    settings.vatRate = ini.text(QStringLiteral("DPH"), QStringLiteral("DPHZaklSaz"), QStringLiteral("19")).left(5);
+    return settings;
+}
+
+std::optional<Decimal> Decimal::parse(const QString& text)
+{
+    const QString s = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+        negative = s[i++] == QLatin1Char('-');
+    Decimal d;
+    int digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.isDigit() && c.unicode() < 128) {
+            if (++digits > kMaxDigits)
+                return std::nullopt;
+            d.units = d.units * 10 + (c.unicode() - '0');
+            if (point)
+                ++d.scale;
+        } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (negative)
+        d.units = -d.units;
+    return d;
+}
+
+std::optional<qint64> Decimal::integerPart() const
+{
+    return toInt64(units / powerOfTen(scale));
+}
+
+std::optional<qint64> Decimal::rounded() const
+{
+    const __int128 divisor = powerOfTen(scale);
+    __int128 whole = units / divisor;
+    const __int128 rest = units % divisor;
+    if (2 * (rest < 0 ? -rest : rest) >= divisor && rest != 0)
+        whole += units < 0 ? -1 : 1;
+    return toInt64(whole);
+}
+
+Decimal Decimal::withPercentAdded(const Decimal& rate) const
+{
+    // value × (100 + rate) / 100, kept exact.
+    Decimal result;
+    result.units = units * (100 * powerOfTen(rate.scale) + rate.units);
+    result.scale = scale + rate.scale + 2;
+    return result;
+}
+
+QString normaliseAutoViaKind(const QString& kind)
+{
+    if (kind == QStringLiteral("Osobné"))
+        return QStringLiteral("osobný");
+    const QString head = kind.left(4).toUpper();
+    if (head == QStringLiteral("NÁKL"))
+        return QStringLiteral("nákladný");
+    if (head == QLatin1String("MOTO"))
+        return QStringLiteral("motocykel");
+    return kind;
+}
+
+QString motorcycleBrandCode(const QString& brand)
+{
+    const QString upper = brand.toUpper();
+    QString code = QStringLiteral("NZ");
+    for (const CodedName& entry : kBrandCodes) {
+        if (QString::fromUtf8(entry.name).toUpper() == upper)
+            code = QString::fromLatin1(entry.code);
+    }
+    return code;
+}
+
+QString bodyStyleCode(const QString& bodyName)
+{
+    QString code;
+    for (const CodedName& entry : kBodyCodes) {
+        if (QString::fromUtf8(entry.name) == bodyName)
+            code = QString::fromLatin1(entry.code);
+    }
+    return code;
+}
+
+std::optional<QString> convertFirstRegistration(const QString& line)
+{
+    if (line.isEmpty())
+        return std::nullopt;
+    if (line[0] == QLatin1Char('0') && line.size() >= 4)
+        return QStringLiteral("00/00/") + line.right(4);
+    if (line.size() > 1 && line[1] == QLatin1Char('/'))
+        return QStringLiteral("01/0") + line;
+    if (line.size() > 2 && line[2] == QLatin1Char('/'))
+        return QStringLiteral("00/") + line;
+    return std::nullopt;
+}
+
+std::optional<QString> inspectionDate(const QString& line)
+{
+    if (!given(line))
+        return std::nullopt;
+    return line.mid(4, 2) + QLatin1Char('/') + line.left(4);
+}
+
+Colour splitMetallicColour(const QString& name, const QString& metallicWord, const QString& metallicSpelling)
+{
+    const QString tail = name.right(8).toUpper();
+    if (tail == QLatin1String("METALIZA") || tail == QStringLiteral("METALÍZA"))
+        return {name.left(qMax<qsizetype>(0, name.size() - 9)), metallicSpelling};
+    return {name, metallicWord};
+}
+
+QString overviewYear(const QString& year, const QString& month)
+{
+    if (given(month) && month != QLatin1String("0"))
+        return month + QLatin1Char('.') + year;
+    return year;
+}
+
+QString makeAndModel(const QString& brand, const QString& model, const QString& version, int width)
+{
+    QString text;
+    if (given(brand))
+        text += brand + QLatin1Char(' ');
+    if (given(model))
+        text += model + QLatin1Char(' ');
+    text += version;
+    return text.left(width);
+}
+
+OfferAttributes portalAttributes(const OfferRecord& offer, PortalSource source, const QString& doors,
+                                 const QString& leasingPrice)
+{
+    const bool tipMoto = isTipMotoForm(source);
+    const bool brandGiven = given(offer.line(Line::Brand));
+    OfferAttributes a;
+    a.set(1, tipMoto ? motorcycleBrandCode(offer.line(Line::Brand)) : QString());
+    a.set(2, brandGiven ? offer.line(Line::Model) : offer.line(Line::Version));
+    a.set(3, brandGiven ? offer.line(Line::Version) : QString());
+    a.set(4, offer.line(Line::YearFlag) == QLatin1String("P") ? offer.line(Line::FirstRegistration)
+                                                               : offer.line(Line::Year));
+    a.set(5, tipMoto ? bodyStyleCode(offer.line(Line::BodyName)) : QString());
+    a.set(6, doors);
+    a.set(7, offer.line(Line::FuelCode));
+    a.set(8, offer.line(Line::ColourCode));
+    a.set(10, offer.line(Line::ConditionCode));
+    a.set(11, offer.line(Line::Inspection));
+    a.set(12, leasingPrice);
+    constexpr int kInOrder[] = {Line::PriceRemark, Line::Leasing,  Line::RemarkCode, Line::FirstOwner,
+                                Line::AccidentFree, Line::Category, Line::ServiceBook, Line::Seats,
+                                Line::Instalment,  Line::Instalments, Line::YearFlag, Line::WithoutVat};
+    for (int i = 0; i < static_cast<int>(std::size(kInOrder)); ++i)
+        a.set(13 + i, offer.line(kInOrder[i]));
+    a.set(25, offer.line(Line::BodyName));
+    a.set(26, offer.line(Line::ConditionName));
+    a.set(27, offer.line(Line::RemarkText));
+    const bool isNew = offer.line(Line::ConditionName) == kNew;
+    switch (source) {
+    case PortalSource::AutoVia:
+        a.set(28, offer.line(Line::ConditionAgain));
+        break;
+    case PortalSource::TipMoto:
+        a.set(28, isNew ? QStringLiteral("N") : offer.line(Line::ConditionAgain));
+        break;
+    case PortalSource::Sauto:
+        a.set(28, isNew ? QStringLiteral("N") : QString());
+        break;
+    }
+    return a;
+}
+
+OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QString& number,
+                         const ImportSettings& settings, const QDate& today, int position)
+{
+    const SourceTexts& texts = textsOf(source);
+    const bool tipMoto = isTipMotoForm(source);
+    const bool sauto = source == PortalSource::Sauto;
+
+    QString kind = offer.line(Line::Kind);
+    if (source == PortalSource::AutoVia)
+        kind = normaliseAutoViaKind(kind);
+
+    const Price price = adjustPrice(offer, settings, texts, position);
+    // Amounts are whole units: a price with a fraction is rounded.
+    std::optional<qint64> wholePrice;
+    if (given(price.text)) {
+        const auto decimal = Decimal::parse(price.text);
+        if (decimal)
+            wholePrice = decimal->rounded();
+        if (!wholePrice)
+            stop(texts, kPriceNotANumber, position, price.text);
+    }
+
+    const QString offerDateText = offer.line(Line::OfferDate);
+    std::optional<QDate> offerDate;
+    if (given(offerDateText)) {
+        offerDate = platform::Dates::parseDate(offerDateText);
+        if (!offerDate)
+            stop(texts, kOfferDateNotADate, position, offerDateText);
+    }
+
+    const Colour colour = splitMetallicColour(offer.line(Line::ColourName), offer.line(Line::Metallic),
+                                              tipMoto ? QStringLiteral("metalíza") : QStringLiteral("metaliza"));
+    const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
+    const OfferAttributes attributes = portalAttributes(offer, source, doors, price.leasing);
+
+    const QString brand = offer.line(Line::Brand);
+    const QString model = offer.line(Line::Model);
+    const QString version = offer.line(Line::Version);
+    const QString year = offer.line(Line::Year);
+    const QString month = offer.line(Line::Month);
+    const auto firstRegistration = convertFirstRegistration(offer.line(Line::FirstRegistration));
+    const auto inspection = inspectionDate(offer.line(Line::Inspection));
+    const QString power = offer.line(Line::Power);
+    const QString equipment = offer.line(Line::Equipment);
+    const QString mileageUnit = given(offer.line(Line::MileageUnit)) ? offer.line(Line::MileageUnit)
+                                                                     : QStringLiteral("km");
+    const QString vin = sauto ? offer.line(Line::SautoVin) : QString();
+
+    OrderRows rows;
+    rows.number = number;
+
+    RowValues& p = rows.prijeti;
+    p.set(QStringLiteral("CIS_ZAK"), number);
+    p.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+    p.set(QStringLiteral("OBCAN"), true);
+    if (offerDate)
+        p.set(QStringLiteral("DATUM_PRIJETI"), *offerDate);
+    p.set(QStringLiteral("DRUH_VOZIDLA"), kind);
+    p.set(QStringLiteral("ZNACKA_VOZIDLA"), given(brand) ? brand : model);
+    p.set(QStringLiteral("TYP_VOZIDLA"), vehicleType(brand, model, version));
+    if (sauto)
+        p.set(QStringLiteral("PROVOZ_OD"), offer.line(Line::FirstRegistration));
+    else if (firstRegistration)
+        p.set(QStringLiteral("PROVOZ_OD"), *firstRegistration);
+    if (given(year))
+        p.set(QStringLiteral("ROK_VYROBY"), year);
+    if (given(month))
+        p.set(QStringLiteral("MESIC_VYROBY"), month);
+    p.set(QStringLiteral("OBSAH_MOTORU"), offer.line(Line::Engine));
+    p.set(QStringLiteral("STAV_TACHOM"), offer.line(Line::Mileage));
+    p.set(QStringLiteral("BARVA_VOZIDLA"), colour.name);
+    p.set(QStringLiteral("METALIZA"),
+          colour.metallic == QStringLiteral("metalíza") || colour.metallic == QLatin1String("metaliza"));
+    p.set(QStringLiteral("PALIVO"), offer.line(Line::FuelName));
+    if (inspection)
+        p.set(QStringLiteral("STK_DO"), *inspection);
+    const QString intakePrice = wholePrice ? QString::number(*wholePrice) : QStringLiteral("0");
+    p.set(QStringLiteral("PRODEJNI_CENA"), intakePrice);
+    p.set(QStringLiteral("AKTUAL_CENA"), intakePrice);
+    p.set(QStringLiteral("VARIANTA_TS"), settings.variantaTs);
+    p.set(QStringLiteral("VYKUP_REZERVA1"), attributes.compose(OfferAttributes::Scheme::PortalList));
+    p.set(QStringLiteral("VYKUP_REZERVA2"), offer.line(Line::Note));
+    if (tipMoto) {
+        if (offer.line(Line::FirstOwner) == QLatin1String("A"))
+            p.set(QStringLiteral("POCET_MAJITELU"), QStringLiteral("1"));
+        p.set(QStringLiteral("VIN_VOZIDLA"), vin);
+    }
+
+    RowValues& o = rows.prehledy;
+    o.set(QStringLiteral("CIS_ZAK"), number);
+    o.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+    o.set(QStringLiteral("REZ_PREHL3"), offer.line(Line::StockNumber));
+    o.set(QStringLiteral("ZNACKA_TYP"), makeAndModel(brand, model, version, tipMoto ? 200 : 70));
+    if (given(year) || given(month))
+        o.set(QStringLiteral("ROKVYR"), overviewYear(year, month));
+    if (firstRegistration)
+        o.set(QStringLiteral("PROVOZ_OD"), *firstRegistration);
+    o.set(QStringLiteral("TACH_KM"), offer.line(Line::Mileage));
+    if (wholePrice)
+        o.set(QStringLiteral("PRODEJ_CENA"), *wholePrice);
+    o.set(QStringLiteral("DAT_PRIJETI"), offerDate ? *offerDate : today);
+    o.set(QStringLiteral("BARVA"), colour.name + QLatin1Char(' ') + colour.metallic);
+    o.set(QStringLiteral("PALIVO"), offer.line(Line::FuelName));
+    if (inspection)
+        o.set(QStringLiteral("STK_DO"), *inspection);
+    o.set(QStringLiteral("OBSAH"), offer.line(Line::Engine));
+    o.set(QStringLiteral("VYKON"), power);
+    o.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
+    if (tipMoto) {
+        o.set(QStringLiteral("VIN"), vin);
+        o.set(QStringLiteral("REZ_PREHL4"), mileageUnit);
+    }
+
+    RowValues& v = rows.tsVyb;
+    v.set(QStringLiteral("CIS_ZAK"), number);
+    v.set(QStringLiteral("VYKON"), power);
+    if (kind != kTruckKind)
+        v.set(QStringLiteral("POCET_DVERI"), doors);
+    if (given(equipment))
+        v.set(QStringLiteral("Vybava"), equipment);
+    if (tipMoto)
+        v.set(QStringLiteral("TSV_REZERVA1"), mileageUnit);
+
+    RowValues& c = rows.tsCheck;
+    c.set(QStringLiteral("CIS_ZAK"), number);
+    c.set(QStringLiteral("VYKON"), power);
+    if (kind != kTruckKindCapital)
+        c.set(QStringLiteral("KAROS_POCET_DVERI"), doors);
+    if (given(equipment))
+        c.set(QStringLiteral("Vybava"), equipment);
+    if (tipMoto)
+        c.set(QStringLiteral("TSX_REZERVA1"), mileageUnit);
+    return rows;
+}
+
+} // namespace vigilo::imports

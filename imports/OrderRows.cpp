@@ -1,0 +1,115 @@
+#include "imports/OrderRows.h"
+
+#include "platform/Error.h"
+#include "store/OrderLayouts.h"
+#include "store/OrderRecords.h"
+#include "store/Transaction.h"
+
+namespace vigilo::imports {
+
+namespace {
+
+const QString kCisZak = QStringLiteral("CIS_ZAK");
+const QString kPoradi = QStringLiteral("PORADI");
+
+// Positions the table on the row to fill: the number's row, or a new one.
+void placeRow(store::Table& table, const QString& number, Placement placement, bool assignPoradi)
+{
+    if (placement == Placement::LocateOrAppend && store::OrderRecords::find(table, number)) {
+        table.edit();
+        return;
+    }
+    const qint64 poradi = assignPoradi ? store::OrderRecords::nextPoradi(table) : 0;
+    table.append();
+    if (assignPoradi)
+        table.setInteger(kPoradi, poradi);
+}
+
+void writeRow(store::Table& table, const QString& number, const RowValues& values, Placement placement,
+              bool assignPoradi = false)
+{
+    placeRow(table, number, placement, assignPoradi);
+    try {
+        values.applyTo(table);
+        table.post();
+    } catch (...) {
+        if (table.state() == store::Table::State::Edit || table.state() == store::Table::State::Insert)
+            table.cancel();
+        throw;
+    }
+}
+
+} // namespace
+
+void RowValues::set(const QString& field, FieldValue value)
+{
+    for (auto& [name, current] : m_fields) {
+        if (name.compare(field, Qt::CaseInsensitive) == 0) {
+            current = std::move(value);
+            return;
+        }
+    }
+    m_fields.emplace_back(field, std::move(value));
+}
+
+const FieldValue* RowValues::find(const QString& field) const
+{
+    for (const auto& [name, value] : m_fields) {
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return &value;
+    }
+    return nullptr;
+}
+
+void RowValues::applyTo(store::Table& table) const
+{
+    for (const auto& [name, value] : m_fields) {
+        std::visit(
+            [&table, &name](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    table.setText(name, v);
+                else if constexpr (std::is_same_v<T, qint64>)
+                    table.setInteger(name, v);
+                else if constexpr (std::is_same_v<T, bool>)
+                    table.setBoolean(name, v);
+                else
+                    table.setDate(name, v);
+            },
+            value);
+    }
+}
+
+WriteOutcome writeOrder(store::Session& session, const QString& alias, const OrderRows& rows, Placement placement)
+{
+    store::Transaction transaction(session, store::Transaction::orderTables(alias));
+    const WriteOutcome outcome = writeOrder(transaction, alias, rows, placement);
+    transaction.commit();
+    return outcome;
+}
+
+WriteOutcome writeOrder(store::Transaction& transaction, const QString& alias, const OrderRows& rows,
+                        Placement placement)
+{
+    store::Table prijeti(transaction, alias, store::layouts::prijeti().tableName);
+    store::Table prehledy(transaction, alias, store::layouts::prehledy().tableName);
+    prijeti.open();
+    prehledy.open();
+    writeRow(prijeti, rows.number, rows.prijeti, placement);
+    writeRow(prehledy, rows.number, rows.prehledy, placement, true);
+    WriteOutcome outcome;
+    try {
+        store::Table tsVyb(transaction, alias, store::layouts::tsVyb().tableName);
+        tsVyb.open();
+        writeRow(tsVyb, rows.number, rows.tsVyb, placement);
+        store::Table tsCheck(transaction, alias, store::layouts::tsCheck().tableName);
+        tsCheck.open();
+        writeRow(tsCheck, rows.number, rows.tsCheck, placement);
+    } catch (const UserError& error) {
+        outcome.technicalState = false;
+        outcome.technicalStateError = error.message();
+    }
+    return outcome;
+}
+
+} // namespace vigilo::imports

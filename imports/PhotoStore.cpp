@@ -1,0 +1,60 @@
+#include "imports/PhotoStore.h"
+
+#include "imports/PhotoReduction.h"
+#include "platform/Error.h"
+#include "platform/SafeFiles.h"
+#include "platform/Paths.h"
+#include "store/OrderRecords.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vigilo::imports {
+
+namespace {
+
+// The number's part of a photo's file name: its file form, 15 characters.
+QString stemOf(const QString& orderNumber, int k)
+{
+    const QString n = store::OrderRecords::fileForm(orderNumber).left(15);
+    // A number that would make a path never names a photo.
+    if (n.isEmpty() || n.contains(QLatin1Char('\\')) || n.contains(QLatin1String("..")))
+        throw UserError(QStringLiteral("Order number %1 cannot name a photograph.").arg(orderNumber));
+    return n + QLatin1Char('_') + QString::number(k);
+}
+
+} // namespace
+
+PhotoStore::PhotoStore(QString dataDirectory, QString year)
+    : m_dataDirectory(std::move(dataDirectory)), m_year(std::move(year))
+{
+}
+
+QString PhotoStore::listLine(const QString& orderNumber, int k) const
+{
+    return QStringLiteral("FOTO\\FOTO") + m_year + QLatin1Char('\\') + stemOf(orderNumber, k) + QStringLiteral(".JPG");
+}
+
+QString PhotoStore::store(const QByteArray& source, const QString& orderNumber, int k) const
+{
+    const QString line = listLine(orderNumber, k);
+    // Reduced first: a source that is no picture leaves no file behind.
+    const QByteArray reduced = reduceJpeg(source);
+    const QString base = platform::Paths::resolve(m_dataDirectory, line);
+    QDir().mkpath(QFileInfo(base).absolutePath());
+    platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::maxCompanion(line)), source);
+    platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::webCompanion(line)), source);
+    platform::SafeFiles::writeReplacing(base, reduced);
+    return line;
+}
+
+QString PhotoStore::storeFile(const QString& sourcePath, const QString& orderNumber, int k) const
+{
+    // Never through a link: a name in the download directory may point anywhere.
+    const auto bytes = platform::SafeFiles::readPlainFile(sourcePath);
+    if (!bytes)
+        throw UserError(QStringLiteral("Cannot read file %1: not a regular file").arg(QDir::toNativeSeparators(sourcePath)));
+    return store(*bytes, orderNumber, k);
+}
+
+} // namespace vigilo::imports

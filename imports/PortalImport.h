@@ -1,0 +1,126 @@
+#pragma once
+
+#include "environment/DataEnvironment.h"
+#include "imports/ImportNumbering.h"
+#include "imports/ImportTexts.h"
+#include "imports/OfferMapping.h"
+#include "imports/PhotoStore.h"
+#include "imports/PortalListFile.h"
+#include "platform/Dates.h"
+#include "platform/HttpClient.h"
+#include "store/Session.h"
+#include "ui/Dialogs.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace vigilo::imports {
+
+// What an import window shows while the import works. The window
+// implements it; every call comes from the thread of the window.
+class ImportProgress {
+public:
+    virtual ~ImportProgress() = default;
+    virtual void offerStarted(int position) { (void)position; }   // "Přeneseno vozidel: " + position
+    virtual void numberShown(const QString& number) { (void)number; } // CJ during the photo pass
+    virtual void photosPlanned(int total) { (void)total; }         // the photo bar's maximum
+    virtual void photoStarted(int handled, int total) { (void)handled; (void)total; }
+    virtual void photosHandled(int handled) { (void)handled; }
+    virtual void downloadStarted(qint64 announcedBytes) { (void)announcedBytes; }
+    virtual void downloadReceived(qint64 bytes) { (void)bytes; }
+    virtual void busy(bool on) { (void)on; }                       // the progress panel and its animation
+    // Called often during long work: lets the window repaint and take a
+    // click, and answers whether the user has interrupted the run.
+    virtual bool interrupted() { return false; }
+};
+
+// How the photos of a list are fetched: the HTTP client and whether the
+// system is connected at all (asked before every download).
+struct PhotoFetching {
+    platform::HttpClient& http;
+    std::function<bool()> connected;
+    bool keepDownloaded = false; // "fotky nestahovat": a file already there is not fetched again
+};
+
+// The portal lists' import: the list file, its counts, the data pass that
+// turns its offers into orders of the current environment and the photo
+// pass that gives them their photographs. The windows of AutoVia, TipMoto
+// and SAUTO drive it.
+class PortalImport {
+public:
+    PortalImport(PortalSource source, store::Session& session, ui::Dialogs& dialogs, const platform::Clock& clock,
+                 QString programDirectory, environment::DataEnvironment environment);
+
+    PortalSource source() const { return m_source; }
+    const SourceTexts& texts() const { return textsOf(m_source); }
+    // "IMPORT\AUTOVIA\Autovia_List.txt", "IMPORT\TipMoto\TipMoto_List.txt",
+    // "Import_sAuto.txt" of the program directory.
+    QString listPath() const;
+    // Where downloaded photos stay: "IMPORT\AUTOVIA\", "IMPORT\TipMoto\", "IMPORT\Sauto\".
+    QString downloadDirectory() const;
+    // Creates "IMPORT" and the source's directory under the program directory.
+    void createDirectories() const;
+
+    // The import endpoint of the portal with its query: base URL of
+    // Vigilo.ini [Portaly], the path, the values percent-encoded. Throws
+    // UserError when the portal's address is not configured.
+    QString listUrl(const QString& login, const QString& password = {}) const;
+    // GETs the list and saves the body unchanged as the list file. On a
+    // failure the previous list stays as it was (HttpError, UserError).
+    void downloadList(platform::HttpClient& http, const QString& url, platform::TransferObserver* observer) const;
+    // The list file as it is now; a missing file counts nothing.
+    PortalListFile::Counts count() const;
+
+    ImportNumbering& numbering() { return m_numbering; }
+    const ImportSettings& settings() const { return m_settings; }
+    // Settings and numbering of the environment, as the form reads them at
+    // start. Throws UserError for a series whose counter is no number.
+    void loadSettings();
+
+    // The data pass over the first `offers` offers of the list: each gets
+    // its number, its four rows and, after it, the next counter. The numbers
+    // given are the run's order-number table. The series is written back up
+    // to the last complete offer even when an offer stops the run
+    // (ConversionError or the engine's error, rethrown).
+    QStringList dataPass(int offers, ImportProgress& progress);
+    // The photo pass over the offers of the data pass.
+    void photoPass(const QStringList& numbers, int photoCount, PhotoFetching& fetching, ImportProgress& progress);
+
+    // The import as the import button carries it out: the confirmation
+    // question, both passes and the final message. False when the user said
+    // No. A stopping error is shown and ends the run.
+    bool run(int offers, int photoCount, PhotoFetching& fetching, ImportProgress& progress);
+
+private:
+    void warn(const QString& text) const;
+    void checkNumber(const QString& number) const;
+    void download(const QString& url, const QString& fileName, PhotoFetching& fetching, ImportProgress& progress);
+    QString storedPhoto(const PhotoStore& store, const QString& url, const QString& fileName, const QString& number,
+                        int k);
+
+    PortalSource m_source;
+    store::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    const platform::Clock& m_clock;
+    QString m_programDirectory;
+    environment::DataEnvironment m_environment;
+    ImportSettings m_settings;
+    ImportNumbering m_numbering;
+};
+
+// The name a downloaded photo is kept under: what follows the URL's last
+// "/", cut to the width and made a plain file name of the download
+// directory (separators, "?" and the like become "_"; an empty name, "." or
+// ".." gives a name made from the URL).
+QString downloadFileName(const QString& url, int width);
+// TipMoto and SAUTO ask their image server for the 1024-pixel picture
+// with the watermark, over plain HTTP.
+QString tipMotoPhotoUrl(const QString& url);
+// The client settings the portals expect (user agent, Accept, cookies).
+platform::HttpClientSettings portalClientSettings();
+// "Patrani.ddd" of the program directory: line 2 "1" switches the proxy on,
+// lines 3 to 6 host, user, password and port. nullopt without the file.
+std::optional<platform::HttpProxy> readProxySettings(const QString& programDirectory);
+
+} // namespace vigilo::imports

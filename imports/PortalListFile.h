@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vigilo::imports {
+
+// Where a portal list comes from; the sources differ in a few lines and rules.
+enum class PortalSource { AutoVia, TipMoto, Sauto };
+
+// The lines of an offer in a portal list, numbered from 1.
+namespace Line {
+enum : int {
+    Key = 1, Kind, Brand, Model, Version, FirstRegistration, Year, Month, BodyName, Doors,
+    TruckDoors, Engine, FuelCode, FuelName, ColourCode, ColourName, Metallic, ConditionCode, ConditionName, Mileage,
+    Inspection, Price, PriceRemark, MileageUnit, Leasing, LeasingText, RemarkCode, RemarkText, FirstOwner,
+    FirstOwnerText, AccidentFree, AccidentFreeText, OfferDate, Category, MileageUnitFlag, Power, SecondUnit, Currency,
+    ServiceBook, Seats, Instalment, Instalments, YearFlag, WithoutVat, Note, Equipment, StockNumber,
+    FirstPhoto = 48, LastPhoto = 56,
+    // AutoVia and TipMoto: the condition code again; SAUTO: further photo URLs, each ended by ";".
+    ConditionAgain = 57, SautoExtraPhotos = 57,
+    SautoVin = 58,
+};
+} // namespace Line
+
+inline constexpr int kPhotoLines = Line::LastPhoto - Line::FirstPhoto + 1;
+
+// Lines per offer, the separator included: 58, or 59 for SAUTO.
+int linesPerOffer(PortalSource source);
+
+// One offer of a list: every line cut to its field's width; a missing line
+// is an empty field.
+class OfferRecord {
+public:
+    OfferRecord() = default;
+    explicit OfferRecord(QStringList lines) : m_lines(std::move(lines)) {}
+    QString line(int number) const { return number >= 1 && number <= m_lines.size() ? m_lines[number - 1] : QString(); }
+    void setLine(int number, const QString& text);
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    QStringList m_lines;
+};
+
+// A photo line names a photo unless it is empty or holds only the
+// character 1A hex (an end-of-file mark that some lists carry).
+bool namesPhoto(const QString& line);
+// SAUTO's line of further photos: every URL ended by ";"; what follows the
+// last ";" is no URL.
+QStringList extraPhotoUrls(const QString& line);
+// A separator line begins with twenty hyphens; only those are compared.
+bool isSeparator(const QString& line);
+
+// A portal's offer list file ("Autovia_List.txt", "TipMoto_List.txt",
+// "Import_sAuto.txt"): Windows-1250 text, one field per line, each offer a
+// fixed number of lines ending with its separator.
+class PortalListFile {
+public:
+    // nullopt when the file cannot be read.
+    static std::optional<PortalListFile> open(const QString& path, PortalSource source);
+
+    bool atEnd() const { return m_pos >= m_lines.size(); }
+    // The next offer's lines, read by position whatever they hold.
+    OfferRecord next();
+
+    struct Counts {
+        int offers = 0;
+        int photos = 0;
+    };
+    // Walks the whole list as the form counts it before an import: photo
+    // lines that name a photo (SAUTO: and one more for every ";" of line 57),
+    // and offers whose separator line is one.
+    Counts count();
+
+private:
+    PortalListFile(QStringList lines, PortalSource source) : m_lines(std::move(lines)), m_source(source) {}
+    QString take(int width);
+    QStringList m_lines;
+    qsizetype m_pos = 0;
+    PortalSource m_source;
+};
+
+} // namespace vigilo::imports

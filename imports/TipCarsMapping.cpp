@@ -1,0 +1,337 @@
+#include "imports/TipCarsMapping.h"
+
+#include "imports/ImportTexts.h"
+#include "platform/Dates.h"
+#include "store/OrderRecords.h"
+
+#include <QRegularExpression>
+
+namespace vigilo::imports {
+
+namespace {
+
+const QString kTruckKind = QStringLiteral("nákladní");
+const QString kTruckKindCapital = QStringLiteral("Nákladní");
+const QString kMetallic = QStringLiteral("metalíza");
+const QString kYes = QStringLiteral("A");
+const QString kMiles = QStringLiteral("B");
+const QString kSaleContract = QStringLiteral("KUPNI_SMLOUVA");
+constexpr QChar kEndMark(0x01);
+constexpr int kOverviewItems = 19;
+constexpr int kCategoryItem = 9;
+constexpr int kShowVinItem = 17;
+constexpr int kVinWidth = 17;
+
+bool given(const QString& line)
+{
+    return !line.isEmpty();
+}
+
+[[noreturn]] void stop(const Text& message, int position, const QString& value)
+{
+    throw ConversionError(message.in(Language::Czech).arg(position).arg(value));
+}
+
+QString vehicleType(const QString& brand, const QString& model, const QString& version)
+{
+    if (!given(brand))
+        return version;
+    return given(version) ? model + QLatin1Char(' ') + version : model;
+}
+
+// TipCars marks the end of some values with the character 01 hex.
+QString equipmentCodes(QString line)
+{
+    if (line == QString(kEndMark))
+        return {};
+    if (line.endsWith(kEndMark))
+        line.chop(1);
+    return line;
+}
+
+// The external file's first registration as a day: "01.05.2009".
+bool isDayDate(const QString& text)
+{
+    static const QRegularExpression day(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
+    return day.match(text).hasMatch();
+}
+
+struct Price {
+    QString text;    // as the intake row keeps it
+    QString leasing; // moved to attribute 12 by leasing "B"
+};
+
+Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, int position)
+{
+    Price price{offer.line(Line::Price), {}};
+    if (offer.line(Line::Leasing) == QLatin1String("B")) {
+        price.leasing = price.text;
+        price.text.clear();
+    } else if (offer.line(Line::WithoutVat) == kYes) {
+        const auto net = Decimal::parse(price.text);
+        if (!net)
+            stop(kPriceNotANumber, position, price.text);
+        const auto rate = Decimal::parse(settings.vatRate);
+        if (!rate)
+            stop(kVatRateNotANumber, position, settings.vatRate);
+        const auto gross = net->withPercentAdded(*rate).integerPart();
+        if (!gross)
+            stop(kPriceNotANumber, position, price.text);
+        price.text = QString::number(*gross);
+    }
+    return price;
+}
+
+// REZ_PREHL5: the kind and body style, then nineteen items each after a "#".
+QString overviewItems(const QString& kind, const QString& body, const QString& category, const QString& showVin)
+{
+    QString text = kind + QLatin1Char('*') + body;
+    for (int item = 1; item <= kOverviewItems; ++item) {
+        text += QLatin1Char('#');
+        if (item == kCategoryItem)
+            text += category;
+        else if (item == kShowVinItem)
+            text += showVin;
+    }
+    return text + QLatin1Char('#');
+}
+
+} // namespace
+
+QString kindFromLetter(const QString& letter, const QString& key)
+{
+    static const QHash<QString, QString> byKey{
+        {QStringLiteral("OC"), QStringLiteral("zemědělský stroj")},
+        {QStringLiteral("OB"), QStringLiteral("stavební stroj")},
+        {QStringLiteral("OD"), QStringLiteral("skladová technika")},
+        {QStringLiteral("ON"), QStringLiteral("Pracovní stroje")},
+    };
+    // "G" was tested for "přívěs" and then for "návěs"; the second won.
+    static const QHash<QString, QString> byLetter{
+        {QStringLiteral("A"), QStringLiteral("osobní")},   {QStringLiteral("D"), QStringLiteral("nákladní")},
+        {QStringLiteral("J"), QStringLiteral("motocykl")}, {QStringLiteral("E"), QStringLiteral("autobus")},
+        {QStringLiteral("B"), QStringLiteral("terénní")},  {QStringLiteral("C"), QStringLiteral("užitkový")},
+        {QStringLiteral("F"), QStringLiteral("obytný")},   {QStringLiteral("G"), QStringLiteral("návěs")},
+    };
+    if (byKey.contains(key))
+        return byKey.value(key);
+    return byLetter.value(letter, QStringLiteral("osobní"));
+}
+
+QString normaliseFuel(const QString& fuelName)
+{
+    if (fuelName.isEmpty())
+        return {};
+    if (fuelName == QStringLiteral("benzín") || fuelName == QLatin1String("benzin"))
+        return QStringLiteral("benzin");
+    if (fuelName == QStringLiteral("plyn + benzín"))
+        return QStringLiteral("LPG");
+    if (fuelName == QLatin1String("elektro"))
+        return QStringLiteral("elektro");
+    if (fuelName == QStringLiteral("hybridní"))
+        return QStringLiteral("hybridní");
+    if (fuelName == QLatin1String("CNG + benzin"))
+        return QStringLiteral("CNG");
+    return QStringLiteral("nafta");
+}
+
+OfferAttributes transferAttributes(const OfferRecord& offer, TransferScheme scheme, const QString& doors,
+                                   const QString& leasingPrice)
+{
+    // The portal positions first (AutoVia's take line 57 as position 28,
+    // as TipCars does), then the positions of TipCars' own.
+    OfferAttributes a = portalAttributes(offer, PortalSource::AutoVia, doors, leasingPrice);
+    a.set(1, offer.line(Line::Key));
+    a.set(5, offer.line(TipLine::BodyCode));
+    if (scheme == TransferScheme::TipCars) {
+        a.set(28, offer.line(TipLine::Condition));
+        a.set(29, offer.line(TipLine::Verified));
+        a.set(30, QString());
+        a.set(31, offer.line(TipLine::BodyCodeAgain));
+        return a;
+    }
+    const QString registered = offer.line(Line::FirstRegistration);
+    if (offer.line(Line::YearFlag) == QLatin1String("P"))
+        a.set(4, registered.mid(6, 4) + registered.mid(3, 2));
+    a.set(28, offer.line(ExternalLine::Condition));
+    a.set(29, offer.line(ExternalLine::Verified));
+    a.set(30, offer.line(Line::TruckDoors));
+    a.set(31, QString());
+    return a;
+}
+
+OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, const QString& number,
+                           const ImportSettings& settings, const QDate& today, int position,
+                           const TipCarsCodes* equipmentLists)
+{
+    const bool external = scheme == TransferScheme::External;
+    const bool sold = !external && offer.line(TipLine::Archive) == kArchived;
+
+    const QString kind = kindFromLetter(offer.line(TipLine::KindLetter), offer.line(Line::Key));
+    const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
+    const Price price = adjustPrice(offer, settings, position);
+    std::optional<qint64> wholePrice;
+    if (given(price.text)) {
+        const auto decimal = Decimal::parse(price.text);
+        if (decimal)
+            wholePrice = decimal->rounded();
+        if (!wholePrice)
+            stop(kPriceNotANumber, position, price.text);
+    }
+    const QString offerDateText = offer.line(Line::OfferDate);
+    std::optional<QDate> offerDate;
+    if (given(offerDateText)) {
+        offerDate = platform::Dates::parseDate(offerDateText);
+        if (!offerDate)
+            stop(kOfferDateNotADate, position, offerDateText);
+    }
+
+    const QString brand = offer.line(Line::Brand);
+    const QString model = offer.line(Line::Model);
+    const QString version = offer.line(Line::Version);
+    const QString registered = offer.line(Line::FirstRegistration);
+    const QString year = offer.line(Line::Year);
+    const QString fuel = normaliseFuel(offer.line(Line::FuelName));
+    const QString colour = offer.line(Line::ColourName);
+    const QString metallicWord = offer.line(Line::Metallic);
+    const auto inspection = inspectionDate(offer.line(Line::Inspection));
+    const QString power = offer.line(Line::Power);
+    const QString mileageUnit = offer.line(TipLine::MileageUnit) == kMiles ? QStringLiteral("mil") : QStringLiteral("km");
+    const QString note = offer.line(Line::Note);
+    const QString codes = equipmentCodes(offer.line(Line::Equipment));
+    const QString equipment = equipmentLists ? equipmentText(codes, *equipmentLists) : codes;
+    const QString vin = offer.line(external ? ExternalLine::Vin : TipLine::Vin);
+    const QString marketingNote = offer.line(external ? ExternalLine::MarketingNote : TipLine::MarketingNote);
+    QString showVin = external ? QString() : offer.line(TipLine::ShowVin);
+    if (external && vin.size() > kVinWidth && vin.endsWith(kYes))
+        showVin = kYes;
+
+    // First registration, month and year of manufacture: the TipCars file
+    // gives the registration as YYYYMM, the external file as a day.
+    std::optional<QString> inService;
+    std::optional<QString> month;
+    std::optional<QString> yearMade;
+    std::optional<QString> overviewYear;
+    if (given(year)) {
+        yearMade = year;
+        overviewYear = year;
+    }
+    if (external) {
+        if (given(registered))
+            inService = registered;
+        if (isDayDate(registered)) {
+            month = registered.mid(3, 2);
+            overviewYear = registered.mid(3, 2) + QLatin1Char('.') + registered.mid(6, 4);
+        }
+    } else if (given(registered)) {
+        inService = QStringLiteral("01/") + registered.mid(4, 2) + QLatin1Char('/') + registered.left(4);
+        month = registered.mid(4, 2);
+        if (!given(year))
+            yearMade = registered.left(4);
+        overviewYear = registered.mid(4, 2) + QLatin1Char('.') + registered.left(4);
+    }
+
+    const OfferAttributes attributes = transferAttributes(offer, scheme, doors, price.leasing);
+
+    OrderRows rows;
+    rows.number = number;
+
+    RowValues& p = rows.prijeti;
+    p.set(QStringLiteral("CIS_ZAK"), number);
+    p.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+    p.set(QStringLiteral("OBCAN"), true);
+    if (offerDate)
+        p.set(QStringLiteral("DATUM_PRIJETI"), *offerDate);
+    p.set(QStringLiteral("DRUH_VOZIDLA"), kind);
+    p.set(QStringLiteral("ZNACKA_VOZIDLA"), given(brand) ? brand : model);
+    p.set(QStringLiteral("TYP_VOZIDLA"), vehicleType(brand, model, version));
+    if (inService)
+        p.set(QStringLiteral("PROVOZ_OD"), *inService);
+    if (yearMade)
+        p.set(QStringLiteral("ROK_VYROBY"), *yearMade);
+    if (month)
+        p.set(QStringLiteral("MESIC_VYROBY"), *month);
+    p.set(QStringLiteral("OBSAH_MOTORU"), offer.line(Line::Engine));
+    p.set(QStringLiteral("STAV_TACHOM"), offer.line(Line::Mileage));
+    p.set(QStringLiteral("BARVA_VOZIDLA"), colour);
+    p.set(QStringLiteral("METALIZA"), metallicWord == kMetallic);
+    p.set(QStringLiteral("PALIVO"), fuel);
+    if (inspection)
+        p.set(QStringLiteral("STK_DO"), *inspection);
+    p.set(QStringLiteral("PRODEJNI_CENA"), price.text);
+    p.set(QStringLiteral("AKTUAL_CENA"), price.text);
+    p.set(QStringLiteral("VARIANTA_TS"), settings.variantaTs);
+    p.set(QStringLiteral("VYKUP_REZERVA1"), attributes.compose(OfferAttributes::Scheme::TipCars));
+    p.set(QStringLiteral("VYKUP_REZERVA2"), note.left(250));
+    p.set(QStringLiteral("VYKUP_REZERVA8"), note.mid(250, 250));
+    p.set(QStringLiteral("VYKUP_REZERVA5"), codes.left(252));
+    p.set(QStringLiteral("VYKUP_REZERVA10"), codes.mid(252, 250));
+    p.set(QStringLiteral("VYKUP_REZERVA7"), marketingNote);
+    if (offer.line(Line::FirstOwner) == kYes)
+        p.set(QStringLiteral("POCET_MAJITELU"), QStringLiteral("1"));
+    p.set(QStringLiteral("VIN_VOZIDLA"), vin);
+    if (external)
+        p.set(QStringLiteral("PRIJ_REZERVA2"), offer.line(ExternalLine::Reserve2));
+    if (sold) {
+        p.set(QStringLiteral("TYP_FAKTURY"), kSaleContract);
+        if (offerDate)
+            p.set(QStringLiteral("DATUM_FAKTURACE"), *offerDate);
+        p.set(QStringLiteral("KUPNI_CENA"), price.text);
+    }
+
+    RowValues& o = rows.prehledy;
+    o.set(QStringLiteral("CIS_ZAK"), number);
+    o.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+    o.set(QStringLiteral("REZ_PREHL3"), offer.line(Line::StockNumber));
+    o.set(QStringLiteral("ZNACKA_TYP"), makeAndModel(brand, model, version, 70));
+    if (overviewYear)
+        o.set(QStringLiteral("ROKVYR"), *overviewYear);
+    if (inService)
+        o.set(QStringLiteral("PROVOZ_OD"), *inService);
+    o.set(QStringLiteral("TACH_KM"), offer.line(Line::Mileage));
+    if (wholePrice)
+        o.set(QStringLiteral("PRODEJ_CENA"), *wholePrice);
+    o.set(QStringLiteral("DAT_PRIJETI"), offerDate ? *offerDate : today);
+    o.set(QStringLiteral("BARVA"), colour + QLatin1Char(' ') + metallicWord);
+    o.set(QStringLiteral("PALIVO"), fuel);
+    if (inspection)
+        o.set(QStringLiteral("STK_DO"), *inspection);
+    o.set(QStringLiteral("OBSAH"), offer.line(Line::Engine));
+    o.set(QStringLiteral("VYKON"), power);
+    o.set(QStringLiteral("VIN"), vin);
+    o.set(QStringLiteral("REZ_PREHL4"), mileageUnit);
+    o.set(QStringLiteral("REZ_PREHL5"),
+          overviewItems(kind, offer.line(Line::BodyName), external ? QString() : offer.line(TipLine::Category),
+                        showVin));
+    o.set(QStringLiteral("REZ_PREHL6"),
+          QStringLiteral("A##") + (external ? QString() : offer.line(TipLine::CebiaReport)));
+    if (sold) {
+        o.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::SoldByImport);
+        o.set(QStringLiteral("TYP_FAKTURY"), kSaleContract);
+        if (offerDate)
+            o.set(QStringLiteral("DAT_PRODEJE"), *offerDate);
+        o.set(QStringLiteral("FAKTUROVANA_CENA"), price.text);
+    } else {
+        o.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
+    }
+
+    RowValues& v = rows.tsVyb;
+    v.set(QStringLiteral("CIS_ZAK"), number);
+    v.set(QStringLiteral("VYKON"), power);
+    if (kind != kTruckKind)
+        v.set(QStringLiteral("POCET_DVERI"), doors);
+    if (given(equipment))
+        v.set(QStringLiteral("Vybava"), equipment);
+    v.set(QStringLiteral("TSV_REZERVA1"), mileageUnit);
+
+    RowValues& c = rows.tsCheck;
+    c.set(QStringLiteral("CIS_ZAK"), number);
+    c.set(QStringLiteral("VYKON"), power);
+    if (kind != kTruckKindCapital)
+        c.set(QStringLiteral("KAROS_POCET_DVERI"), doors);
+    if (given(equipment))
+        c.set(QStringLiteral("Vybava"), equipment);
+    return rows;
+}
+
+} // namespace vigilo::imports

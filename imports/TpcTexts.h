@@ -1,0 +1,90 @@
+#pragma once
+
+#include "imports/ImportTexts.h"
+
+#include <QString>
+
+// The texts of the TipCars and external-system import. The form speaks
+// Czech only.
+namespace vigilo::imports::tpc {
+
+inline const QString kWarningCaption = QStringLiteral("Upozornění ...");
+inline const QString kQuestionCaption = QStringLiteral("Upozornění");
+inline const QString kRecordsProgramCaption = QStringLiteral("Varování ...");
+
+inline const QString kQuestion = QStringLiteral("Přejete si importovat vozidla do databáze Dorvane ? ");
+
+inline const QString kDemoRefused =
+    QStringLiteral("Import dat z TipCars do datového prostředí RORUVEZOD DEMO nemůže být proveden! ") + kBreak
+    + QStringLiteral("Přepněte se do jiného datového prostředí např. Vaší firmy.  ");
+inline const QString kLocationMissing =
+    QStringLiteral("Import z TipCars nemůže být proveden! Není nastavena cesta do adresáře programu TipCars! ") + kBreak
+    + QStringLiteral("Nejprve ji nastavte v nabídce SLUŽBY / INTERNET TipCars / Nastavení parametrů TipCars. ");
+inline const QString kEmpty = QStringLiteral("Import z TipCars nemůže být proveden! Databáze TipCars je prázdná! ");
+
+inline const QString kDone = QStringLiteral("     Přenos vozidel do databáze Dorvane byl proveden.");
+inline const QString kTipCarsDone =
+    kDone + kBreak + QStringLiteral("Vypněte program, znovu jej spusťte a proveďte kontrolu zapsaných dat!");
+inline const QString kNotDone = QStringLiteral("     Přenos vozidel do databáze Dorvane NEBYL proveden.");
+
+inline const QString kSeparatorError = QStringLiteral(
+    "Chyba struktury importního souboru - na pozici oddělovače jsou jiná data! Import nebude proveden!");
+inline const QString kNoUniqueId = QStringLiteral("Databáze neobsahuje unikátní ID pro zápis vozidla!");
+inline const QString kCloseRecordsProgram = QStringLiteral(
+    "Před importem VYPĚTE program DORVANE ! (u síťové verze vypněte program na všech počítačích!)");
+inline const QString kTechnicalStateFailed =
+    QStringLiteral("Informace o technickém stavu se nepodařilo zapsat do databáze.");
+// %1 the table as the message names it: Prijeti.DB, TSVyb.DB, TSCheck.DB, Prehledy.DB.
+inline const QString kTableNotCreated =
+    QStringLiteral("Nepodařilo se vytvořit tabulku %1, vypněte program na všech stanicích!");
+
+// The form.
+inline const QString kTipCarsTitle = QStringLiteral("Import dat z  TipCars  do datového prostředí  ");
+inline const QString kExternalTitle = QStringLiteral("Import dat z externího systému");
+inline const QString kExternalSystem = QStringLiteral("externí systém");
+inline const QString kOfferHolds = QStringLiteral("     Nabídka obsahuje celkem");
+inline const QString kExternalButton = QStringLiteral("Importovat z externího systému");
+// %1 the archived offers.
+inline const QString kArchiveBox =
+    QStringLiteral("Importovat i vozidla z archivu TipCars do prodaných vozidel Dorvane (%1 vozidel).");
+inline const QString kAliasLabel = QStringLiteral("Zadejte databázový ALIAS ");
+inline const QString kSwitchOff = QStringLiteral("Při importu dat je nutné mít program Dorvane VYPNUTÝ !");
+inline const QString kCheckPhotos = QStringLiteral("Při importu zkontrolovat fotografie");
+inline const QString kStart = QStringLiteral("Zacatek");
+inline const QString kOfTotal = QStringLiteral(" z ");
+inline const QString kImportedCount = QStringLiteral("naimportováno vozidel: ");
+inline const QString kPhotos = QStringLiteral("fotky: ");
+
+// Our own messages, where the records program had none.
+
+// %1 the alias, %2 its orders, %3 the backup directory.
+inline const QString kReplaceTables = QStringLiteral(
+    "Import vytvoří v aliasu %1 nové prázdné tabulky zakázek. Stávající tabulky obsahují %2 zakázek; všechny budou "
+    "z aliasu odstraněny.") + kBreak
+    + QStringLiteral("Stávající tabulky budou nejprve zazálohovány do adresáře %3.") + kBreak
+    + QStringLiteral("Opravdu chcete tabulky zakázek aliasu %1 nahradit?");
+// %1 the backup directory, %2 the reason.
+inline const QString kBackupFailed = QStringLiteral(
+    "Zálohu tabulek zakázek do adresáře %1 se nepodařilo vytvořit: %2") + kBreak
+    + QStringLiteral("Import nebyl proveden, tabulky zůstaly beze změny.");
+// %1 the backup directory.
+inline const QString kBackupMade = QStringLiteral("Původní tabulky zakázek jsou zazálohovány v adresáři %1.");
+// %1 the offers imported before the stop.
+inline const QString kImportedBeforeStop =
+    QStringLiteral("Před chybou bylo zapsáno vozidel: %1. Zbytek souboru nebyl zpracován.");
+// %1 the number.
+inline const QString kNumberTaken = QStringLiteral(
+    "Zakázka číslo %1 už v databázi je. Import byl u tohoto vozidla zastaven; vozidla před ním zůstala zapsána.");
+// %1 the name as the file gives it.
+inline const QString kPhotoNameRefused = QStringLiteral(
+    "Název fotografie \"%1\" neoznačuje soubor v adresáři fotografií. Fotografie nebyla načtena.");
+// %1 the file.
+inline const QString kPhotoNotRead = QStringLiteral("Fotografii %1 se nepodařilo načíst.");
+// %1 the file.
+inline const QString kTransferFileUnread =
+    QStringLiteral("Soubor %1 pro přenos vozidel z TipCars se nepodařilo přečíst.");
+// %1 the file, %2 the reason.
+inline const QString kTransferFileFailed =
+    QStringLiteral("Soubor %1 pro přenos vozidel z TipCars se nepodařilo zapsat: %2");
+
+} // namespace vigilo::imports::tpc

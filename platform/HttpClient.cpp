@@ -1,0 +1,190 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace vigilo::platform {
+
+namespace {
+
+// A body larger than this is no list and no photograph: refused rather than
+// letting a broken server fill the memory.
+constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;
+// How long the transfer loop waits for the network before it asks the
+// observer again, in milliseconds.
+constexpr int kPollMs = 40;
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    QByteArray body;
+    TransferObserver* observer = nullptr;
+    CURL* easy = nullptr;
+    bool startAnnounced = false;
+    bool tooLarge = false;
+
+    void announceStart()
+    {
+        if (startAnnounced)
+            return;
+        startAnnounced = true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (observer)
+            observer->started(length > 0 ? static_cast<qint64>(length) : 0);
+    }
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    transfer->announceStart();
+    if (transfer->body.size() + static_cast<qint64>(bytes) > kMaxBodyBytes) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body.append(data, static_cast<qsizetype>(bytes));
+    if (transfer->observer)
+        transfer->observer->received(transfer->body.size());
+    return bytes;
+}
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+struct CurlHttpClient::Impl {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+
+    Impl()
+    {
+        initialiseCurlOnce();
+        easy = curl_easy_init();
+        multi = curl_multi_init();
+        if (!easy || !multi)
+            throw HttpError(QStringLiteral("libcurl could not be initialised."));
+    }
+    ~Impl()
+    {
+        curl_multi_cleanup(multi);
+        curl_easy_cleanup(easy);
+    }
+};
+
+CurlHttpClient::CurlHttpClient(HttpClientSettings settings)
+    : m_impl(std::make_unique<Impl>()), m_settings(std::move(settings))
+{
+    CURL* easy = m_impl->easy;
+    // One handle for the client's life keeps its cookies and its connections.
+    if (m_settings.cookies)
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+}
+
+CurlHttpClient::~CurlHttpClient() = default;
+
+QByteArray CurlHttpClient::get(const QString& url, TransferObserver* observer)
+{
+    CURL* easy = m_impl->easy;
+    Transfer transfer;
+    transfer.observer = observer;
+    transfer.easy = easy;
+
+    // The option texts must live until the transfer ends.
+    const QByteArray urlText = utf8(url);
+    const QByteArray userAgent = utf8(m_settings.userAgent);
+    const QByteArray proxyHost = utf8(m_proxy.host);
+    const QByteArray proxyUser = utf8(m_proxy.user);
+    const QByteArray proxyPassword = utf8(m_proxy.password);
+    const QByteArray caFile = utf8(m_caFile);
+    curl_slist* headers = nullptr;
+    if (!m_settings.accept.isEmpty())
+        headers = curl_slist_append(headers, ("Accept: " + utf8(m_settings.accept)).constData());
+    if (!m_settings.contentType.isEmpty())
+        headers = curl_slist_append(headers, ("Content-Type: " + utf8(m_settings.contentType)).constData());
+
+    m_impl->error[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_URL, urlText.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.isEmpty() ? nullptr : userAgent.constData());
+    // A URL from a list may name any scheme; only the web is fetched.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A server that stops sending for a minute has gone.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+    // The proxy of the settings and nothing else: an empty host also keeps
+    // curl from taking one from the environment, and no host bypasses it.
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxyHost.constData());
+    curl_easy_setopt(easy, CURLOPT_PROXYPORT, static_cast<long>(m_proxy.port));
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_impl->error);
+
+    // The multi interface lets the loop come back to the observer while
+    // the network is quiet, so a window can repaint and take a click.
+    CURLM* multi = m_impl->multi;
+    curl_multi_add_handle(multi, easy);
+    bool aborted = false;
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running == 0)
+            break;
+        if (observer && !observer->keepGoing()) {
+            aborted = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    }
+    CURLcode result = CURLE_OK;
+    int pending = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+            result = message->data.result;
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    curl_slist_free_all(headers);
+
+    if (aborted)
+        throw TransferAborted(url);
+    if (transfer.tooLarge)
+        throw HttpError(QStringLiteral("%1\n%2").arg(url, QStringLiteral("The answer is larger than %1 bytes.")
+                                                              .arg(kMaxBodyBytes)));
+    if (result != CURLE_OK) {
+        QString reason = QString::fromUtf8(m_impl->error).trimmed();
+        if (reason.isEmpty())
+            reason = QString::fromUtf8(curl_easy_strerror(result));
+        throw HttpError(QStringLiteral("%1\n%2").arg(url, reason));
+    }
+    transfer.announceStart();
+    return transfer.body;
+}
+
+} // namespace vigilo::platform

@@ -1,0 +1,406 @@
+// The campaigns' driver: runs one operation of the program on an installation
+// without a screen, as the program's start and its window would run it,
+// every question answered as told; or prints the state of an installation
+// (every table file's integrity check and rows, every file's digest) for the
+// campaign scripts to compare.
+//
+//   vigilo_ops run [options] PRGDIR ARGUMENT
+//       ARGUMENT is the program's own ("SMAZAT*5/26", "PRESUN*5/26", ...).
+//       --today D.M.YYYY      a fixed day (9:00) instead of the system clock
+//       --answer yes|no       every question's answer (yes)
+//       --copy, --return      ZPR-VYK: Vytvor_kopii, Prevest_vracena
+//       --new-number N        PREC-ZAK: nove_cis_zak; PRESUN: the own number
+//       --target ALIAS        PRESUN: the target environment
+//       --numbering series|same|own   PRESUN: the numbering choice (series)
+//       --delete-source       PRESUN: "SMAZAT vozidlo po převodu"
+//       --no-photos           PRESUN: photographs not carried
+//   vigilo_ops state ROOT
+//
+// Every dialog shown is printed at once as one line, "shown <kind>: <text>",
+// so a killed run still tells what it showed. The crash shim (crash_shim.c),
+// when preloaded, is armed just before the start's preparation.
+
+#include "PrevDoProstr_Form/EnvironmentTransfer.h"
+#include "PrevDoProstr_Form/TransferTargets.h"
+#include "Prevody_Form/MaintenanceOperation.h"
+#include "Prevody_Form/OrderLookup.h"
+#include "Vigilo_Form/Vigilo_Form.h"
+#include "app/Context.h"
+#include "app/ErrorBoundary.h"
+#include "orders/Numbering.h"
+#include "platform/Dates.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "store/Session.h"
+#include "store/Sqlite.h"
+#include "store/TData.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <dlfcn.h>
+
+using namespace vigilo;
+
+namespace {
+
+[[noreturn]] void usage()
+{
+    std::fprintf(stderr, "usage: vigilo_ops run [options] PRGDIR ARGUMENT | vigilo_ops state ROOT\n");
+    std::exit(2);
+}
+
+void say(const QString& line)
+{
+    QString text = line;
+    text.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QStringLiteral(" | "));
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Answers every question alike and prints whatever is shown.
+class PrintingDialogs : public ui::Dialogs {
+public:
+    explicit PrintingDialogs(bool yes) : m_yes(yes) {}
+
+    void warning(const QString& text, const QString& caption) override
+    {
+        say(QStringLiteral("shown warning: %1 [%2]").arg(text, caption));
+    }
+    void message(const QString& text) override { say(QStringLiteral("shown message: %1").arg(text)); }
+    bool question(const QString& text, const QString& caption) override
+    {
+        say(QStringLiteral("shown question: %1 [%2] -> %3").arg(text, caption, m_yes ? "yes" : "no"));
+        return m_yes;
+    }
+    QString manualOrderNumber(const QString& heading) override
+    {
+        say(QStringLiteral("shown manual number: %1 -> (empty)").arg(heading));
+        return {};
+    }
+    int chooseVehicle(const ui::VehicleChoice& mediation, const ui::VehicleChoice&) override
+    {
+        say(QStringLiteral("shown choice: %1 -> 1").arg(mediation.makeAndModel));
+        return 1;
+    }
+    std::optional<QString> tablePassword(const QString& tableName) override
+    {
+        say(QStringLiteral("shown password: %1 -> (none)").arg(tableName));
+        return std::nullopt;
+    }
+
+private:
+    bool m_yes;
+};
+
+struct RunOptions {
+    std::optional<QDate> today;
+    bool yes = true;
+    bool copy = false;
+    bool returnSource = false;
+    QString newNumber;
+    QString target;
+    QString numbering = QStringLiteral("series");
+    bool deleteSource = false;
+    bool photos = true;
+};
+
+void armCrashShim()
+{
+    using Arm = void (*)();
+    if (auto arm = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "vigilo_crash_arm")))
+        arm();
+}
+
+// What the maintenance window does when its execute button is pressed.
+void runMaintenance(app::Context& context, store::TData& data, const RunOptions& options)
+{
+    maintenance::OrderLookup lookup(data, context.dialogs, context.language(), context.settings.menaAktualni);
+    const auto chosen = lookup.find(context.launch.orderNumber);
+    if (!chosen) {
+        say(QStringLiteral("result: no order"));
+        return;
+    }
+    auto operation = maintenance::operationFor(context.launch.mode, context, data);
+    if (!operation) {
+        say(QStringLiteral("result: no operation"));
+        return;
+    }
+    maintenance::MaintenanceRequest request;
+    request.mode = context.launch.mode;
+    request.order = *chosen;
+    request.createCopy = options.copy;
+    request.returnSource = options.copy && options.returnSource;
+    request.newNumber = QString(options.newNumber).remove(QLatin1Char(' '));
+    try {
+        operation->run(request);
+    } catch (const UserError& error) {
+        context.dialogs.message(error.message());
+        say(QStringLiteral("result: stays open"));
+        return;
+    }
+    say(QStringLiteral("result: done"));
+}
+
+// What the transfer window does when "Provést Export" is pressed.
+void runTransfer(app::Context& context, const RunOptions& options)
+{
+    const auto targets = transfer::readTransferTargets(context.programDirectory, context.dialogs, context.language());
+    const transfer::TransferSettings settings = transfer::TransferSettings::read(targets[0].dataDirectory);
+    transfer::ExportRequest request;
+    for (const transfer::TransferTarget& target : targets) {
+        if (target.chosenAlias().compare(options.target, Qt::CaseInsensitive) == 0
+            && target.offeredFrom(context.environment.alias()))
+            request.target = target;
+    }
+    if (request.target.alias.isEmpty()) {
+        say(QStringLiteral("result: no such target %1").arg(options.target));
+        return;
+    }
+    request.sourceNumber = context.launch.orderNumber.left(15);
+    request.buyout = request.sourceNumber.startsWith(QLatin1Char('V'));
+    const QString base = (request.buyout ? request.sourceNumber.mid(1) : request.sourceNumber).toUpper();
+    if (options.numbering == QLatin1String("series")) {
+        request.byNumbering = true;
+        try {
+            request.newNumber = orders::NumberingSeries(request.target.dataDirectory, context.clock, context.language())
+                                    .preview(request.buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation)
+                                    .number;
+        } catch (const UserError& error) {
+            context.dialogs.warning(error.message(), context.text(environment::kWarningCaption));
+        }
+    } else if (options.numbering == QLatin1String("same")) {
+        request.newNumber = base;
+    } else {
+        request.newNumber = options.newNumber;
+    }
+    request.newNumber = request.newNumber.remove(QLatin1Char(' ')).left(15);
+    request.deleteSource = options.deleteSource;
+    request.photos = options.photos;
+    say(QStringLiteral("transfer: %1 -> %2 as %3").arg(request.sourceNumber, request.target.alias,
+                                                       transfer::EnvironmentTransfer::receivingNumber(
+                                                           request.buyout, request.newNumber)));
+    transfer::EnvironmentTransfer transfer(context.session, context.dialogs, context.clock, context.programDirectory,
+                                           {context.environment.alias(), context.environment.dataDirectory()},
+                                           settings, context.language());
+    const auto outcome = transfer.carryOutLocal(request);
+    say(outcome == transfer::ExportOutcome::Done ? QStringLiteral("result: done") : QStringLiteral("result: stays open"));
+}
+
+int run(int argc, char** argv)
+{
+    RunOptions options;
+    QStringList positional;
+    for (int i = 2; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const auto value = [&]() -> QString {
+            if (i + 1 >= argc)
+                usage();
+            return QString::fromLocal8Bit(argv[++i]);
+        };
+        if (arg == QLatin1String("--today")) {
+            options.today = platform::Dates::parseDate(value());
+            if (!options.today)
+                usage();
+        } else if (arg == QLatin1String("--answer")) {
+            options.yes = value() == QLatin1String("yes");
+        } else if (arg == QLatin1String("--copy")) {
+            options.copy = true;
+        } else if (arg == QLatin1String("--return")) {
+            options.returnSource = true;
+        } else if (arg == QLatin1String("--new-number")) {
+            options.newNumber = value();
+        } else if (arg == QLatin1String("--target")) {
+            options.target = value();
+        } else if (arg == QLatin1String("--numbering")) {
+            options.numbering = value();
+        } else if (arg == QLatin1String("--delete-source")) {
+            options.deleteSource = true;
+        } else if (arg == QLatin1String("--no-photos")) {
+            options.photos = false;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            usage();
+        } else {
+            positional << arg;
+        }
+    }
+    if (positional.size() != 2)
+        usage();
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    app::Application application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vigilo"));
+    const QString programDirectory = QDir(positional[0]).absolutePath() + QLatin1Char('/');
+    platform::Paths::setProgramDirectory(programDirectory);
+
+    PrintingDialogs dialogs(options.yes);
+    std::unique_ptr<platform::Clock> clock;
+    if (options.today)
+        clock = std::make_unique<platform::FixedClock>(*options.today);
+    else
+        clock = std::make_unique<platform::SystemClock>();
+    store::Session session;
+    app::Context context(session, dialogs, *clock);
+    application.setContext(&context);
+    context.programDirectory = programDirectory;
+    session.loadAliases(programDirectory);
+    session.setPasswordPrompt([&dialogs](const QString& table) { return dialogs.tablePassword(table); });
+    context.identity = environment::InstallationIdentity::read(programDirectory);
+
+    store::TData data(session, QString());
+    TForm_Vigilo form(context, data, [&](app::ModeAction action) {
+        app::ErrorBoundary::run(context, [&] {
+            if (action == app::ModeAction::Maintenance)
+                runMaintenance(context, data, options);
+            else if (action == app::ModeAction::Transfer)
+                runTransfer(context, options);
+            else
+                say(QStringLiteral("result: not a campaign mode"));
+        });
+    });
+
+    armCrashShim();
+    bool created = false;
+    if (!app::ErrorBoundary::run(context, [&] { created = form.FormCreate(positional[1]); }))
+        return 1;
+    if (!created) {
+        say(QStringLiteral("result: ended at start (%1)").arg(form.exitCode()));
+        return form.exitCode();
+    }
+    if (!app::ErrorBoundary::run(context, [&] { form.FormShow(); }))
+        return 1;
+    return 0;
+}
+
+// --- state -------------------------------------------------------------------
+
+QString digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unreadable");
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool isTableFile(const QString& name)
+{
+    return name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive);
+}
+
+QJsonObject tableState(const store::Session& session, const QString& path)
+{
+    QJsonObject table;
+    try {
+        store::Connection db = session.open(path);
+        QStringList problems;
+        {
+            store::Statement check(db.get(), QStringLiteral("PRAGMA integrity_check"));
+            while (check.step())
+                problems << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)));
+        }
+        table[QStringLiteral("integrity")] = problems.join(QStringLiteral("; "));
+        QString sqlName;
+        {
+            store::Statement names(db.get(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                            "AND name NOT LIKE 'sqlite_%'"));
+            if (names.step())
+                sqlName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 0)));
+        }
+        QJsonArray rows;
+        if (!sqlName.isEmpty()) {
+            store::Statement select(db.get(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid")
+                                                  .arg(store::quoteIdentifier(sqlName)));
+            const int columns = sqlite3_column_count(select.get());
+            while (select.step()) {
+                QJsonObject row;
+                for (int c = 0; c < columns; ++c) {
+                    const QString name = QString::fromUtf8(sqlite3_column_name(select.get(), c));
+                    if (sqlite3_column_type(select.get(), c) == SQLITE_NULL)
+                        row[name] = QJsonValue::Null;
+                    else
+                        row[name] = QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(select.get(), c)));
+                }
+                rows.append(row);
+            }
+        }
+        table[QStringLiteral("rows")] = rows;
+    } catch (const UserError& error) {
+        table[QStringLiteral("integrity")] = QStringLiteral("cannot open: ") + error.message();
+        table[QStringLiteral("rows")] = QJsonArray();
+    }
+    return table;
+}
+
+// Every directory under the root that holds table files is an environment;
+// the program directory's files are listed too (staging left behind).
+int state(const QString& rootArgument)
+{
+    const QDir root(rootArgument);
+    store::Session session;
+    QJsonObject environments;
+    QJsonObject files;
+    std::vector<std::pair<QString, QString>> tablePaths; // environment, file
+    for (const QFileInfo& directory : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        QDirIterator it(directory.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            const QString relative = root.relativeFilePath(file.absoluteFilePath());
+            if (file.isSymLink()) {
+                files[relative] = QStringLiteral("link to ") + file.symLinkTarget();
+                continue;
+            }
+            files[relative] = digest(file.absoluteFilePath());
+            if (isTableFile(file.fileName()) && file.absolutePath() == directory.absoluteFilePath())
+                tablePaths.emplace_back(directory.fileName(), file.absoluteFilePath());
+        }
+    }
+    // The tables are opened once the files are listed: a journal that the
+    // opening rolls back still shows in the list, as the crash left it.
+    for (const auto& [environment, path] : tablePaths) {
+        QJsonObject tables = environments[environment].toObject();
+        tables[QFileInfo(path).fileName()] = tableState(session, path);
+        environments[environment] = tables;
+    }
+    QJsonObject out;
+    out[QStringLiteral("environments")] = environments;
+    out[QStringLiteral("files")] = files;
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        usage();
+    const QString command = QString::fromLocal8Bit(argv[1]);
+    try {
+        if (command == QLatin1String("run"))
+            return run(argc, argv);
+        if (command == QLatin1String("state") && argc == 3)
+            return state(QString::fromLocal8Bit(argv[2]));
+    } catch (const UserError& error) {
+        say(QStringLiteral("error: ") + error.message());
+        return 1;
+    }
+    usage();
+}

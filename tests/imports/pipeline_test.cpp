@@ -1,0 +1,331 @@
+#include "ImportFixture.h"
+
+#include "imports/ImportTexts.h"
+#include "store/OrderLayouts.h"
+
+#include <gtest/gtest.h>
+
+using namespace vigilo;
+using namespace vigilo::imports;
+using test::Offer;
+using Kind = test::ScriptedDialogs::Kind;
+
+namespace {
+
+class PipelineTest : public test::ImportFixture {
+protected:
+    QStringList run(PortalImport& import, int offers)
+    {
+        test::RecordedProgress progress;
+        return import.dataPass(offers, progress);
+    }
+
+    // An order of the records program, with values the import must keep or replace.
+    void putExistingOrder(const QString& number, qint64 poradi)
+    {
+        for (const QString& name : tables()) {
+            store::Table t(inst.session, "ZURUV1", name);
+            t.open();
+            t.append();
+            if (name == "Prehledy.DB")
+                t.setInteger("PORADI", poradi);
+            t.setText("CIS_ZAK", number);
+            if (name == "Prijeti.DB") {
+                t.setText("REGISTR_ZNACKA", "1BA 2345");
+                t.setText("BARVA_VOZIDLA", "zelená");
+            } else if (name == "Prehledy.DB") {
+                t.setText("SPZ", "1BA 2345");
+                t.setText("ZNACKA_TYP", "Tatra 603");
+            } else {
+                t.setText("VYKON", "1");
+            }
+            t.post();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(PipelineTest, EachOfferBecomesAnOrderOfFourRowsNumberedFromTheSeries)
+{
+    putExistingOrder("40/16", 41);
+    PortalImport import = portalImport(PortalSource::AutoVia);
+    EXPECT_EQ(import.numbering().current(), "1/17"); // a new year restarts the series
+    writeList(import, {test::sampleOffer(PortalSource::AutoVia, 1), test::sampleOffer(PortalSource::AutoVia, 2)});
+
+    EXPECT_EQ(run(import, 2), QStringList({"1/17", "2/17"}));
+
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "TYP_SMLOUVY"), "ZPROSTREDKOVANI");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "OBCAN"), "True");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "DATUM_PRIJETI"), "12.3.2017");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "DRUH_VOZIDLA"), "osobný");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "ZNACKA_VOZIDLA"), "Škoda");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "TYP_VOZIDLA"), "Octavia 1.9 TDI Elegance");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "PROVOZ_OD"), "01/05/2009");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "ROK_VYROBY"), "2009");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "MESIC_VYROBY"), "4");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "OBSAH_MOTORU"), "1896");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "STAV_TACHOM"), "120001");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "BARVA_VOZIDLA"), "modrá");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "METALIZA"), "True");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "PALIVO"), "nafta");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "STK_DO"), "03/2018");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "PRODEJNI_CENA"), "101000");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "AKTUAL_CENA"), "101000");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "VARIANTA_TS"), "0");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "VYKUP_REZERVA1"),
+              "*Octavia*1.9 TDI Elegance*2009**5*D*7**P*201803*" + QString(13, '*') + "kombi*ojeté**");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "VYKUP_REZERVA2"), "Poznámka 1");
+
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "PORADI"), "42");
+    EXPECT_EQ(field("Prehledy.DB", "2/17", "PORADI"), "43");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "TYP_SMLOUVY"), "ZPROSTREDKOVANI");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "REZ_PREHL3"), "SKL-1");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "ZNACKA_TYP"), "Škoda Octavia 1.9 TDI Elegance");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "ROKVYR"), "4.2009");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "PROVOZ_OD"), "01/05/2009");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "TACH_KM"), "120001");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "PRODEJ_CENA"), "101000");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "DAT_PRIJETI"), "12.3.2017");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "BARVA"), "modrá metaliza");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "PALIVO"), "nafta");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "STK_DO"), "03/2018");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "OBSAH"), "1896");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "VYKON"), "77");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "STAV_ZAKAZKY"), "nabízeno");
+
+    EXPECT_EQ(field("TSvyb.DB", "2/17", "VYKON"), "77");
+    EXPECT_EQ(field("TSvyb.DB", "2/17", "POCET_DVERI"), "5");
+    EXPECT_EQ(field("TSvyb.DB", "2/17", "Vybava"), "klimatizace, ABS");
+    EXPECT_EQ(field("TScheck.DB", "2/17", "VYKON"), "77");
+    EXPECT_EQ(field("TScheck.DB", "2/17", "KAROS_POCET_DVERI"), "5");
+    EXPECT_EQ(field("TScheck.DB", "2/17", "Vybava"), "klimatizace, ABS");
+
+    // The series goes on after the last number given.
+    EXPECT_EQ(series("Cislo"), "3/17");
+    EXPECT_EQ(series("Predcisli"), "17");
+    EXPECT_EQ(series("Poradi"), "3");
+    EXPECT_EQ(import.numbering().current(), "3/17");
+    EXPECT_TRUE(inst.dialogs.shown.empty());
+}
+
+TEST_F(PipelineTest, AnOfferWhoseNumberExistsUpdatesThatOrdersRows)
+{
+    putExistingOrder("1/17", 7);
+    PortalImport import = portalImport(PortalSource::TipMoto);
+    writeList(import, {test::sampleOffer(PortalSource::TipMoto, 1)});
+    run(import, 1);
+    for (const QString& table : tables())
+        EXPECT_EQ(rows(table), 1) << table.toStdString();
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "PORADI"), "7");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "ZNACKA_TYP"), "Honda CBF 600 S");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "SPZ"), "1BA 2345");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "REGISTR_ZNACKA"), "1BA 2345");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "BARVA_VOZIDLA"), "modrá");
+    EXPECT_EQ(field("TSvyb.DB", "1/17", "VYKON"), "77");
+    EXPECT_EQ(field("TSvyb.DB", "1/17", "TSV_REZERVA1"), "mil");
+}
+
+struct SeriesCase {
+    const char* what;
+    std::vector<std::pair<QString, QString>> series;
+    QStringList numbers;
+    const char* cislo; // as stored afterwards
+    const char* poradi;
+};
+
+class SeriesTest : public test::ImportFixture, public ::testing::WithParamInterface<SeriesCase> {};
+
+TEST_P(SeriesTest, TheSeriesSettingsDecideTheNumbers)
+{
+    const SeriesCase& c = GetParam();
+    for (const auto& [key, value] : c.series)
+        setSeries(key, value);
+    PortalImport import = portalImport(PortalSource::AutoVia);
+    writeList(import, {test::sampleOffer(PortalSource::AutoVia, 1), test::sampleOffer(PortalSource::AutoVia, 2)});
+    test::RecordedProgress progress;
+    EXPECT_EQ(import.dataPass(2, progress), c.numbers);
+    for (const QString& number : c.numbers)
+        EXPECT_EQ(field("Prehledy.DB", number, "CIS_ZAK"), number);
+    EXPECT_EQ(series("Cislo"), c.cislo);
+    EXPECT_EQ(series("Poradi"), c.poradi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbering, SeriesTest,
+    ::testing::Values(
+        SeriesCase{"typed by hand: the run's positions, series unchanged",
+                   {{"Rucne", "1"}, {"Poradi", "40"}, {"Predcisli", "16"}}, {"1", "2"}, "", "40"},
+        SeriesCase{"a stored year 16 in 2017 starts at 1 with 17",
+                   {{"Predcisli", "16"}, {"Poradi", "40"}, {"Lomitko", "0"}}, {"117", "217"}, "317", "3"},
+        SeriesCase{"without the year: prefix, separator, padding",
+                   {{"Doplnit_Rok", "0"}, {"Predcisli", "A"}, {"Kod", "3"}, {"Poradi", "7"}},
+                   {"A/0007", "A/0008"}, "A/0009", "9"}));
+
+TEST_F(PipelineTest, AValueThatCannotBeConvertedStopsAtItsOfferWithNothingOfItWritten)
+{
+    PortalImport import = portalImport(PortalSource::AutoVia);
+    Offer bad = test::sampleOffer(PortalSource::AutoVia, 2);
+    bad.set(Line::OfferDate, "31.2.2017");
+    writeList(import, {test::sampleOffer(PortalSource::AutoVia, 1), bad, test::sampleOffer(PortalSource::AutoVia, 3)});
+    test::RecordedProgress progress;
+    EXPECT_THROW(import.dataPass(3, progress), ConversionError);
+    for (const QString& table : tables()) {
+        EXPECT_EQ(rows(table), 1) << table.toStdString();
+        EXPECT_EQ(field(table, "1/17", "CIS_ZAK"), "1/17");
+    }
+    // Written back up to the last complete offer: the next run does not give 1/17 again.
+    EXPECT_EQ(series("Cislo"), "2/17");
+    EXPECT_EQ(series("Poradi"), "2");
+
+    PortalImport again = portalImport(PortalSource::AutoVia);
+    writeList(again, {test::sampleOffer(PortalSource::AutoVia, 2)});
+    EXPECT_EQ(run(again, 1), QStringList{"2/17"});
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "TACH_KM"), "120001");
+}
+
+TEST_F(PipelineTest, TheRunStopsAtANumberThatDoesNotFitAnOrderNumber)
+{
+    setSeries("Doplnit_Rok", "0");
+    setSeries("Predcisli", "ABCDEFGH");
+    setSeries("Poradi", "9");
+    PortalImport import = portalImport(PortalSource::AutoVia);
+    writeList(import, {test::sampleOffer(PortalSource::AutoVia, 1), test::sampleOffer(PortalSource::AutoVia, 2)});
+    test::RecordedProgress progress;
+    try {
+        import.dataPass(2, progress);
+        ADD_FAILURE() << "ABCDEFGH/10 was given";
+    } catch (const UserError& error) {
+        EXPECT_TRUE(error.message().contains("ABCDEFGH/10")) << error.message().toStdString();
+    }
+    EXPECT_EQ(field("Prijeti.DB", "ABCDEFGH/9", "CIS_ZAK"), "ABCDEFGH/9");
+    EXPECT_EQ(rows("Prijeti.DB"), 1);
+    EXPECT_EQ(series("Poradi"), "10");
+}
+
+TEST_F(PipelineTest, ATechnicalStateRowThatFailsIsReportedAndTheRunGoesOn)
+{
+    // A checklist table of an older layout, without the doors field.
+    store::TableLayout older = store::layouts::tsCheck();
+    std::erase_if(older.fields, [](const store::FieldDef& f) { return f.name == "KAROS_POCET_DVERI"; });
+    store::Table(inst.session, "ZURUV1", "TScheck.DB").create(older);
+
+    PortalImport import = portalImport(PortalSource::TipMoto);
+    writeList(import, {test::sampleOffer(PortalSource::TipMoto, 1), test::sampleOffer(PortalSource::TipMoto, 2)});
+    Offer truck = test::sampleOffer(PortalSource::TipMoto, 3);
+    truck.set(Line::Kind, "Nákladní"); // no doors for the checklist
+    writeList(import, {test::sampleOffer(PortalSource::TipMoto, 1), test::sampleOffer(PortalSource::TipMoto, 2), truck});
+    EXPECT_EQ(run(import, 3), QStringList({"1/17", "2/17", "3/17"}));
+    const QString message = "Informace o technickém stavu se nepodařily zapsat do databáze.";
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning), QStringList({message, message}));
+    EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornění ...");
+    for (const char* number : {"1/17", "2/17", "3/17"}) {
+        EXPECT_EQ(field("Prijeti.DB", number, "CIS_ZAK"), number);
+        EXPECT_EQ(field("Prehledy.DB", number, "CIS_ZAK"), number);
+        EXPECT_EQ(field("TSvyb.DB", number, "CIS_ZAK"), number);
+    }
+    EXPECT_EQ(rows("TScheck.DB"), 1);
+    EXPECT_EQ(field("TScheck.DB", "3/17", "VYKON"), "77");
+    EXPECT_EQ(series("Poradi"), "4");
+}
+
+TEST_F(PipelineTest, SettingsOfTheEnvironmentGoIntoTheRows)
+{
+    inst.setSetting("TECHN_STAV", "Nabidka", "1");
+    inst.setSetting("DPH", "DPHZaklSaz", "21");
+    PortalImport import = portalImport(PortalSource::AutoVia);
+    Offer net = test::sampleOffer(PortalSource::AutoVia, 0);
+    net.set(Line::WithoutVat, "A");
+    writeList(import, {net});
+    run(import, 1);
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "VARIANTA_TS"), "1");
+    EXPECT_EQ(field("Prijeti.DB", "1/17", "PRODEJNI_CENA"), "121000");
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "PRODEJ_CENA"), "121000");
+}
+
+TEST_F(PipelineTest, PortalAddressesProxyAndTheListDownload)
+{
+    PortalImport autoVia = portalImport(PortalSource::AutoVia);
+    try {
+        autoVia.listUrl("Auto Hlavák");
+        ADD_FAILURE() << "no address configured";
+    } catch (const UserError& error) {
+        EXPECT_TRUE(error.message().startsWith("Adresa portálu AutoVia nie je nastavená")) << error.message().toStdString();
+    }
+    platform::IniFile ini(inst.programDirectory() + "Vigilo.ini");
+    ini.setText("Portaly", "AutoVia", "https://autovia.example:8443/");
+    ini.setText("Portaly", "TipMoto", "http://tipmoto.example");
+    ini.save();
+    EXPECT_EQ(autoVia.listUrl("Auto Hlavák"),
+              "https://autovia.example:8443/import/import_install_data.asp?username=Auto%20Hlav%C3%A1k");
+    EXPECT_EQ(portalImport(PortalSource::TipMoto).listUrl("moto&co", "a=b c"),
+              "http://tipmoto.example/velmora/import.php?login=moto%26co&heslo=a%3Db%20c");
+
+    struct Proxy {
+        QStringList lines;
+        std::optional<platform::HttpProxy> expected;
+    };
+    const Proxy proxies[] = {
+        {{"x", "1", "proxy.firma.cz", "jan", "heslo", "3128"},
+         platform::HttpProxy{"proxy.firma.cz", 3128, "jan", "heslo"}},
+        {{"x", "0", "proxy.firma.cz", "jan", "heslo", "3128"}, platform::HttpProxy{}},
+        {{"x", "1", "proxy", "", "", "port"}, platform::HttpProxy{"proxy", 0, "", ""}},
+    };
+    for (const Proxy& p : proxies) {
+        inst.writeFile("PRG/PATRANI.DDD", p.lines);
+        const auto read = readProxySettings(inst.programDirectory());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->host, p.expected->host);
+        EXPECT_EQ(read->port, p.expected->port);
+        EXPECT_EQ(read->user, p.expected->user);
+        EXPECT_EQ(read->password, p.expected->password);
+    }
+    QFile::remove(inst.programDirectory() + "PATRANI.DDD");
+    EXPECT_FALSE(readProxySettings(inst.programDirectory()).has_value());
+
+    // A failing download keeps the list of before.
+    test::HttpPeer peer;
+    peer.put("list.txt", "new list");
+    platform::CurlHttpClient http(portalClientSettings());
+    platform::TextFile::writeLines(autoVia.listPath(), {"old list"});
+    EXPECT_THROW(autoVia.downloadList(http, peer.url("/status/404"), nullptr), platform::HttpError);
+    EXPECT_EQ(platform::TextFile::readLines(autoVia.listPath()), QStringList{"old list"});
+    autoVia.downloadList(http, peer.url("/list.txt"), nullptr);
+    EXPECT_EQ(platform::TextFile::readLines(autoVia.listPath()), QStringList{"new list"});
+}
+
+TEST(PhotoNames, NamesFromUrlsStayInTheDownloadDirectory)
+{
+    struct Case {
+        const char* url;
+        int width;
+        const char* name; // "hash" for a name made from the URL
+    };
+    const Case cases[] = {
+        {"http://img.portal.cz/f/abc.jpg", 70, "abc.jpg"},
+        {"http://img.portal.cz/foto.php?id=5&v=/big", 70, "big"},
+        {"http://img.portal.cz/foto.php?id=5", 70, "foto.php_id=5"},
+        {"http://img.portal.cz/a\\..\\..\\etc.jpg", 70, "a_.._.._etc.jpg"},
+        {"http://img.portal.cz/x/..", 70, "hash"},
+        {"http://img.portal.cz/x/.", 70, "hash"},
+        {"http://img.portal.cz/", 70, "hash"},
+        {"abc.jpg", 70, "abc.jpg"},
+        {"http://h/123456789.jpg", 5, "12345"},
+        {"http://h/a:b*c\"d<e>f|g\x01.jpg", 70, "a_b_c_d_e_f_g_.jpg"},
+    };
+    for (const Case& c : cases) {
+        const QString name = downloadFileName(QString::fromUtf8(c.url), c.width);
+        if (QByteArray(c.name) == "hash") {
+            EXPECT_TRUE(name.startsWith("foto_") && name.endsWith(".jpg") && name.size() == 25) << name.toStdString();
+            EXPECT_EQ(name, downloadFileName(QString::fromUtf8(c.url), c.width)) << "the same on every run";
+        } else {
+            EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.url;
+        }
+        EXPECT_FALSE(name.contains('/') || name.contains('\\') || name == ".." || name == ".") << c.url;
+    }
+    EXPECT_NE(downloadFileName("http://a/x/..", 70), downloadFileName("http://b/x/..", 70));
+    EXPECT_EQ(tipMotoPhotoUrl("HTTPS://img.sauto.cz/1.jpg"),
+              "HTTP://img.sauto.cz/1.jpg?fl=res,1024,,3|wrm,/watermark/sauto.png,10,10");
+    EXPECT_EQ(tipMotoPhotoUrl("https://img.sauto.cz/1.jpg"),
+              "http://img.sauto.cz/1.jpg?fl=res,1024,,3|wrm,/watermark/sauto.png,10,10");
+}
