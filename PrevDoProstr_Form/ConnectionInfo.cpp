@@ -2,13 +2,12 @@
 
 #include "platform/Codec.h"
 #include "platform/Error.h"
+#include "platform/HttpClient.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
 #include <QList>
-
-#include <curl/curl.h>
 
 namespace vigilo::transfer {
 
@@ -16,7 +15,6 @@ namespace {
 
 const QString kSection = QStringLiteral("Vymena");
 constexpr int kValueWidth = 20;
-constexpr qsizetype kMaxInformationFile = 64 * 1024;
 
 unsigned keySum(const QString& key)
 {
@@ -32,15 +30,6 @@ QByteArray shifted(const QByteArray& value, unsigned by)
     for (char& c : out)
         c = static_cast<char>((static_cast<unsigned char>(c) + by) & 0xffu);
     return out;
-}
-
-size_t collect(char* data, size_t size, size_t count, void* buffer)
-{
-    auto* bytes = static_cast<QByteArray*>(buffer);
-    if (bytes->size() + static_cast<qsizetype>(size * count) > kMaxInformationFile)
-        return 0; // no information file is this large
-    bytes->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
 }
 
 } // namespace
@@ -96,27 +85,12 @@ std::optional<QByteArray> fetchInformationFile(const QString& url)
 {
     if (url.isEmpty())
         return std::nullopt;
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised)
-        return std::nullopt;
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return std::nullopt;
-    QByteArray body;
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK)
-        return std::nullopt;
-    return body;
+    try {
+        platform::CurlHttpClient client({});
+        return client.get(url);
+    } catch (const UserError&) {
+        return std::nullopt; // a failed fetch is silent
+    }
 }
 
 void ConnectionInfoSource::refresh()

@@ -41,8 +41,8 @@ QByteArray scramble(const QByteArray& value, const QString& key);
 // would hold a line end.
 QByteArray makeInformationFile(const ConnectionInfo& info, const ExchangeConfig& config);
 
-// The information file over HTTP(S), in memory; nullopt when it cannot be had.
-// The one place that fetches it.
+// The information file over HTTP(S) through the shared HTTP client, in
+// memory; nullopt when it cannot be had.
 std::optional<QByteArray> fetchInformationFile(const QString& url);
 
 // The connection information of one run: fetched before every activation,
