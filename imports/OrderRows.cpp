@@ -63,7 +63,8 @@ const FieldValue* RowValues::find(const QString& field) const
 
 void RowValues::applyTo(store::Table& table) const
 {
-    for (const auto& [name, value] : m_fields) {
+    for (const auto& field : m_fields) {
+        const QString& name = field.first;
         std::visit(
             [&table, &name](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
@@ -76,7 +77,7 @@ void RowValues::applyTo(store::Table& table) const
                 else
                     table.setDate(name, v);
             },
-            value);
+            field.second);
     }
 }
 

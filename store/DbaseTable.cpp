@@ -99,7 +99,7 @@ bool DbaseTable::exists() const
 
 void DbaseTable::damaged(const QString& reason) const
 {
-    throw EngineError(QStringLiteral("Table is damaged: %1.\nTable: %2").arg(reason, m_path));
+    throw EngineError(namingTable(QStringLiteral("Table is damaged: %1.").arg(reason), m_path));
 }
 
 void DbaseTable::open()
@@ -109,7 +109,7 @@ void DbaseTable::open()
     m_path = path();
     QFile file(m_path);
     if (!QFileInfo(m_path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EngineError(QStringLiteral("Table does not exist.\nTable: %1").arg(m_path));
+        throw EngineError(namingTable(QStringLiteral("Table does not exist."), m_path));
     m_data = file.readAll();
     file.close();
     try {
@@ -236,17 +236,17 @@ int DbaseTable::fieldIndex(const QString& name) const
 const DbaseTable::Field& DbaseTable::requireField(const QString& name) const
 {
     if (!m_open)
-        throw EngineError(QStringLiteral("Table is not open.\nTable: %1").arg(path()));
+        throw EngineError(namingTable(QStringLiteral("Table is not open."), path()));
     const int index = fieldIndex(name);
     if (index < 0)
-        throw EngineError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(name, m_path));
+        throw EngineError(namingTable(QStringLiteral("Field '%1' not found.").arg(name), m_path));
     return m_fields[static_cast<size_t>(index)];
 }
 
 QByteArray DbaseTable::raw(const Field& field) const
 {
     if (eof())
-        throw EngineError(QStringLiteral("At end of table.\nTable: %1").arg(m_path));
+        throw EngineError(namingTable(QStringLiteral("At end of table."), m_path));
     return m_data.mid(m_records[m_current] + field.offset, field.length);
 }
 

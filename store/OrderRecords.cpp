@@ -95,7 +95,7 @@ QStringList photoEntries(const QString& fotky)
 bool isPhotoEntry(const QString& entry)
 {
     static const QRegularExpression shape(
-        QStringLiteral("^FOTO[\\\\/]FOTO\\d{4}[\\\\/][^\\\\/:*?\"<>|\\x00-\\x1f]+\\.JPG$"),
+        QStringLiteral("^FOTO[\\\\/]FOTO\\d{4}[\\\\/][^\\\\/:*?\"<>|\\x00-\\x1f]+\\.JPG\\z"),
         QRegularExpression::CaseInsensitiveOption);
     if (!shape.match(entry).hasMatch())
         return false;
@@ -105,7 +105,7 @@ bool isPhotoEntry(const QString& entry)
 
 bool isInfoEntry(const QString& entry)
 {
-    static const QRegularExpression shape(QStringLiteral("^INFO[\\\\/]\\d{4}[\\\\/]([^\\\\/:*?\"<>|\\x00-\\x1f]+)$"),
+    static const QRegularExpression shape(QStringLiteral("^INFO[\\\\/]\\d{4}[\\\\/]([^\\\\/:*?\"<>|\\x00-\\x1f]+)\\z"),
                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = shape.match(entry);
     return match.hasMatch() && !match.captured(1).startsWith(QLatin1Char('.'));

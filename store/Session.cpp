@@ -18,11 +18,6 @@ namespace {
 
 const char kPlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
-QString tableMessage(const QString& reason, const QString& path)
-{
-    return QStringLiteral("%1\nTable: %2").arg(reason, path);
-}
-
 } // namespace
 
 void Session::loadAliases(const QString& programDirectory)
@@ -191,8 +186,8 @@ bool Session::tryKey(sqlite3* db, const QString& password, const QString& path) 
         return false;
     // Another user's lock is not a wrong password: nobody is to be asked for another.
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw EngineError(tableMessage(QStringLiteral("Table is busy."), path));
-    throw EngineError(tableMessage(QString::fromUtf8(sqlite3_errmsg(db)), path));
+        throw EngineError(namingTable(QStringLiteral("Table is busy."), path));
+    throw EngineError(namingTable(QString::fromUtf8(sqlite3_errmsg(db)), path));
 }
 
 Connection Session::open(const QString& path, bool create) const
@@ -209,13 +204,13 @@ Connection Session::open(const QString& path, QByteArray& keyUsed) const
 Connection Session::openFile(const QString& path, bool create, QByteArray* keyUsed) const
 {
     if (!create && !QFileInfo::exists(path))
-        throw EngineError(tableMessage(QStringLiteral("Table does not exist."), path));
+        throw EngineError(namingTable(QStringLiteral("Table does not exist."), path));
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK)
-        throw EngineError(tableMessage(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)), path));
+        throw EngineError(namingTable(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)), path));
     sqlite3_busy_timeout(db.get(), m_busyTimeoutMs);
 
     if (!create && hasProtectedHeader(db.get())) {
@@ -245,7 +240,7 @@ Connection Session::openFile(const QString& path, bool create, QByteArray* keyUs
             sqlite3_busy_timeout(db.get(), m_busyTimeoutMs);
         }
         if (!opened)
-            throw EngineError(tableMessage(QStringLiteral("Invalid password or damaged table."), path));
+            throw EngineError(namingTable(QStringLiteral("Invalid password or damaged table."), path));
         if (keyUsed)
             *keyUsed = keyFor(opening);
     }
@@ -253,7 +248,7 @@ Connection Session::openFile(const QString& path, bool create, QByteArray* keyUs
         exec(db.get(), QStringLiteral("PRAGMA journal_mode=DELETE"));
         exec(db.get(), QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (const EngineError& e) {
-        throw EngineError(tableMessage(e.message(), path)); // e.g. busy: say which table
+        throw EngineError(namingTable(e.message(), path)); // e.g. busy: say which table
     }
     return db;
 }
@@ -268,14 +263,14 @@ void Session::rekey(sqlite3* db, const QString& password) const
     if (!isProtected && password.isEmpty())
         return;
     if (!isProtected && fileSize(db) != 0)
-        throw EngineError(tableMessage(QStringLiteral("A table with records cannot take a password in place."), path));
+        throw EngineError(namingTable(QStringLiteral("A table with records cannot take a password in place."), path));
     if (isProtected && password.isEmpty())
-        throw EngineError(tableMessage(QStringLiteral("A protected table cannot lose its password in place."), path));
+        throw EngineError(namingTable(QStringLiteral("A protected table cannot lose its password in place."), path));
     const QByteArray key = keyFor(password);
     const int rc = isProtected ? sqlite3_rekey(db, key.constData(), static_cast<int>(key.size()))
                                : sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
     if (rc != SQLITE_OK)
-        throw EngineError(tableMessage(QString::fromUtf8(sqlite3_errmsg(db)), path));
+        throw EngineError(namingTable(QString::fromUtf8(sqlite3_errmsg(db)), path));
 }
 
 } // namespace vigilo::store

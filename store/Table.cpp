@@ -181,7 +181,7 @@ void Table::openConnection(bool exclusive)
         // The transaction holds every member's write lock already.
         m_schema = m_transaction->schemaOf(m_alias, m_tableName);
         if (m_schema.isEmpty() || !m_transaction->isActive())
-            throw EngineError(QStringLiteral("Table does not exist.\nTable: %1").arg(m_path));
+            throw EngineError(namingTable(QStringLiteral("Table does not exist."), m_path));
         m_conn = m_transaction->connection();
     } else {
         Connection db = m_session.open(m_path);
@@ -192,7 +192,7 @@ void Table::openConnection(bool exclusive)
                 exec(db.get(), QStringLiteral("COMMIT"));
             } catch (const EngineError& e) {
                 // Which table another user holds is what the message must tell.
-                throw EngineError(QStringLiteral("%1\nTable: %2").arg(e.message(), m_path));
+                throw EngineError(namingTable(e.message(), m_path));
             }
         }
         m_db = std::move(db);
@@ -218,7 +218,7 @@ void Table::readSchema()
             "SELECT name, sql FROM %1sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid LIMIT 1")
                                    .arg(schemaPrefix()));
         if (!find.step())
-            throw EngineError(QStringLiteral("Table is damaged: it holds no table.\nTable: %1").arg(m_path));
+            throw EngineError(namingTable(QStringLiteral("Table is damaged: it holds no table."), m_path));
         m_sqlName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0)));
         createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1)));
     }
@@ -281,10 +281,7 @@ QString Table::schemaPrefix() const
 // Engine messages of a statement name no table; the user is to know which one.
 [[noreturn]] void Table::rethrowWithPath(const EngineError& error) const
 {
-    const QString message = error.message();
-    if (message.contains(QLatin1String("\nTable: ")))
-        throw error;
-    throw EngineError(QStringLiteral("%1\nTable: %2").arg(message, m_path));
+    throw EngineError(namingTable(error.message(), m_path));
 }
 
 void Table::requireOpen() const
@@ -300,6 +297,16 @@ void Table::requireEditing() const
 }
 
 size_t Table::fetch(Statement& statement, Batch& into)
+{
+    try {
+        return fetchRows(statement, into);
+    } catch (const EngineError& error) {
+        statement.reset();
+        rethrowWithPath(error);
+    }
+}
+
+size_t Table::fetchRows(Statement& statement, Batch& into)
 {
     sqlite3_stmt* stmt = statement.get();
     const size_t columns = static_cast<size_t>(m_columns->size());
@@ -405,9 +412,13 @@ void Table::last()
 qint64 Table::recordCount()
 {
     requireOpen();
-    Statement count(m_conn, QStringLiteral("SELECT count(*) FROM %1").arg(m_qualifiedName));
-    count.step();
-    return sqlite3_column_int64(count.get(), 0);
+    try {
+        Statement count(m_conn, QStringLiteral("SELECT count(*) FROM %1").arg(m_qualifiedName));
+        count.step();
+        return sqlite3_column_int64(count.get(), 0);
+    } catch (const EngineError& error) {
+        rethrowWithPath(error);
+    }
 }
 
 void Table::refresh()
@@ -555,7 +566,7 @@ void Table::postRow()
             update.bindInt(p, rowid);
             update.step();
             if (sqlite3_changes(m_conn) == 0)
-                throw EngineError(QStringLiteral("Record was deleted by another user.\nTable: %1").arg(m_path));
+                throw EngineError(namingTable(QStringLiteral("Record was deleted by another user."), m_path));
             if (moved)
                 rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
         }

@@ -109,6 +109,7 @@ private:
     void requireOpen() const;
     void requireEditing() const;
     size_t fetch(Statement& statement, Batch& into);
+    size_t fetchRows(Statement& statement, Batch& into);
     bool load(Statement& statement, bool reachesEndWhenShort);
     bool loadFrom(qint64 rowid, bool inclusive);
     void rereadCurrent();

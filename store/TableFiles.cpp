@@ -15,11 +15,6 @@ bool isBusy(int rc)
     return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
-QString withPath(const QString& reason, const QString& path)
-{
-    return QStringLiteral("%1\nTable: %2").arg(reason, path);
-}
-
 } // namespace
 
 bool heldByAnotherProgram(const Session& session, const QString& alias, const QString& tableName)
@@ -53,16 +48,16 @@ void copy(const Session& session, const QString& alias, const QString& tableName
         sqlite3_file* file = nullptr;
         if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
             || !file->pMethods)
-            throw EngineError(withPath(QStringLiteral("Cannot read the table file."), path));
+            throw EngineError(namingTable(QStringLiteral("Cannot read the table file."), path));
         sqlite3_int64 size = 0;
         if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0)
-            throw EngineError(withPath(QStringLiteral("Cannot read the table file."), path));
+            throw EngineError(namingTable(QStringLiteral("Cannot read the table file."), path));
         bytes.resize(static_cast<qsizetype>(size));
         constexpr sqlite3_int64 kChunk = 1 << 20;
         for (sqlite3_int64 at = 0; at < size; at += kChunk) {
             const int length = static_cast<int>(qMin(kChunk, size - at));
             if (file->pMethods->xRead(file, bytes.data() + at, length, at) != SQLITE_OK)
-                throw EngineError(withPath(QStringLiteral("Cannot read the table file."), path));
+                throw EngineError(namingTable(QStringLiteral("Cannot read the table file."), path));
         }
     } catch (...) {
         sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);

@@ -5,14 +5,6 @@
 #include <QFileInfo>
 
 namespace vigilo::store {
-namespace {
-
-QString filesMessage(const QString& reason, const QString& paths)
-{
-    return QStringLiteral("%1\nTable: %2").arg(reason, paths);
-}
-
-} // namespace
 
 Transaction::Transaction(Session& session, const std::vector<Member>& members) : m_session(session)
 {
@@ -26,16 +18,14 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
         return;
     // The connection's own file and SQLite's ten attached ones at most; ten in all here.
     if (m_files.size() > 10)
-        throw EngineError(filesMessage(QStringLiteral("Too many tables in one transaction."), pathsText()));
+        throw EngineError(namingTable(QStringLiteral("Too many tables in one transaction."), pathsText()));
 
     // The first file is the connection's own; the others are attached with
     // the key that opens them, found (and asked for) as a plain open would.
     try {
         m_db = session.open(m_files.front().path);
     } catch (const EngineError& error) {
-        if (error.message().contains(QLatin1String("\nTable: ")))
-            throw;
-        throw EngineError(filesMessage(error.message(), m_files.front().path));
+        throw EngineError(namingTable(error.message(), m_files.front().path));
     }
     m_files.front().schema = QStringLiteral("main");
     for (size_t i = 1; i < m_files.size(); ++i) {
@@ -44,9 +34,7 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
         try {
             session.open(file.path, key); // closed at once: only the key is wanted
         } catch (const EngineError& error) {
-            if (error.message().contains(QLatin1String("\nTable: ")))
-                throw;
-            throw EngineError(filesMessage(error.message(), file.path));
+            throw EngineError(namingTable(error.message(), file.path));
         }
         file.schema = QStringLiteral("t%1").arg(i);
         Statement attach(m_db.get(), QStringLiteral("ATTACH DATABASE ?1 AS %1 KEY ?2").arg(quoteIdentifier(file.schema)));
@@ -55,7 +43,7 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
         try {
             attach.step();
         } catch (const EngineError& error) {
-            throw EngineError(filesMessage(error.message(), file.path));
+            throw EngineError(namingTable(error.message(), file.path));
         }
         exec(m_db.get(), QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoteIdentifier(file.schema)));
         exec(m_db.get(), QStringLiteral("PRAGMA %1.synchronous=FULL").arg(quoteIdentifier(file.schema)));
@@ -63,7 +51,7 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
     try {
         exec(m_db.get(), QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const EngineError& error) {
-        throw EngineError(filesMessage(error.message(), pathsText()));
+        throw EngineError(namingTable(error.message(), pathsText()));
     }
     m_active = true;
 }
@@ -91,7 +79,7 @@ void Transaction::commit()
     } catch (const EngineError& error) {
         // A failed commit may leave the transaction open; nothing of it is kept.
         rollback();
-        throw EngineError(filesMessage(error.message(), pathsText()));
+        throw EngineError(namingTable(error.message(), pathsText()));
     }
     m_active = false;
 }

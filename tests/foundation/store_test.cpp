@@ -297,8 +297,15 @@ TEST_F(StoreTest, ALockedTableGivesTheEnginesMessage)
     addOverview(1, "1");
     Table holder(inst.session, "ZURUV1", "Prehledy.DB");
     holder.openExclusive();
-    // a move that could not read leaves no row behind, and says so
-    EXPECT_THROW(table.first(), EngineError);
+    // a move that could not read leaves no row behind, and says which table
+    try {
+        table.first();
+        FAIL() << "a table held exclusively was read";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Table is busy.\nTable: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith("Prehledy.DB")) << e.message().toStdString();
+    }
+    EXPECT_THROW(table.recordCount(), EngineError);
     EXPECT_TRUE(table.eof());
     EXPECT_THROW(table.edit(), EngineError);
     table.close();
@@ -481,6 +488,34 @@ TEST(OrderRecords, FileNamesOfAnOrder)
     EXPECT_EQ(OrderRecords::webCompanion("FOTO\\FOTO2024\\124_24_1.JPG"), QStringLiteral("FOTO\\FOTO2024\\124_24_1_WEB.JPG"));
     EXPECT_EQ(OrderRecords::photoEntries("a.JPG\r\n\r\nb.JPG\r\n"), QStringList({"a.JPG", "b.JPG"}));
     EXPECT_TRUE(OrderRecords::photoEntries("").isEmpty());
+}
+
+// Only these shapes are ever deleted or renamed as an order's own files.
+TEST(OrderRecords, PhotoAndInfoEntriesAreRecognisedByTheirWholeShape)
+{
+    const struct {
+        const char* entry;
+        bool photo;
+        bool info;
+    } cases[] = {
+        {"FOTO\\FOTO2024\\124_24_1.JPG", true, false},
+        {"foto/foto2024/124_24_1_max.jpg", true, false},
+        {"FOTO\\FOTO2024\\124_24_1.JPG\n", false, false},
+        {"FOTO\\FOTO2024\\124_24_1.JPG\r", false, false},
+        {"FOTO\\FOTO2024\\.JPG", false, false},
+        {"FOTO\\FOTO2024\\..\\x.JPG", false, false},
+        {"FOTO\\FOTO2024\\a:b.JPG", false, false},
+        {"FOTO\\FOTO24\\a.JPG", false, false},
+        {"Prijeti.DB", false, false},
+        {"INFO\\2024\\Pozn_12_24.txt", false, true},
+        {"Info\\2024\\Pozn_12_24.txt\n", false, false},
+        {"Info\\2024\\..", false, false},
+        {"Info\\2024\\sub\\x.txt", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OrderRecords::isPhotoEntry(QString::fromUtf8(c.entry)), c.photo) << c.entry;
+        EXPECT_EQ(OrderRecords::isInfoEntry(QString::fromUtf8(c.entry)), c.info) << c.entry;
+    }
 }
 
 TEST(Session, AliasesComeFromVigiloIniThenTheEnvironmentLists)
