@@ -88,10 +88,12 @@ const store::TableLayout& OrderTransferFile::tableOf(TransferBlock block)
     return store::layouts::tsCheck();
 }
 
-std::vector<FieldDef> OrderTransferFile::carriedFields(TransferBlock block, TransferLayout layout)
+namespace {
+
+std::vector<FieldDef> fieldsCarried(TransferBlock block, TransferLayout layout)
 {
     std::vector<FieldDef> fields;
-    for (const FieldDef& def : tableOf(block).fields) {
+    for (const FieldDef& def : OrderTransferFile::tableOf(block).fields) {
         if (def.name.compare(kPoradiField, Qt::CaseInsensitive) == 0
             || def.name.compare(kOrderField, Qt::CaseInsensitive) == 0)
             continue;
@@ -100,6 +102,24 @@ std::vector<FieldDef> OrderTransferFile::carriedFields(TransferBlock block, Tran
         fields.push_back(def);
     }
     return fields;
+}
+
+} // namespace
+
+const std::vector<FieldDef>& OrderTransferFile::carriedFields(TransferBlock block, TransferLayout layout)
+{
+    // The table layouts are fixed while the program runs; every value looked
+    // up by name walks these lists, so they are made once.
+    using Blocks = std::array<std::vector<FieldDef>, kTransferBlocks>;
+    static const std::array<Blocks, 2> carried = [] {
+        std::array<Blocks, 2> all;
+        for (TransferBlock b : kBlocks) {
+            all[0][index(b)] = fieldsCarried(b, TransferLayout::Transfer);
+            all[1][index(b)] = fieldsCarried(b, TransferLayout::Maintenance);
+        }
+        return all;
+    }();
+    return carried[layout == TransferLayout::Transfer ? 0 : 1][index(block)];
 }
 
 QString OrderTransferFile::markerOf(TransferBlock block)
@@ -129,14 +149,20 @@ int OrderTransferFile::numberLineOf(TransferBlock block) const
     return line;
 }
 
-int OrderTransferFile::lineOf(TransferBlock block, const QString& field) const
+qsizetype OrderTransferFile::positionOf(TransferBlock block, const QString& field) const
 {
-    const auto fields = carriedFields(block, m_layout);
+    const auto& fields = carriedFields(block, m_layout);
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
-            return numberLineOf(block) + 1 + static_cast<int>(i);
+            return static_cast<qsizetype>(i);
     }
-    return 0;
+    return -1;
+}
+
+int OrderTransferFile::lineOf(TransferBlock block, const QString& field) const
+{
+    const qsizetype position = positionOf(block, field);
+    return position < 0 ? 0 : numberLineOf(block) + 1 + static_cast<int>(position);
 }
 
 int OrderTransferFile::photoLine() const
@@ -151,23 +177,15 @@ void OrderTransferFile::setNumber(const QString& number)
 
 QString OrderTransferFile::value(TransferBlock block, const QString& field) const
 {
-    const auto fields = carriedFields(block, m_layout);
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
-            return m_values[index(block)][static_cast<qsizetype>(i)];
-    }
-    return {};
+    const qsizetype position = positionOf(block, field);
+    return position < 0 ? QString() : m_values[index(block)].value(position);
 }
 
 void OrderTransferFile::setValue(TransferBlock block, const QString& field, const QString& text)
 {
-    const auto fields = carriedFields(block, m_layout);
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0) {
-            m_values[index(block)][static_cast<qsizetype>(i)] = text;
-            return;
-        }
-    }
+    const qsizetype position = positionOf(block, field);
+    if (position >= 0 && position < m_values[index(block)].size())
+        m_values[index(block)][position] = text;
 }
 
 QString OrderTransferFile::photoList() const
@@ -737,7 +755,7 @@ private:
     void prepareAssignments(const OrderTransferFile& file)
     {
         for (TransferBlock block : kBlocks) {
-            const auto fields = OrderTransferFile::carriedFields(block, m_request.layout);
+            const auto& fields = OrderTransferFile::carriedFields(block, m_request.layout);
             const QStringList& values = file.values(block);
             auto& assignments = m_assignments[static_cast<size_t>(block)];
             for (size_t i = 0; i < fields.size(); ++i) {

@@ -43,7 +43,7 @@ public:
     static const store::TableLayout& tableOf(TransferBlock block);
     // The fields a block carries in file order: all but PORADI and CIS_ZAK;
     // the maintenance form also leaves out FOTKY of the overview.
-    static std::vector<store::FieldDef> carriedFields(TransferBlock block, TransferLayout layout);
+    static const std::vector<store::FieldDef>& carriedFields(TransferBlock block, TransferLayout layout);
     // The marker line before a block's number line ("" for the intake block).
     static QString markerOf(TransferBlock block);
 
@@ -78,6 +78,7 @@ public:
 
 private:
     static size_t index(TransferBlock block) { return static_cast<size_t>(block); }
+    qsizetype positionOf(TransferBlock block, const QString& field) const; // -1 when not carried
 
     TransferLayout m_layout;
     std::array<QString, kTransferBlocks> m_numbers;
