@@ -9,11 +9,14 @@
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <optional>
 
 namespace vigilo::imports {
 
@@ -203,13 +206,20 @@ QStringList PortalImport::dataPass(int offers, ImportProgress& progress)
     try {
         auto list = PortalListFile::open(listPath(), m_source);
         const QDate today = m_clock.today();
+        // One transaction per offer, all on one connection to the four files.
+        std::optional<store::Transaction> transaction;
         for (int position = 1; position <= offers && list; ++position) {
             progress.offerStarted(position);
             const OfferRecord offer = list->next();
             const QString number = m_numbering.numberFor(position);
             checkNumber(number);
             const OrderRows rows = mapPortalOffer(offer, m_source, number, m_settings, today, position);
-            const WriteOutcome outcome = writeOrder(m_session, m_environment.alias(), rows, Placement::LocateOrAppend);
+            if (transaction)
+                transaction->begin();
+            else
+                transaction.emplace(m_session, store::Transaction::orderTables(m_environment.alias()));
+            const WriteOutcome outcome = writeOrder(*transaction, m_environment.alias(), rows, Placement::LocateOrAppend);
+            transaction->commit();
             if (!outcome.technicalState)
                 warn(texts().technicalStateFailed);
             numbers << number;

@@ -247,20 +247,45 @@ void Table::readSchema()
         m_rowidColumn = -1;
     m_columns = std::make_unique<Columns>(std::move(defs));
     m_selectList = QStringLiteral("rowid, ") + names.join(QStringLiteral(", "));
-    const QString base = QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ? ORDER BY rowid LIMIT %4");
-    m_batchAfter = Statement(m_conn, base.arg(m_selectList, m_qualifiedName, QStringLiteral(">")).arg(kBatchRows));
-    m_batchFrom = Statement(m_conn, base.arg(m_selectList, m_qualifiedName, QStringLiteral(">=")).arg(kBatchRows));
-    m_byRowid = Statement(m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_qualifiedName));
-    m_lastRow = Statement(m_conn, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(m_selectList, m_qualifiedName));
+    for (Statement& statement : m_reads)
+        statement = Statement();
+}
+
+// Prepared when first used: a wide table's statements cost more to prepare
+// than most opens (a locate and a post) take in all.
+Statement& Table::reading(Read which)
+{
+    Statement& statement = m_reads[static_cast<size_t>(which)];
+    if (statement)
+        return statement;
+    const QString batch = QStringLiteral("SELECT %1 FROM %2 WHERE rowid %3 ? ORDER BY rowid LIMIT %4");
+    QString sql;
+    switch (which) {
+    case Read::BatchAfter:
+        sql = batch.arg(m_selectList, m_qualifiedName, QStringLiteral(">")).arg(kBatchRows);
+        break;
+    case Read::BatchFrom:
+        sql = batch.arg(m_selectList, m_qualifiedName, QStringLiteral(">=")).arg(kBatchRows);
+        break;
+    case Read::ByRowid:
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_qualifiedName);
+        break;
+    case Read::Last:
+        sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(m_selectList, m_qualifiedName);
+        break;
+    case Read::First:
+        sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1").arg(m_selectList, m_qualifiedName);
+        break;
+    }
+    statement = Statement(m_conn, sql);
+    return statement;
 }
 
 void Table::close()
 {
     m_locates.clear();
-    m_batchAfter = Statement();
-    m_batchFrom = Statement();
-    m_byRowid = Statement();
-    m_lastRow = Statement();
+    for (Statement& statement : m_reads)
+        statement = Statement();
     m_db.reset();
     m_conn = nullptr;
     m_columns.reset();
@@ -340,20 +365,21 @@ bool Table::load(Statement& statement, bool reachesEndWhenShort)
 
 bool Table::loadFrom(qint64 rowid, bool inclusive)
 {
-    Statement& statement = inclusive ? m_batchFrom : m_batchAfter;
+    Statement& statement = reading(inclusive ? Read::BatchFrom : Read::BatchAfter);
     statement.bindInt(1, rowid);
     return load(statement, true);
 }
 
 void Table::rereadCurrent()
 {
-    m_byRowid.bindInt(1, currentRowid());
-    if (m_byRowid.step()) {
+    Statement& byRowid = reading(Read::ByRowid);
+    byRowid.bindInt(1, currentRowid());
+    if (byRowid.step()) {
         Row& row = m_batch.rows[m_pos];
         for (size_t c = 0; c < row.size(); ++c)
-            readColumn(m_byRowid.get(), static_cast<int>(c) + 1, row[c]);
+            readColumn(byRowid.get(), static_cast<int>(c) + 1, row[c]);
     }
-    m_byRowid.reset();
+    byRowid.reset();
 }
 
 Statement& Table::locateStatement(const FieldDef& def, bool emptyValue)
@@ -382,7 +408,9 @@ void Table::first()
     requireOpen();
     cancel();
     forgetRows();
-    m_eof = !loadFrom(std::numeric_limits<qint64>::min(), true);
+    // Most opens only locate or append: the first row alone is read, the
+    // batches follow when the cursor walks on.
+    m_eof = !load(reading(Read::First), false);
 }
 
 void Table::next()
@@ -404,7 +432,7 @@ void Table::last()
     requireOpen();
     cancel();
     forgetRows(); // a table emptied meanwhile has no last row
-    const bool found = load(m_lastRow, true);
+    const bool found = load(reading(Read::Last), true);
     m_batchReachesEnd = true;
     m_eof = !found;
 }

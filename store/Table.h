@@ -5,6 +5,7 @@
 
 #include <QVariant>
 
+#include <array>
 #include <map>
 #include <optional>
 
@@ -145,10 +146,9 @@ private:
     Row m_buffer;
     std::vector<bool> m_dirty;
 
-    Statement m_batchAfter;
-    Statement m_batchFrom;
-    Statement m_byRowid;
-    Statement m_lastRow;
+    enum class Read { BatchAfter, BatchFrom, ByRowid, Last, First };
+    Statement& reading(Read which);
+    std::array<Statement, 5> m_reads;
     std::map<QString, Statement> m_locates;
 };
 

@@ -48,6 +48,13 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
         exec(m_db.get(), QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoteIdentifier(file.schema)));
         exec(m_db.get(), QStringLiteral("PRAGMA %1.synchronous=FULL").arg(quoteIdentifier(file.schema)));
     }
+    begin();
+}
+
+void Transaction::begin()
+{
+    if (m_active)
+        return;
     try {
         exec(m_db.get(), QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const EngineError& error) {

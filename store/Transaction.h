@@ -36,6 +36,9 @@ public:
 
     void commit();
     void rollback();
+    // The next transaction on the same connection, after a commit or a
+    // rollback: a run of many small ones keeps its files attached.
+    void begin();
     bool isActive() const { return m_active; }
 
     Session& session() const { return m_session; }
