@@ -4,6 +4,7 @@
 #include "Prevody_Form/OperationLog.h"
 #include "Prevody_Form/OrderConversion.h"
 #include "Prevody_Form/OrderDeletion.h"
+#include "Prevody_Form/OrderLookup.h"
 #include "Prevody_Form/OrderStorno.h"
 #include "platform/Paths.h"
 
@@ -49,6 +50,23 @@ void DeletionOperation::run(const MaintenanceRequest& request)
         deletion.cashBookStep(number);
     if (settings.evidovatMzdy)
         deletion.wagesStep(number);
+}
+
+bool DeletionOperation::finishInterrupted(const QString& typedNumber)
+{
+    const MaintenanceSettings settings = MaintenanceSettings::read(m_context.environment.dataDirectory());
+    OrderDeletion deletion(m_context, m_data);
+    for (const QString& number : OrderLookup::formsOf(typedNumber)) {
+        const bool cashBook = settings.evidovatPokladnu && deletion.cashBookHolds(number);
+        const bool wages = settings.evidovatMzdy && deletion.wagesHold(number);
+        if (cashBook)
+            deletion.cashBookStep(number);
+        if (wages)
+            deletion.wagesStep(number);
+        if (cashBook || wages)
+            return true;
+    }
+    return false;
 }
 
 void StornoOperation::run(const MaintenanceRequest& request)

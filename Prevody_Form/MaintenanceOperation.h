@@ -37,6 +37,10 @@ class DeletionOperation : public MaintenanceOperation {
 public:
     DeletionOperation(app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
     void run(const MaintenanceRequest& request) override;
+    // A deletion cut short after the order went (a crash, a kill) leaves its
+    // cash-book and wage rows; executing it again for a number no order has
+    // any more asks the questions of those steps. False when no such rows are left.
+    bool finishInterrupted(const QString& typedNumber);
 
 private:
     app::Context& m_context;

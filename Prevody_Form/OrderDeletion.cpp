@@ -1,6 +1,7 @@
 #include "Prevody_Form/OrderDeletion.h"
 
 #include "Prevody_Form/PrevodyTexts.h"
+#include "Prevody_Form/TableUse.h"
 #include "orders/PendingFileWork.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -51,6 +52,24 @@ void OrderDeletion::removeOrder(store::Session& session, const QString& alias, c
 bool OrderDeletion::aliasDirectoryHolds(const QString& fileName) const
 {
     return !findExisting(m_context.session.directoryOf(m_data.alias()), fileName).isEmpty();
+}
+
+bool OrderDeletion::holdsRows(store::Table& table, const QString& fileName, const QString& number) const
+{
+    if (number.isEmpty() || !aliasDirectoryHolds(fileName))
+        return false;
+    const TableUse use(table);
+    return OrderRecords::find(*use, number);
+}
+
+bool OrderDeletion::cashBookHolds(const QString& number) const
+{
+    return holdsRows(m_data.TablePokladna, QStringLiteral("Pokladna.db"), number);
+}
+
+bool OrderDeletion::wagesHold(const QString& number) const
+{
+    return holdsRows(m_data.TableMzdy, QStringLiteral("Mzdy.db"), number);
 }
 
 bool OrderDeletion::ask(const environment::Text& question) const

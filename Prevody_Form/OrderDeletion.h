@@ -23,10 +23,14 @@ public:
     void cashBookStep(const QString& number);
     // Asks, then removes the order's rows when the alias directory holds "Mzdy.db".
     void wagesStep(const QString& number);
+    // Whether the cash book or the wages still hold rows of the number.
+    bool cashBookHolds(const QString& number) const;
+    bool wagesHold(const QString& number) const;
 
 
 private:
     bool aliasDirectoryHolds(const QString& fileName) const;
+    bool holdsRows(store::Table& table, const QString& fileName, const QString& number) const;
     bool ask(const environment::Text& question) const;
 
     const app::Context& m_context;

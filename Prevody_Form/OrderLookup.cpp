@@ -23,6 +23,18 @@ QString kept(const QString& text)
 
 } // namespace
 
+QStringList OrderLookup::formsOf(const QString& typedNumber)
+{
+    QStringList forms;
+    if (typedNumber.isEmpty())
+        return forms;
+    forms << typedNumber;
+    const QString buyout = buyoutFormOf(typedNumber);
+    if (!buyout.isEmpty())
+        forms << buyout;
+    return forms;
+}
+
 OrderLookup::OrderLookup(store::TData& data, ui::Dialogs& dialogs, environment::Language language, QString currency)
     : m_data(data), m_dialogs(dialogs), m_language(language), m_currency(std::move(currency))
 {

@@ -34,6 +34,8 @@ public:
 
     // "1500" -> "1500,- Kč"
     static QString displayedPrice(const QString& price, const QString& currency);
+    // The numbers a typed number may stand for: as typed, and its buyout form.
+    static QStringList formsOf(const QString& typedNumber);
 
 private:
     int countForms(store::Table& table, const QString& typed, const QString& buyoutForm);

@@ -314,6 +314,15 @@ bool TForm_Prevody::chosenMatchesCJ() const
     return m_chosen && !CJ->text().isEmpty() && m_chosen->typedNumber == CJ->text();
 }
 
+void TForm_Prevody::finishInterruptedDeletion()
+{
+    try {
+        DeletionOperation(m_context, m_data).finishInterrupted(CJ->text());
+    } catch (const UserError& error) {
+        m_context.dialogs.message(m_context.errorText(error));
+    }
+}
+
 void TForm_Prevody::OK_BitBtnClick()
 {
     if (CJ->text().isEmpty()) {
@@ -328,6 +337,8 @@ void TForm_Prevody::OK_BitBtnClick()
         if (!chosenMatchesCJ())
             CJExit();
         if (!chosenMatchesCJ()) {
+            if (mode == Mode::Smazat)
+                finishInterruptedDeletion();
             CJ->setFocus();
             return;
         }

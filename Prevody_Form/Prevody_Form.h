@@ -72,6 +72,7 @@ private:
     void showVehicle(const ui::VehicleChoice& vehicle);
     void setNewNumberVisible(bool visible);
     bool chosenMatchesCJ() const;
+    void finishInterruptedDeletion();
 
     app::Context& m_context;
     store::TData& m_data;

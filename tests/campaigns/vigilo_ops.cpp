@@ -22,6 +22,7 @@
 
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 #include "PrevDoProstr_Form/TransferTargets.h"
+#include "Prevody_Form/MaintenanceMode.h"
 #include "Prevody_Form/MaintenanceOperation.h"
 #include "Prevody_Form/OrderLookup.h"
 #include "Vigilo_Form/Vigilo_Form.h"
@@ -130,6 +131,11 @@ void runMaintenance(app::Context& context, store::TData& data, const RunOptions&
     maintenance::OrderLookup lookup(data, context.dialogs, context.language(), context.settings.menaAktualni);
     const auto chosen = lookup.find(context.launch.orderNumber);
     if (!chosen) {
+        if (context.launch.mode == maintenance::Mode::Smazat
+            && maintenance::DeletionOperation(context, data).finishInterrupted(context.launch.orderNumber)) {
+            say(QStringLiteral("result: rest of a deletion done"));
+            return;
+        }
         say(QStringLiteral("result: no order"));
         return;
     }

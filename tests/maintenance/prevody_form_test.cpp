@@ -262,6 +262,37 @@ TEST_F(PrevodyFormTest, ExecutesOnlyTheOrderFoundForTheNumberInCJ)
     EXPECT_EQ(rows("Prehledy.DB", "55"), 1);
 }
 
+// A deletion killed after its order went, before the cash-book and wage
+// questions were answered: executing it again offers what is left of it.
+TEST_F(PrevodyFormTest, ExecutingAnInterruptedDeletionAgainOffersItsCashBookAndWageRows)
+{
+    addRow("Pokladna.DB", "V55", {});
+    addRow("Mzdy.DB", "V55", {});
+    addRow("Pokladna.DB", "56", {});
+    setSetting("DALSI", "Evidovat_Pokladnu", "1");
+    setSetting("DALSI", "Evidovat_Mzdy", "1");
+    start("SMAZAT");
+    showForm();
+    typeNumber("55");
+    inst.dialogs.clear();
+    inst.dialogs.answers = {true, false};
+    QTest::mouseClick(form->OK_BitBtn, Qt::LeftButton);
+    EXPECT_EQ(inst.dialogs.texts(), QStringList({"Zakázka pod uvedeným číslem neexistuje !",
+                                                 "Chcete odstranit informace o této zakázce i z pokladní knihy?",
+                                                 "Chcete odstranit informace o této zakázce i z evidence mezd?"}));
+    EXPECT_EQ(rows("Pokladna.DB", "V55"), 0);
+    EXPECT_EQ(rows("Mzdy.DB", "V55"), 1); // answered No
+    EXPECT_EQ(rows("Pokladna.DB", "56"), 1);
+    EXPECT_TRUE(form->isVisible());
+
+    // Nothing left of a deletion: the number is only not found.
+    typeNumber("57");
+    inst.dialogs.clear();
+    QTest::mouseClick(form->OK_BitBtn, Qt::LeftButton);
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka pod uvedeným číslem neexistuje !"});
+    EXPECT_EQ(rows("Pokladna.DB", "56"), 1);
+}
+
 TEST_F(PrevodyFormTest, ALockedTableShowsTheEnginesMessageAndKeepsTheWindow)
 {
     addVehicle("55", "Skoda", 89000);
