@@ -66,6 +66,8 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
     const TransferPlace target{request.target.chosenAlias(), request.target.dataDirectory};
     const QString number = receivingNumber(request.buyout, request.newNumber);
     try {
+        if (request.deleteSource && finishInterrupted(request.sourceNumber))
+            return ExportOutcome::StayOpen;
         if (request.newNumber.isEmpty()) {
             warn(texts::kNoNewNumber);
             return ExportOutcome::StayOpen;
@@ -218,14 +220,37 @@ void EnvironmentTransfer::deleteSourceRows(const QString& number)
     transaction.commit();
 }
 
+// A transfer killed after the source went, before the cash-book question
+// was answered, leaves the order's cash-book rows: the same command again
+// says the order is gone and asks that question.
+bool EnvironmentTransfer::finishInterrupted(const QString& sourceNumber)
+{
+    if (sourceNumber.isEmpty() || !m_settings.keepsCashBook || !cashBookPresent())
+        return false;
+    Table prijeti(m_session, m_current.alias, QStringLiteral("Prijeti.DB"));
+    if (store::OrderRecords::find(prijeti, sourceNumber))
+        return false;
+    Table pokladna(m_session, m_current.alias, QStringLiteral("Pokladna.DB"));
+    if (!store::OrderRecords::find(pokladna, sourceNumber))
+        return false;
+    prijeti.close();
+    pokladna.close();
+    m_dialogs.warning(texts::kOrderNotHere.in(m_language).arg(sourceNumber),
+                      environment::kWarningCaption.in(m_language));
+    deleteCashBook(sourceNumber);
+    return true;
+}
+
+bool EnvironmentTransfer::cashBookPresent() const
+{
+    return QFileInfo::exists(m_session.tablePath(m_current.alias, QStringLiteral("Pokladna.db")));
+}
+
 void EnvironmentTransfer::deleteCashBook(const QString& number)
 {
     if (number.isEmpty())
         return; // an empty number would match every row without one
-    const auto present = [this](const char* tableName) {
-        return QFileInfo::exists(m_session.tablePath(m_current.alias, QString::fromLatin1(tableName)));
-    };
-    if (m_settings.keepsCashBook && present("Pokladna.db")
+    if (m_settings.keepsCashBook && cashBookPresent()
         && m_dialogs.question(texts::kDeleteCashBook.in(m_language), texts::kCashBookCaption.in(m_language))) {
         store::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, QStringLiteral("Pokladna.DB"), number);
         platform::TextFile::writeLines(

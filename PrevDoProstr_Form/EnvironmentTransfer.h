@@ -54,6 +54,8 @@ private:
     void deleteSourceRows(const QString& number);
     // Asks, then removes the order's cash-book rows (the wage rows went with the order).
     void deleteCashBook(const QString& number);
+    bool finishInterrupted(const QString& sourceNumber);
+    bool cashBookPresent() const;
     void warn(const environment::Text& text);
 
     store::Session& m_session;

@@ -336,6 +336,36 @@ TEST_F(TransferWindowTest, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
     }
 }
 
+// A transfer killed after its source went, before the cash-book question was
+// answered: the same command again offers the rows it left.
+TEST_F(TransferWindowTest, RepeatingAnInterruptedTransferOffersTheCashBookRowsItLeft)
+{
+    inst.setSetting("DALSI", "Evidovat_Pokladnu", "1");
+    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "81/24", {});
+    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "82/24", {});
+    for (const bool deleteSource : {false, true}) {
+        inst.dialogs.clear();
+        inst.dialogs.answers = {true};
+        auto form = open("81/24");
+        if (deleteSource)
+            form->SmazVoz_CBox->click();
+        form->RB_B2->click();
+        form->BitBtn1->click();
+        if (deleteSource) {
+            EXPECT_EQ(inst.dialogs.texts(),
+                      (QStringList{"Zakázka číslo  81/24  v tomto datovém prostředí neexistuje.", kCashBook}));
+            EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 1);
+        } else {
+            EXPECT_EQ(inst.dialogs.texts(),
+                      QStringList{"Zakázka číslo  81/24  nebyla nalezena.  Převod nebude proveden."});
+            EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 2);
+        }
+        EXPECT_FALSE(readRow(inst.session, kAlias1, "Pokladna.DB", "82/24").isEmpty());
+        EXPECT_TRUE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
+        EXPECT_NE(form->result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(TransferWindowTest, WithoutKeepingNoCashBookQuestionIsAsked)
 {
     putSourceOrder("79/24");
