@@ -92,20 +92,30 @@ WriteOutcome writeOrder(store::Session& session, const QString& alias, const Ord
 WriteOutcome writeOrder(store::Transaction& transaction, const QString& alias, const OrderRows& rows,
                         Placement placement)
 {
-    store::Table prijeti(transaction, alias, store::layouts::prijeti().tableName);
-    store::Table prehledy(transaction, alias, store::layouts::prehledy().tableName);
-    prijeti.open();
-    prehledy.open();
-    writeRow(prijeti, rows.number, rows.prijeti, placement);
-    writeRow(prehledy, rows.number, rows.prehledy, placement, true);
+    OrderTables tables(transaction, alias);
+    return writeOrder(tables, rows, placement);
+}
+
+OrderTables::OrderTables(store::Transaction& transaction, const QString& alias)
+    : prijeti(transaction, alias, store::layouts::prijeti().tableName),
+      prehledy(transaction, alias, store::layouts::prehledy().tableName),
+      tsVyb(transaction, alias, store::layouts::tsVyb().tableName),
+      tsCheck(transaction, alias, store::layouts::tsCheck().tableName)
+{
+}
+
+WriteOutcome writeOrder(OrderTables& tables, const OrderRows& rows, Placement placement)
+{
+    tables.prijeti.open();
+    tables.prehledy.open();
+    writeRow(tables.prijeti, rows.number, rows.prijeti, placement);
+    writeRow(tables.prehledy, rows.number, rows.prehledy, placement, true);
     WriteOutcome outcome;
     try {
-        store::Table tsVyb(transaction, alias, store::layouts::tsVyb().tableName);
-        tsVyb.open();
-        writeRow(tsVyb, rows.number, rows.tsVyb, placement);
-        store::Table tsCheck(transaction, alias, store::layouts::tsCheck().tableName);
-        tsCheck.open();
-        writeRow(tsCheck, rows.number, rows.tsCheck, placement);
+        tables.tsVyb.open();
+        writeRow(tables.tsVyb, rows.number, rows.tsVyb, placement);
+        tables.tsCheck.open();
+        writeRow(tables.tsCheck, rows.number, rows.tsCheck, placement);
     } catch (const UserError& error) {
         outcome.technicalState = false;
         outcome.technicalStateError = error.message();

@@ -64,4 +64,17 @@ WriteOutcome writeOrder(store::Session& session, const QString& alias, const Ord
 WriteOutcome writeOrder(store::Transaction& transaction, const QString& alias, const OrderRows& rows,
                         Placement placement);
 
+// The four order tables of an alias on one transaction's connection, opened
+// when first written. A run of many orders keeps them over its transactions
+// (Transaction::begin), so their schema is read and their statements
+// prepared once.
+struct OrderTables {
+    OrderTables(store::Transaction& transaction, const QString& alias);
+    store::Table prijeti;
+    store::Table prehledy;
+    store::Table tsVyb;
+    store::Table tsCheck;
+};
+WriteOutcome writeOrder(OrderTables& tables, const OrderRows& rows, Placement placement);
+
 } // namespace vigilo::imports

@@ -208,17 +208,20 @@ QStringList PortalImport::dataPass(int offers, ImportProgress& progress)
         const QDate today = m_clock.today();
         // One transaction per offer, all on one connection to the four files.
         std::optional<store::Transaction> transaction;
+        std::optional<OrderTables> tables; // closed before the transaction's connection
         for (int position = 1; position <= offers && list; ++position) {
             progress.offerStarted(position);
             const OfferRecord offer = list->next();
             const QString number = m_numbering.numberFor(position);
             checkNumber(number);
             const OrderRows rows = mapPortalOffer(offer, m_source, number, m_settings, today, position);
-            if (transaction)
+            if (transaction) {
                 transaction->begin();
-            else
+            } else {
                 transaction.emplace(m_session, store::Transaction::orderTables(m_environment.alias()));
-            const WriteOutcome outcome = writeOrder(*transaction, m_environment.alias(), rows, Placement::LocateOrAppend);
+                tables.emplace(*transaction, m_environment.alias());
+            }
+            const WriteOutcome outcome = writeOrder(*tables, rows, Placement::LocateOrAppend);
             transaction->commit();
             if (!outcome.technicalState)
                 warn(texts().technicalStateFailed);
