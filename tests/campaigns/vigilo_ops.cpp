@@ -14,6 +14,7 @@
 //       --numbering series|same|own   PRESUN: the numbering choice (series)
 //       --delete-source       PRESUN: "SMAZAT vozidlo po převodu"
 //       --no-photos           PRESUN: photographs not carried
+//       --busy-timeout MS     how long a locked table is waited for (default: the engine's)
 //   vigilo_ops state ROOT
 //
 // Every dialog shown is printed at once as one line, "shown <kind>: <text>",
@@ -116,6 +117,7 @@ struct RunOptions {
     QString numbering = QStringLiteral("series");
     bool deleteSource = false;
     bool photos = true;
+    int busyTimeoutMs = -1; // the engine's own wait unless given
 };
 
 void armCrashShim()
@@ -236,6 +238,11 @@ int run(int argc, char** argv)
             options.deleteSource = true;
         } else if (arg == QLatin1String("--no-photos")) {
             options.photos = false;
+        } else if (arg == QLatin1String("--busy-timeout")) {
+            bool ok = false;
+            options.busyTimeoutMs = value().toInt(&ok);
+            if (!ok || options.busyTimeoutMs < 0)
+                usage();
         } else if (arg.startsWith(QLatin1String("--"))) {
             usage();
         } else {
@@ -259,6 +266,8 @@ int run(int argc, char** argv)
     else
         clock = std::make_unique<platform::SystemClock>();
     store::Session session;
+    if (options.busyTimeoutMs >= 0)
+        session.setBusyTimeout(options.busyTimeoutMs);
     app::Context context(session, dialogs, *clock);
     application.setContext(&context);
     context.programDirectory = programDirectory;
