@@ -317,9 +317,15 @@ QString DbaseTable::text(const QString& name) const
 
 qint64 DbaseTable::integer(const QString& name) const
 {
+    const QString written = text(name);
     bool ok = false;
-    const double value = text(name).toDouble(&ok);
-    return ok && std::isfinite(value) ? qRound64(value) : 0;
+    const double value = written.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    // No whole number of ours holds it: taken for anything, it would be another value.
+    if (std::abs(value) >= 0x1p63)
+        throw EngineError(namingTable(QStringLiteral("Field '%1' holds a number out of range: %2").arg(name, written), m_path));
+    return qRound64(value);
 }
 
 QDate DbaseTable::date(const QString& name) const

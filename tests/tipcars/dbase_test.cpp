@@ -111,6 +111,26 @@ TEST_F(DbaseTableTest, ReadsDbaseThreeWithMemosWindows1250AndSkipsDeletedRecords
     EXPECT_TRUE(t.eof());
 }
 
+TEST_F(DbaseTableTest, ANumberBeyondSixtyFourBitsIsTheEnginesErrorNamingTheField)
+{
+    test::writeDbase({path("big.dbf"), "CENA N(19,0)",
+                      {{QVariant(qlonglong(9'000'000'000'000'000'000))}, {QVariant(-12345)}, {QVariant(9.3e18)}},
+                      "db3"});
+    DbaseTable t = table(QStringLiteral("big.dbf"));
+    t.open();
+    EXPECT_EQ(t.integer("CENA"), 9'000'000'000'000'000'000);
+    t.next();
+    EXPECT_EQ(t.integer("CENA"), -12345);
+    t.next();
+    try {
+        t.integer("CENA");
+        ADD_FAILURE() << "a number beyond 64 bits was read as " << t.integer("CENA");
+    } catch (const store::EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Field 'CENA' holds a number out of range: 9")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith("big.dbf")) << e.message().toStdString();
+    }
+}
+
 TEST_F(DbaseTableTest, ReadsFoxProMemosAndTheDosCodePage)
 {
     test::writeDbase({path("fox.dbf"), "KLIC C(5); POZN M", {{"OA", "poznámka FoxPro"}, {"OB", QVariant()}}, "fp"});
