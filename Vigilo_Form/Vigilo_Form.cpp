@@ -176,6 +176,7 @@ bool TForm_Vigilo::FormCreate(const QString& argument)
         // An operation killed after its commit owes file work that a repeated
         // command cannot reach (its order is already gone or renumbered).
         orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
+        orders::PendingFileWork::sweepScratch(m_context.environment.dataDirectory());
     } catch (const UserError& error) {
         // The engine's own message; the rest of the preparation cannot run.
         reportEngineError(error);

@@ -198,6 +198,21 @@ QStringList finish(store::Session& session, const QString& alias)
     }
 }
 
+int sweepScratch(const QString& dataDirectory)
+{
+    constexpr std::chrono::hours kDay{24};
+    int removed = platform::SafeFiles::removeStaleScratch(dataDirectory, kDay);
+    for (const char* parent : {"FOTO", "Info"}) {
+        const QString found = platform::Paths::findExisting(dataDirectory, QString::fromLatin1(parent));
+        if (found.isEmpty())
+            continue;
+        const QDir dir(found);
+        for (const QString& year : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            removed += platform::SafeFiles::removeStaleScratch(dir.filePath(year), kDay);
+    }
+    return removed;
+}
+
 namespace {
 
 QStringList carryOut(store::Session& session, const QString& alias)

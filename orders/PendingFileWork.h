@@ -47,5 +47,10 @@ void recordInfoStep(store::Transaction& transaction, const QString& alias, InfoS
 // stays recorded for the next run.
 QStringList finish(store::Session& session, const QString& alias);
 
+// Removes the scratch files that steps cut short by a crash left in a data
+// directory (the table files' directory, FOTO\FOTO<year>, Info\<year>):
+// only files of the scratch shape untouched for a day. The count removed.
+int sweepScratch(const QString& dataDirectory);
+
 } // namespace PendingFileWork
 } // namespace vigilo::orders

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -103,14 +104,43 @@ void copyInto(const QString& from, const QString& to, const QString& scratch)
     }
 }
 
-QString scratchBeside(const QString& to)
+} // namespace
+
+QString scratchBeside(const QString& target, const QString& kind)
 {
-    const QFileInfo info(to);
+    const QFileInfo info(target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
+        + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char('.') + kind;
 }
 
-} // namespace
+bool isScratchName(const QString& fileName)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\..+\\.[0-9a-f]{32}\\.(part|new)(-journal)?\\z"));
+    return shape.match(fileName).hasMatch();
+}
+
+int removeStaleScratch(const QString& directory, std::chrono::seconds age)
+{
+    const QDir dir(directory);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto now = std::chrono::system_clock::now();
+    int removed = 0;
+    for (const QString& name : names) {
+        if (!isScratchName(name))
+            continue;
+        const QString path = dir.filePath(name);
+        struct stat info {};
+        if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+        // A younger one may be another program's step in progress.
+        if (now - modified < age)
+            continue;
+        if (::unlink(native(path).constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 bool isPlainFile(const QString& path)
 {
@@ -120,7 +150,7 @@ bool isPlainFile(const QString& path)
 
 void copyReplacing(const QString& from, const QString& to)
 {
-    const QString scratch = scratchBeside(to);
+    const QString scratch = scratchBeside(to, QStringLiteral("part"));
     copyInto(from, to, scratch);
     if (std::rename(native(scratch).constData(), native(to).constData()) != 0) {
         const int error = errno;
@@ -134,7 +164,7 @@ void writeReplacing(const QString& path, const QByteArray& bytes)
     auto fail = [&path](int error) {
         throw UserError(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(path), reason(error)));
     };
-    const QString scratch = scratchBeside(path);
+    const QString scratch = scratchBeside(path, QStringLiteral("part"));
     Descriptor target(::open(native(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (target.get() < 0)
         fail(errno);
@@ -198,7 +228,7 @@ Outcome copyNoReplace(const QString& from, const QString& to)
     struct stat info {};
     if (::lstat(native(to).constData(), &info) == 0)
         return Outcome::TargetExists;
-    const QString scratch = scratchBeside(to);
+    const QString scratch = scratchBeside(to, QStringLiteral("part"));
     try {
         copyInto(from, to, scratch);
     } catch (const UserError&) {

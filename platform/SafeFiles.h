@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace vigilo::platform {
@@ -36,6 +37,16 @@ Outcome renameNoReplace(const QString& from, const QString& to);
 Outcome copyNoReplace(const QString& from, const QString& to);
 // Removes a regular file; a link or a directory is left alone (false).
 bool removePlainFile(const QString& path);
+
+// A hidden name beside the target for a file built before it is moved in
+// whole: ".<name>.<32 hex>.<kind>" ("part" for files, "new" for tables).
+QString scratchBeside(const QString& target, const QString& kind);
+// Whether a file name is such a scratch name (or its SQLite journal).
+bool isScratchName(const QString& fileName);
+// Removes the scratch files of a directory that a step cut short left
+// behind: regular files of a scratch name, not modified for the given age
+// (a younger one may be another program's step in progress). The count removed.
+int removeStaleScratch(const QString& directory, std::chrono::seconds age);
 
 } // namespace SafeFiles
 } // namespace vigilo::platform

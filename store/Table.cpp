@@ -1,13 +1,13 @@
 #include "store/Table.h"
 
 #include "platform/Paths.h"
+#include "platform/SafeFiles.h"
 #include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -73,9 +73,7 @@ QString sqlTableName(const QString& tableName)
 // whole, so a failure or a crash at any moment leaves the old table.
 QString scratchBeside(const QString& target)
 {
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
-        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".new");
+    return platform::SafeFiles::scratchBeside(target, QStringLiteral("new"));
 }
 
 bool syncPath(const QString& path, int flags)

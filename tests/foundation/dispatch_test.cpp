@@ -9,6 +9,7 @@
 #include "store/Table.h"
 #include "store/Transaction.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,9 +198,23 @@ TEST_F(DispatchTest, FileWorkLeftByAKilledOperationIsDoneAtTheNextStart)
         orders::PendingFileWork::recordPhotoDeletion(tx, "ZURUV1", "FOTO\\FOTO2024\\70_1.JPG", "70/24");
         tx.commit();
     }
+    // Scratch files of copies and table creations a kill cut short, days ago.
+    QDir().mkpath(inst.dataDirectory() + "Info/2024");
+    const QString scratch[] = {photos + ".71_1.JPG.0123456789abcdef0123456789abcdef.part",
+                               inst.dataDirectory() + "Info/2024/.Pozn_71.txt.0123456789abcdef0123456789abcdef.part",
+                               inst.dataDirectory() + ".Nedokoncene.DB.0123456789abcdef0123456789abcdef.new"};
+    for (const QString& path : scratch) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
 
     auto form = makeForm();
     EXPECT_TRUE(form->FormCreate("SMAZAT*70/24"));
+    for (const QString& path : scratch)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
 
     EXPECT_FALSE(QFile::exists(photos + "70_1.JPG"));
     EXPECT_FALSE(QFile::exists(photos + "70_1_MAX.JPG"));

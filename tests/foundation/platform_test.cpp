@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,4 +289,46 @@ TEST(SafeFiles, RenamingNeverReplacesButCompletesAnInterruptedRename)
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_EQ(readBytes(b), "photo");
     EXPECT_EQ(SafeFiles::renameNoReplace(a, b), SafeFiles::Outcome::SourceMissing);
+}
+
+// What a crash leaves of a step: only stale files of the scratch shape go.
+TEST(SafeFiles, StaleScratchFilesAreRemovedAndNothingElse)
+{
+    QTemporaryDir dir;
+    const QString fresh = SafeFiles::scratchBeside(dir.filePath("12_26_1.JPG"), "part");
+    EXPECT_TRUE(QFileInfo(fresh).fileName().startsWith(".12_26_1.JPG."));
+    const struct {
+        QString name;
+        bool scratch;
+        bool stale;
+        bool goes;
+    } cases[] = {
+        {QFileInfo(fresh).fileName(), true, false, false}, // another program's step in progress
+        {".12_26_2.JPG.0123456789abcdef0123456789abcdef.part", true, true, true},
+        {".Nedokoncene.DB.0123456789abcdef0123456789abcdef.new", true, true, true},
+        {".Nedokoncene.DB.0123456789abcdef0123456789abcdef.new-journal", true, true, true},
+        {"12_26_3.JPG", false, true, false},
+        {".12_26_4.JPG.part", false, true, false},
+        {".x.0123456789ABCDEF0123456789ABCDEF.part", false, true, false},
+        {".x.0123456789abcdef0123456789abcdef.part.JPG", false, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SafeFiles::isScratchName(c.name), c.scratch) << c.name.toStdString();
+        writeBytes(dir.filePath(c.name), "x");
+        if (c.stale) {
+            const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(c.name)).constData(), old, 0), 0);
+        }
+    }
+    // A link of the scratch shape is never followed nor removed.
+    const QString kept = dir.filePath("kept.JPG");
+    writeBytes(kept, "photo");
+    const QString link = dir.filePath(".y.0123456789abcdef0123456789abcdef.part");
+    ASSERT_EQ(::symlink(QFile::encodeName(kept).constData(), QFile::encodeName(link).constData()), 0);
+
+    EXPECT_EQ(SafeFiles::removeStaleScratch(dir.path(), std::chrono::hours(24)), 3);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.goes) << c.name.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(kept), "photo");
 }
