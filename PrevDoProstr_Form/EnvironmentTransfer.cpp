@@ -227,14 +227,12 @@ bool EnvironmentTransfer::finishInterrupted(const QString& sourceNumber)
 {
     if (sourceNumber.isEmpty() || !m_settings.keepsCashBook || !cashBookPresent())
         return false;
-    Table prijeti(m_session, m_current.alias, QStringLiteral("Prijeti.DB"));
-    if (store::OrderRecords::find(prijeti, sourceNumber))
+    const auto holds = [this, &sourceNumber](const char* tableName) {
+        Table table(m_session, m_current.alias, QString::fromLatin1(tableName));
+        return store::OrderRecords::find(table, sourceNumber);
+    };
+    if (holds("Prijeti.DB") || !holds("Pokladna.DB"))
         return false;
-    Table pokladna(m_session, m_current.alias, QStringLiteral("Pokladna.DB"));
-    if (!store::OrderRecords::find(pokladna, sourceNumber))
-        return false;
-    prijeti.close();
-    pokladna.close();
     m_dialogs.warning(texts::kOrderNotHere.in(m_language).arg(sourceNumber),
                       environment::kWarningCaption.in(m_language));
     deleteCashBook(sourceNumber);

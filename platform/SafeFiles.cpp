@@ -106,15 +106,17 @@ void copyInto(const QString& from, const QString& to, const QString& scratch)
 
 } // namespace
 
-QString scratchBeside(const QString& target, const QString& kind)
+QString scratchBeside(const QString& target, Scratch kind)
 {
     const QFileInfo info(target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char('.') + kind;
+        + QUuid::createUuid().toString(QUuid::Id128)
+        + (kind == Scratch::Table ? QStringLiteral(".new") : QStringLiteral(".part"));
 }
 
 bool isScratchName(const QString& fileName)
 {
+    // The names scratchBeside gives, and the journal SQLite keeps beside a table's.
     static const QRegularExpression shape(QStringLiteral("^\\..+\\.[0-9a-f]{32}\\.(part|new)(-journal)?\\z"));
     return shape.match(fileName).hasMatch();
 }
@@ -150,7 +152,7 @@ bool isPlainFile(const QString& path)
 
 void copyReplacing(const QString& from, const QString& to)
 {
-    const QString scratch = scratchBeside(to, QStringLiteral("part"));
+    const QString scratch = scratchBeside(to);
     copyInto(from, to, scratch);
     if (std::rename(native(scratch).constData(), native(to).constData()) != 0) {
         const int error = errno;
@@ -164,7 +166,7 @@ void writeReplacing(const QString& path, const QByteArray& bytes)
     auto fail = [&path](int error) {
         throw UserError(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(path), reason(error)));
     };
-    const QString scratch = scratchBeside(path, QStringLiteral("part"));
+    const QString scratch = scratchBeside(path);
     Descriptor target(::open(native(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (target.get() < 0)
         fail(errno);
@@ -228,7 +230,7 @@ Outcome copyNoReplace(const QString& from, const QString& to)
     struct stat info {};
     if (::lstat(native(to).constData(), &info) == 0)
         return Outcome::TargetExists;
-    const QString scratch = scratchBeside(to, QStringLiteral("part"));
+    const QString scratch = scratchBeside(to);
     try {
         copyInto(from, to, scratch);
     } catch (const UserError&) {

@@ -38,9 +38,11 @@ Outcome copyNoReplace(const QString& from, const QString& to);
 // Removes a regular file; a link or a directory is left alone (false).
 bool removePlainFile(const QString& path);
 
+// What is built under a scratch name: a file (".part") or a table (".new").
+enum class Scratch { File, Table };
 // A hidden name beside the target for a file built before it is moved in
-// whole: ".<name>.<32 hex>.<kind>" ("part" for files, "new" for tables).
-QString scratchBeside(const QString& target, const QString& kind);
+// whole: ".<name>.<32 hex>.part" or ".new".
+QString scratchBeside(const QString& target, Scratch kind = Scratch::File);
 // Whether a file name is such a scratch name (or its SQLite journal).
 bool isScratchName(const QString& fileName);
 // Removes the scratch files of a directory that a step cut short left

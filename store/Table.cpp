@@ -69,13 +69,6 @@ QString sqlTableName(const QString& tableName)
     return QFileInfo(tableName).completeBaseName();
 }
 
-// A new table file is built under this name beside the table and moved in
-// whole, so a failure or a crash at any moment leaves the old table.
-QString scratchBeside(const QString& target)
-{
-    return platform::SafeFiles::scratchBeside(target, QStringLiteral("new"));
-}
-
 bool syncPath(const QString& path, int flags)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
@@ -710,7 +703,8 @@ std::pair<QString, QString> Table::buildBeside(const TableLayout& layout)
     const QFileInfo info(target);
     if (!QDir().mkpath(info.absolutePath()))
         throw EngineError(QStringLiteral("Cannot create directory %1").arg(info.absolutePath()));
-    const QString scratch = scratchBeside(target);
+    // Built beside the table and moved in whole: a failure or a crash at any moment leaves the old table.
+    const QString scratch = platform::SafeFiles::scratchBeside(target, platform::SafeFiles::Scratch::Table);
     try {
         Connection db = m_session.open(scratch, true);
         const QString name = quoteIdentifier(sqlTableName(m_tableName));
@@ -781,7 +775,8 @@ void Table::restructure(const QString& password)
     if (m_state != State::Browse)
         throw EngineError(QStringLiteral("Table %1 is in edit or insert mode.").arg(m_tableName));
     const QString target = m_path;
-    const QString scratch = scratchBeside(target);
+    // Built beside the table and moved in whole: a failure or a crash at any moment leaves the old table.
+    const QString scratch = platform::SafeFiles::scratchBeside(target, platform::SafeFiles::Scratch::Table);
     sqlite3* db = m_db.get();
     bool attached = false;
     try {

@@ -295,7 +295,7 @@ TEST(SafeFiles, RenamingNeverReplacesButCompletesAnInterruptedRename)
 TEST(SafeFiles, StaleScratchFilesAreRemovedAndNothingElse)
 {
     QTemporaryDir dir;
-    const QString fresh = SafeFiles::scratchBeside(dir.filePath("12_26_1.JPG"), "part");
+    const QString fresh = SafeFiles::scratchBeside(dir.filePath("12_26_1.JPG"));
     EXPECT_TRUE(QFileInfo(fresh).fileName().startsWith(".12_26_1.JPG."));
     const struct {
         QString name;
