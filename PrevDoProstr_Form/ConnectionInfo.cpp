@@ -110,9 +110,9 @@ void ConnectionInfoSource::refresh(platform::TransferObserver* observer)
     } catch (const platform::HttpError& error) {
         qWarning("exchange: connection information: %s", qPrintable(error.message()));
         m_lastFailure = error;
-    } catch (const UserError& error) {
+    } catch (const platform::TransferAborted&) {
         // Stopped by the user: the values of an earlier fetch stay.
-        m_lastFailure = platform::HttpError(platform::HttpError::Kind::Failed, url, error.message());
+        m_lastFailure = platform::HttpError(platform::HttpError::Kind::Failed, url, QStringLiteral("Stopped."));
     }
 }
 

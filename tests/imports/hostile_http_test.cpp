@@ -213,16 +213,6 @@ protected:
         ini.save();
     }
 
-    template <typename Form>
-    std::unique_ptr<Form> open(const QString& mode)
-    {
-        inst.context.launch = {mode, "", ""};
-        auto form = std::make_unique<Form>(inst.context);
-        form->setConnectionCheck([] { return true; });
-        form->show();
-        return form;
-    }
-
     QString listPath() const { return inst.programDirectory() + "IMPORT/AUTOVIA/Autovia_List.txt"; }
 };
 
@@ -251,7 +241,7 @@ struct PressWhileLoading {
 TEST_F(HostilePortalWindow, PrerusitStopsATricklingListAndTheWindowCanLoadAgain)
 {
     portalAt("AutoVia", "/trickle");
-    auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
     form->adr_prodejce->setText("prodejce");
     PressWhileLoading press(form->SpeedButton1);
     press.arm(form->Panel2);
@@ -285,7 +275,7 @@ TEST_F(HostilePortalWindow, PrerusitStopsATricklingListAndTheWindowCanLoadAgain)
 TEST_F(HostilePortalWindow, ZavritStopsATricklingListAndClosesTheWindow)
 {
     portalAt("TipMoto", "/trickle/");
-    auto form = open<TForm_ImportTipMoto>("IMPORT_TIPMOTO");
+    auto form = openWindow<TForm_ImportTipMoto>("IMPORT_TIPMOTO");
     PressWhileLoading press(form->BitBtn2);
     press.arm(form->Panel2);
     form->BitBtn1->click();
@@ -301,7 +291,7 @@ TEST_F(HostilePortalWindow, ZavritStopsATricklingListAndClosesTheWindow)
 TEST_F(HostilePortalWindow, AListTooLargeIsRefusedInTheWindowsLanguage)
 {
     portalAt("AutoVia", "/endless");
-    auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
     form->httpClient().setLimits(testLimits());
     form->BitBtn1->click();
     ASSERT_EQ(inst.dialogs.texts(Kind::Message).size(), 1);
