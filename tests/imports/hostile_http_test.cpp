@@ -301,3 +301,28 @@ TEST_F(HostilePortalWindow, AListTooLargeIsRefusedInTheWindowsLanguage)
     EXPECT_FALSE(QFile::exists(listPath()));
     EXPECT_FALSE(form->Import_Button->isEnabled());
 }
+
+TEST_F(HostilePortalWindow, ZavritDuringThePhotoPassStopsItAndClosesAfterTheFinalMessage)
+{
+    test::Offer offer = test::sampleOffer(imports::PortalSource::AutoVia, 1);
+    offer.set(imports::Line::FirstPhoto, peer.url("/trickle/f/a.jpg"));
+    offer.set(imports::Line::FirstPhoto + 1, peer.url("/f/b.jpg"));
+    peer.put("import/import_install_data.asp", platform::toCp1250(test::listLines({offer}).join("\r\n") + "\r\n"));
+    portalAt("AutoVia", "");
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    form->BitBtn1->click();
+    ASSERT_TRUE(form->Import_Button->isEnabled());
+
+    PressWhileLoading press(form->BitBtn2);
+    press.arm(form->Panel2);
+    inst.dialogs.answers = {true};
+    form->Import_Button->click();
+
+    ASSERT_TRUE(press.pressed.isValid());
+    EXPECT_LT(press.pressed.elapsed(), 1500) << "the photo went on coming after Zavřít";
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
+              QStringList{"     Prenos vozidiel do databázy Dorvane bol prerušený užívateľom."});
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "CIS_ZAK"), "1/17") << "the data pass is whole";
+    EXPECT_EQ(peer.targets().filter("/f/b.jpg").size(), 0) << "no photo after Zavřít";
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 2000);
+}
