@@ -81,23 +81,39 @@ QByteArray makeInformationFile(const ConnectionInfo& info, const ExchangeConfig&
     return file;
 }
 
-std::optional<QByteArray> fetchInformationFile(const QString& url)
+platform::HttpLimits informationFileLimits()
 {
-    if (url.isEmpty())
-        return std::nullopt;
-    try {
-        platform::CurlHttpClient client({});
-        return client.get(url);
-    } catch (const UserError&) {
-        return std::nullopt; // a failed fetch is silent
-    }
+    platform::HttpLimits limits;
+    limits.maxBodyBytes = 1024 * 1024;
+    limits.connectTimeoutMs = 10'000;
+    limits.lowSpeedSeconds = 10;
+    limits.totalTimeoutMs = 20'000;
+    return limits;
 }
 
-void ConnectionInfoSource::refresh()
+QByteArray fetchInformationFile(const QString& url, platform::TransferObserver* observer,
+                                const platform::HttpLimits& limits)
 {
-    // Read from memory: the credentials are never left in a file.
-    if (const auto content = fetchInformationFile(m_config.activeInfoUrl()))
-        apply(*content);
+    platform::CurlHttpClient client({}, limits);
+    return client.get(url, observer);
+}
+
+void ConnectionInfoSource::refresh(platform::TransferObserver* observer)
+{
+    m_lastFailure.reset();
+    const QString url = m_config.activeInfoUrl();
+    if (url.isEmpty())
+        return;
+    try {
+        // Read from memory: the credentials are never left in a file.
+        apply(fetchInformationFile(url, observer, m_limits));
+    } catch (const platform::HttpError& error) {
+        qWarning("exchange: connection information: %s", qPrintable(error.message()));
+        m_lastFailure = error;
+    } catch (const platform::TransferAborted&) {
+        // Stopped by the user: the values of an earlier fetch stay.
+        m_lastFailure = platform::HttpError(platform::HttpError::Kind::Failed, url, QStringLiteral("Stopped."));
+    }
 }
 
 void ConnectionInfoSource::apply(const QByteArray& content)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HttpClient.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,17 +43,29 @@ QByteArray scramble(const QByteArray& value, const QString& key);
 // would hold a line end.
 QByteArray makeInformationFile(const ConnectionInfo& info, const ExchangeConfig& config);
 
-// The information file over HTTP(S) through the shared HTTP client, in
-// memory; nullopt when it cannot be had.
-std::optional<QByteArray> fetchInformationFile(const QString& url);
+// What fetching the information file may cost: six short lines, so a
+// small size and a short wait.
+platform::HttpLimits informationFileLimits();
 
-// The connection information of one run: fetched before every activation,
-// upload and download. A failed fetch keeps what an earlier one brought.
+// The information file over HTTP(S), in memory. Throws HttpError (also when
+// it outgrows the limits) or TransferAborted (the observer stopped it).
+QByteArray fetchInformationFile(const QString& url, platform::TransferObserver* observer = nullptr,
+                                const platform::HttpLimits& limits = informationFileLimits());
+
+// The connection information of one run, fetched before every upload and
+// download (the only work that needs it; the window does not wait for it).
+// A failed fetch keeps what an earlier one brought.
 class ConnectionInfoSource {
 public:
-    explicit ConnectionInfoSource(ExchangeConfig config) : m_config(std::move(config)) {}
+    explicit ConnectionInfoSource(ExchangeConfig config, platform::HttpLimits limits = informationFileLimits())
+        : m_config(std::move(config)), m_limits(limits)
+    {
+    }
 
-    void refresh();
+    // The observer sees the transfer and may stop it. A failure is silent
+    // (the values stay) and kept in lastFailure() for whoever reports it.
+    void refresh(platform::TransferObserver* observer = nullptr);
+    const std::optional<platform::HttpError>& lastFailure() const { return m_lastFailure; }
     // What a fetched file does to the values: server, user and password are
     // cleared, then set when line 1 is "1"; line 5 "1" switches TLS on.
     void apply(const QByteArray& content);
@@ -61,7 +75,9 @@ public:
 
 private:
     ExchangeConfig m_config;
+    platform::HttpLimits m_limits;
     ConnectionInfo m_info;
+    std::optional<platform::HttpError> m_lastFailure;
 };
 
 } // namespace vigilo::transfer

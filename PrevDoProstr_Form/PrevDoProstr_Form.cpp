@@ -506,7 +506,8 @@ void TForm_PrevDoProstr::showEvent(QShowEvent* event)
 
 void TForm_PrevDoProstr::FormActivate()
 {
-    m_connection->refresh();
+    // The connection information is fetched by the upload and the download,
+    // which need it: a local transfer never waits for the maker's server.
     for (int i = 0; i < transfer::kTransferTargets; ++i)
         m_targetButtons[static_cast<size_t>(i)]->setText(m_targets[static_cast<size_t>(i)].caption);
     enableTargets();

@@ -1,10 +1,12 @@
 #include "environment/EngineMessages.h"
 
+#include "platform/HttpClient.h"
 #include "store/EngineError.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <vector>
 
@@ -90,6 +92,35 @@ const Text kTablesLine{QStringLiteral("Tabulky: %1"), QStringLiteral("Tabuľky: 
 const Text kDirectoryLine{QStringLiteral("Adresář: %1"), QStringLiteral("Adresár: %1")};
 const QString kEngineTableLine = QStringLiteral("\nTable: ");
 
+// The HTTP client's failures.
+const Text kHttpTooLarge{QStringLiteral("Odpověď serveru je větší než %1, a proto nebyla přijata."),
+                         QStringLiteral("Odpoveď servera je väčšia ako %1, a preto nebola prijatá.")};
+const Text kHttpTooSlow{
+    QStringLiteral("Server neodpovídá nebo posílá data příliš pomalu (%1 s téměř nic); přenos byl ukončen."),
+    QStringLiteral("Server neodpovedá alebo posiela dáta príliš pomaly (%1 s takmer nič); prenos bol ukončený.")};
+const Text kHttpTimedOut{QStringLiteral("Přenos trval déle než %1 s a byl ukončen."),
+                         QStringLiteral("Prenos trval dlhšie ako %1 s a bol ukončený.")};
+const Text kHttpStatus{QStringLiteral("Server požadavek odmítl (chyba %1)."),
+                       QStringLiteral("Server požiadavku odmietol (chyba %1).")};
+const Text kHttpFailed{QStringLiteral("Spojení se serverem se nezdařilo."),
+                       QStringLiteral("Spojenie so serverom sa nepodarilo.")};
+const Text kAddressLine{QStringLiteral("Adresa: %1"), QStringLiteral("Adresa: %1")};
+const Text kDetailLine{QStringLiteral("Podrobnosti: %1"), QStringLiteral("Podrobnosti: %1")};
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    if (bytes >= kMiB && bytes % kMiB == 0)
+        return QStringLiteral("%1 MB").arg(bytes / kMiB);
+    return QStringLiteral("%1 kB").arg(qMax<qint64>(1, bytes / 1024));
+}
+
+// The address without its query and user: a portal's query holds the dealer's password.
+QString shownAddress(const QString& url)
+{
+    return QUrl(url).toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+}
+
 // "%1" and "%2" of an engine text as the groups of a pattern.
 QRegularExpression patternOf(const QString& english)
 {
@@ -158,10 +189,37 @@ QString engineMessage(const QString& engineText, Language language)
         .join(QLatin1Char('\n'));
 }
 
+QString httpReason(const platform::HttpError& error, Language language)
+{
+    using Kind = platform::HttpError::Kind;
+    switch (error.kind()) {
+    case Kind::TooLarge:
+        return kHttpTooLarge.in(language).arg(sizeText(error.number()));
+    case Kind::TooSlow:
+        return kHttpTooSlow.in(language).arg(error.number());
+    case Kind::TimedOut:
+        return kHttpTimedOut.in(language).arg(error.number());
+    case Kind::Status:
+        return kHttpStatus.in(language).arg(error.number());
+    case Kind::Failed:
+        break;
+    }
+    return kHttpFailed.in(language);
+}
+
 QString userMessage(const UserError& error, Language language)
 {
     if (dynamic_cast<const store::EngineError*>(&error))
         return engineMessage(error.message(), language);
+    if (const auto* http = dynamic_cast<const platform::HttpError*>(&error)) {
+        QStringList lines{httpReason(*http, language)};
+        if (!http->url().isEmpty())
+            lines << kAddressLine.in(language).arg(shownAddress(http->url()));
+        // The size limit says all there is; otherwise curl's words help whoever looks further.
+        if (http->kind() != platform::HttpError::Kind::TooLarge)
+            lines << kDetailLine.in(language).arg(http->reason());
+        return lines.join(QLatin1Char('\n'));
+    }
     return error.message();
 }
 

@@ -26,7 +26,7 @@ struct SourceTexts {
     QString interrupted;
     QString technicalStateFailed;
     QString notConnected;
-    QString downloadFailed;       // + the URL
+    QString downloadFailed;       // + the URL (and the reason on a line of its own)
     QString emptyList;
     QString demoRefused;
 
@@ -80,6 +80,8 @@ inline const Text kPortalNotSet{
                    "(například https://www.portal.cz)."),
     QStringLiteral("Adresa portálu %1 nie je nastavená: doplňte ju do súboru Vigilo.ini, sekcia [Portaly], kľúč %1 "
                    "(napríklad https://www.portal.sk).")};
+inline const Text kListStopped{QStringLiteral("Načítání seznamu vozidel bylo přerušeno. Seznam zůstal, jak byl."),
+                               QStringLiteral("Načítanie zoznamu vozidiel bolo prerušené. Zoznam zostal, ako bol.")};
 // %1 the file, %2 the system's reason.
 inline const Text kListNotSaved{
     QStringLiteral("Seznam vozidel nelze uložit do souboru %1: %2"),

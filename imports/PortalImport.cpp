@@ -1,5 +1,6 @@
 #include "imports/PortalImport.h"
 
+#include "environment/EngineMessages.h"
 #include "imports/OrderRows.h"
 #include "orders/OrderNumber.h"
 #include "imports/PhotoReduction.h"
@@ -257,6 +258,9 @@ void PortalImport::download(const QString& url, const QString& fileName, PhotoFe
         platform::SafeFiles::writeReplacing(downloadDirectory() + fileName, body);
     } catch (const platform::TransferAborted&) {
         // Interrupted while it came: nothing of it is kept.
+    } catch (const platform::HttpError& error) {
+        m_dialogs.message(texts().downloadFailed + requested + QLatin1Char('\n')
+                          + environment::httpReason(error, texts().language));
     } catch (const UserError&) {
         m_dialogs.message(texts().downloadFailed + requested);
     }

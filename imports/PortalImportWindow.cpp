@@ -1,6 +1,7 @@
 #include "imports/PortalImportWindow.h"
 
 #include "environment/DataEnvironment.h"
+#include "environment/EngineMessages.h"
 #include "platform/NetworkState.h"
 #include "ui/InputBehaviour.h"
 
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -57,18 +59,14 @@ QLineEdit* labelledField(QWidget* parent, QGridLayout* grid, int row, int column
     return field;
 }
 
-// The list is fetched with the window kept alive; it is not interrupted.
+// The list is fetched with the window kept alive; "Přerušit" and "Zavřít" stop it.
 class ListTransfer : public platform::TransferObserver {
 public:
-    explicit ListTransfer(std::function<void()> pump) : m_pump(std::move(pump)) {}
-    bool keepGoing() override
-    {
-        m_pump();
-        return true;
-    }
+    explicit ListTransfer(std::function<bool()> pumpAndGoOn) : m_pumpAndGoOn(std::move(pumpAndGoOn)) {}
+    bool keepGoing() override { return m_pumpAndGoOn(); }
 
 private:
-    std::function<void()> m_pump;
+    std::function<bool()> m_pumpAndGoOn;
 };
 
 } // namespace
@@ -145,7 +143,7 @@ void PortalImportWindow::buildWidgets()
     Import_Button->setEnabled(false);
     SpeedButton1 = named(new QPushButton(QStringLiteral("Přerušit"), this), "SpeedButton1");
     BitBtn2 = named(new QPushButton(QStringLiteral("Zavřít"), this), "BitBtn2");
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &PortalImportWindow::BitBtn2Click);
     for (QPushButton* b : {Import_Button, SpeedButton1, BitBtn2}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -237,14 +235,21 @@ void PortalImportWindow::downloadList(const QString& url)
     {
         const Working working(*this);
         Label7->setText(imports::kServerAnalysis + m_texts.portalName);
-        ListTransfer transfer([this] { keepResponsive(); });
+        m_loadingList = true;
+        m_listStopped = false;
+        ListTransfer transfer([this] {
+            keepResponsive();
+            return !m_listStopped;
+        });
         try {
             m_import.downloadList(*m_http, url, &transfer);
             loaded = true;
+        } catch (const platform::TransferAborted&) {
+            m_context.dialogs.message(m_texts.in(imports::kListStopped));
         } catch (const UserError& error) {
-            // The client's own reason, as the application shows an error.
-            m_context.dialogs.message(error.message());
+            m_context.dialogs.message(environment::userMessage(error, m_texts.language));
         }
+        m_loadingList = false;
     }
     if (loaded)
         countList();
@@ -286,16 +291,30 @@ void PortalImportWindow::Import_ButtonClick()
 
 void PortalImportWindow::SpeedButton1Click()
 {
+    if (m_loadingList) {
+        m_listStopped = true;
+        return;
+    }
     m_interrupted = true;
     BitBtn1->setEnabled(false);
+}
+
+void PortalImportWindow::BitBtn2Click()
+{
+    if (!m_working) {
+        accept();
+        return;
+    }
+    m_closeRequested = true;
+    SpeedButton1Click();
 }
 
 void PortalImportWindow::setWorking(bool working)
 {
     m_working = working;
-    // While it works only "Přerušit" takes a click; the rest comes back as it was.
+    // While it works only "Přerušit" and "Zavřít" take a click; the rest comes back as it was.
     static const char* const kHeld = "enabledBeforeWork";
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn1, Import_Button, Nasledujici, adr_prodejce, BitBtn2}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn1, Import_Button, Nasledujici, adr_prodejce}) {
         if (working) {
             w->setProperty(kHeld, w->isEnabled());
             w->setEnabled(false);
@@ -306,6 +325,9 @@ void PortalImportWindow::setWorking(bool working)
     if (!working && m_interrupted)
         BitBtn1->setEnabled(false);
     setCursor(working ? Qt::BusyCursor : Qt::ArrowCursor);
+    // Closed while it worked: it closes now, once the handler has returned.
+    if (!working && m_closeRequested)
+        QTimer::singleShot(0, this, &QDialog::accept);
 }
 
 void PortalImportWindow::keepResponsive()
@@ -335,9 +357,11 @@ bool PortalImportWindow::event(QEvent* event)
 
 void PortalImportWindow::closeEvent(QCloseEvent* event)
 {
-    // The passes run inside the window's handlers: it closes after them.
+    // The passes run inside the window's handlers: the work stops and the
+    // window closes after it.
     if (m_working) {
         event->ignore();
+        BitBtn2Click();
         return;
     }
     QDialog::closeEvent(event);

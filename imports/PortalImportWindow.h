@@ -40,6 +40,9 @@ public:
     void BitBtn1Click();
     void Import_ButtonClick();
     void SpeedButton1Click();
+    // "Zavřít": while work runs it stops it as "Přerušit" does and the
+    // window closes once the work has ended.
+    void BitBtn2Click();
 
     QLabel* Label95;
     QLabel* Label1;
@@ -104,8 +107,8 @@ protected:
     bool interrupted() override;
 
 private:
-    // The window while a list loads or an import runs: only "Přerušit" takes
-    // a click, the progress panel shows; all comes back as it was however
+    // The window while a list loads or an import runs: only "Přerušit" and
+    // "Zavřít" take a click, the progress panel shows; all comes back as it was however
     // the work ends.
     class Working {
     public:
@@ -132,6 +135,8 @@ private:
     void warn(const QString& text) { m_context.dialogs.warning(text, m_texts.warningCaption); }
     void keepResponsive();
 
+    bool stopRequested() const;
+
     std::unique_ptr<platform::CurlHttpClient> m_http;
     std::function<bool()> m_connected;
     QVBoxLayout* m_sourceArea = nullptr;
@@ -140,6 +145,10 @@ private:
     bool m_shown = false;
     bool m_working = false;
     bool m_interrupted = false;
+    // A list download stopped by the user ends only that download.
+    bool m_loadingList = false;
+    bool m_listStopped = false;
+    bool m_closeRequested = false;
 };
 
 } // namespace vigilo

@@ -2,15 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
+
 #include <mutex>
 
 namespace vigilo::platform {
 
 namespace {
 
-// A body larger than this is no list and no photograph: refused rather than
-// letting a broken server fill the memory.
-constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;
 // How long the transfer loop waits for the network before it asks the
 // observer again, in milliseconds.
 constexpr int kPollMs = 40;
@@ -25,6 +24,7 @@ struct Transfer {
     QByteArray body;
     TransferObserver* observer = nullptr;
     CURL* easy = nullptr;
+    qint64 maxBytes = 0;
     bool startAnnounced = false;
     bool tooLarge = false;
 
@@ -35,6 +35,10 @@ struct Transfer {
         startAnnounced = true;
         curl_off_t length = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > maxBytes)
+            tooLarge = true;
+        else if (length > 0)
+            body.reserve(static_cast<qsizetype>(length));
         if (observer)
             observer->started(length > 0 ? static_cast<qint64>(length) : 0);
     }
@@ -45,7 +49,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     transfer->announceStart();
-    if (transfer->body.size() + static_cast<qint64>(bytes) > kMaxBodyBytes) {
+    if (transfer->tooLarge || transfer->body.size() + static_cast<qint64>(bytes) > transfer->maxBytes) {
         transfer->tooLarge = true;
         return 0;
     }
@@ -53,6 +57,16 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     if (transfer->observer)
         transfer->observer->received(transfer->body.size());
     return bytes;
+}
+
+HttpError::Kind failureKind(CURLcode result, qint64 elapsedMs, const HttpLimits& limits)
+{
+    if (result == CURLE_HTTP_RETURNED_ERROR)
+        return HttpError::Kind::Status;
+    if (result != CURLE_OPERATION_TIMEDOUT)
+        return HttpError::Kind::Failed;
+    // curl says the same for all its clocks; the overall one is the one that ran out at its time.
+    return elapsedMs + kPollMs >= limits.totalTimeoutMs ? HttpError::Kind::TimedOut : HttpError::Kind::TooSlow;
 }
 
 QByteArray utf8(const QString& text)
@@ -82,8 +96,14 @@ struct CurlHttpClient::Impl {
     }
 };
 
-CurlHttpClient::CurlHttpClient(HttpClientSettings settings)
-    : m_impl(std::make_unique<Impl>()), m_settings(std::move(settings))
+HttpError::HttpError(Kind kind, QString url, QString reason, qint64 number)
+    : UserError(url.isEmpty() ? reason : url + QLatin1Char('\n') + reason), m_kind(kind), m_url(std::move(url)),
+      m_reason(std::move(reason)), m_number(number)
+{
+}
+
+CurlHttpClient::CurlHttpClient(HttpClientSettings settings, HttpLimits limits)
+    : m_impl(std::make_unique<Impl>()), m_settings(std::move(settings)), m_limits(limits)
 {
     CURL* easy = m_impl->easy;
     // One handle for the client's life keeps its cookies and its connections.
@@ -99,6 +119,7 @@ QByteArray CurlHttpClient::get(const QString& url, TransferObserver* observer)
     Transfer transfer;
     transfer.observer = observer;
     transfer.easy = easy;
+    transfer.maxBytes = m_limits.maxBodyBytes;
 
     // The option texts must live until the transfer ends.
     const QByteArray urlText = utf8(url);
@@ -125,10 +146,12 @@ QByteArray CurlHttpClient::get(const QString& url, TransferObserver* observer)
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A server that stops sending for a minute has gone.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.connectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(m_limits.totalTimeoutMs));
+    // An announced size over the limit is refused before its body comes.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
@@ -149,6 +172,8 @@ QByteArray CurlHttpClient::get(const QString& url, TransferObserver* observer)
     CURLM* multi = m_impl->multi;
     curl_multi_add_handle(multi, easy);
     bool aborted = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
     int running = 1;
     while (running > 0) {
         if (curl_multi_perform(multi, &running) != CURLM_OK)
@@ -174,14 +199,21 @@ QByteArray CurlHttpClient::get(const QString& url, TransferObserver* observer)
 
     if (aborted)
         throw TransferAborted(url);
-    if (transfer.tooLarge)
-        throw HttpError(QStringLiteral("%1\n%2").arg(url, QStringLiteral("The answer is larger than %1 bytes.")
-                                                              .arg(kMaxBodyBytes)));
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        throw HttpError(HttpError::Kind::TooLarge, url,
+                        QStringLiteral("The answer is larger than %1 bytes.").arg(m_limits.maxBodyBytes),
+                        m_limits.maxBodyBytes);
     if (result != CURLE_OK) {
         QString reason = QString::fromUtf8(m_impl->error).trimmed();
         if (reason.isEmpty())
             reason = QString::fromUtf8(curl_easy_strerror(result));
-        throw HttpError(QStringLiteral("%1\n%2").arg(url, reason));
+        const HttpError::Kind kind = failureKind(result, elapsed.elapsed(), m_limits);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        const qint64 number = kind == HttpError::Kind::TimedOut ? m_limits.totalTimeoutMs / 1000
+                              : kind == HttpError::Kind::TooSlow ? m_limits.lowSpeedSeconds
+                                                                  : status;
+        throw HttpError(kind, url, reason, number);
     }
     transfer.announceStart();
     return transfer.body;

@@ -26,6 +26,21 @@ struct HttpClientSettings {
     bool cookies = false;
 };
 
+// What one request may cost. Every answer has a size limit and a time
+// limit; the production values are the defaults, tests shorten them.
+struct HttpLimits {
+    // A body larger than this is no list and no photograph: refused before
+    // it fills the memory, whether its size is announced or not.
+    qint64 maxBodyBytes = 32LL * 1024 * 1024;
+    int connectTimeoutMs = 30'000;
+    // A server sending less than this many bytes a second for this long has
+    // gone (a trickle counts as gone too).
+    long lowSpeedBytesPerSecond = 1024;
+    long lowSpeedSeconds = 30;
+    // No transfer takes longer than this altogether.
+    int totalTimeoutMs = 300'000;
+};
+
 // Watches one transfer. The client calls it from the thread that asked for
 // the transfer, often enough for a window to stay responsive.
 class TransferObserver {
@@ -40,10 +55,32 @@ public:
 };
 
 // A request that failed: no answer, or an answer with an error status. The
-// message names the URL and the reason as the user sees it.
+// message (the URL, then curl's reason, in English) is for the error
+// output; environment/EngineMessages says it in the user's language from
+// the kind and the details.
 class HttpError : public UserError {
 public:
-    using UserError::UserError;
+    enum class Kind {
+        TooLarge, // the body outgrew HttpLimits::maxBodyBytes; number() is that size
+        TooSlow,  // too little came for HttpLimits::lowSpeedSeconds (number()), or no connection in time
+        TimedOut, // the whole transfer outlasted HttpLimits::totalTimeoutMs; number() in seconds
+        Status,   // the server answered with an error status, number()
+        Failed,   // anything else: no connection, a broken answer, a refused certificate
+    };
+    HttpError(Kind kind, QString url, QString reason, qint64 number = 0);
+    explicit HttpError(const QString& message) : HttpError(Kind::Failed, {}, message) {}
+
+    Kind kind() const { return m_kind; }
+    const QString& url() const { return m_url; }
+    // curl's words, or the limit's, in English.
+    const QString& reason() const { return m_reason; }
+    qint64 number() const { return m_number; }
+
+private:
+    Kind m_kind;
+    QString m_url;
+    QString m_reason;
+    qint64 m_number;
 };
 
 // The observer asked to stop; nothing of the answer is kept.
@@ -66,7 +103,7 @@ public:
 // verified against the system's authorities.
 class CurlHttpClient : public HttpClient {
 public:
-    explicit CurlHttpClient(HttpClientSettings settings);
+    explicit CurlHttpClient(HttpClientSettings settings, HttpLimits limits = {});
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -78,11 +115,14 @@ public:
     // For tests and special installations: the authorities to trust instead
     // of the system's.
     void setCertificateAuthorities(const QString& pemFile) { m_caFile = pemFile; }
+    void setLimits(const HttpLimits& limits) { m_limits = limits; }
+    const HttpLimits& limits() const { return m_limits; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     HttpClientSettings m_settings;
+    HttpLimits m_limits;
     HttpProxy m_proxy;
     QString m_caFile;
 };

@@ -297,14 +297,20 @@ TEST_F(BranchExchangeTest, AFailedFetchKeepsTheEarlierInformationAndTheMarkerPic
     ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
     Branch receiver(http, ftp, "ZLIN");
     publish(receiver.config());
-    auto form = receiver.open("", "IMPORT"); // the activation fetches it
+    auto form = receiver.open("", "IMPORT");
+    // Opening the window needs no connection information; the download fetches it.
+    EXPECT_EQ(form->connectionInfo().current().server, "");
+    form->Nacist_z_Internetu->click();
     EXPECT_EQ(form->connectionInfo().current().server, "127.0.0.1");
     EXPECT_EQ(form->connectionInfo().current().password, test::ProFtpd::password());
     EXPECT_TRUE(form->connectionInfo().current().tls);
+    EXPECT_TRUE(QFile::exists(receiver.pd("IMPORT/ZLIN/V7_24.XXX")));
     http.remove("config/Vymena.txt");
+    ftp.putFile("WWW/ZLIN/Data/Imp/V9_24.xxx", "treti");
+    receiver.inst.dialogs.clear();
     form->Nacist_z_Internetu->click();
     EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kReceived});
-    EXPECT_TRUE(QFile::exists(receiver.pd("IMPORT/ZLIN/V7_24.XXX")));
+    EXPECT_TRUE(QFile::exists(receiver.pd("IMPORT/ZLIN/V9_24.XXX")));
 
     // With the marker the test variant is fetched: here one with a wrong password.
     receiver.inst.writeFile("PRG/FTP_Test.txt", {""});

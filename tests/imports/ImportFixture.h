@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace vigilo::test {
@@ -56,6 +58,17 @@ protected:
     void writeList(const imports::PortalImport& import, const QList<Offer>& offers)
     {
         platform::TextFile::writeLines(import.listPath(), listLines(offers));
+    }
+
+    // A portal window started in the mode and shown, connected as far as it asks.
+    template <typename Form>
+    std::unique_ptr<Form> openWindow(const QString& mode)
+    {
+        inst.context.launch = {mode, QString(), QString()};
+        auto form = std::make_unique<Form>(inst.context);
+        form->setConnectionCheck([] { return true; });
+        form->show();
+        return form;
     }
 
     QString data(const QString& relative) const

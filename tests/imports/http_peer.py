@@ -12,6 +12,15 @@ A first path component chooses a behaviour for the file named by the rest:
   /truncated/NAME  announces the whole length, sends half and hangs up
   /redirect/NAME   302 to /NAME
   /status/CODE     answers with that status and a short HTML body
+
+and some misbehave on purpose (a hostile or broken server), for any NAME:
+  /trickle/NAME    announces a megabyte, then sends 3 bytes a second
+  /stall/NAME      announces a megabyte, sends 10 bytes and then nothing
+  /silent/NAME     takes the request and never answers
+  /endless/NAME    no length, bytes as fast as they go, never ending
+  /huge/SIZE/NAME  announces SIZE bytes and sends them as fast as they go
+The slow ones give up after 40 s, so that a client without limits fails a
+test instead of hanging it.
 """
 
 import http.server
@@ -62,6 +71,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             code = int(rest.strip("/").split("/")[0])
             self.send_body(code, b"<html><body>status</body></html>", "text/html")
             return
+        if mode in HOSTILE:
+            HOSTILE[mode](self, rest.strip("/"))
+            return
         if mode == "redirect":
             self.send_response(302)
             self.send_header("Location", rest)
@@ -94,6 +106,64 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.send_body(200, body)
 
+
+def keep_sending(handler, pieces):
+    """Writes the pieces until they end or the client has gone."""
+    try:
+        for piece, pause in pieces:
+            if piece:
+                handler.wfile.write(piece)
+                handler.wfile.flush()
+            if pause:
+                time.sleep(pause)
+    except OSError:
+        pass
+    handler.close_connection = True
+
+
+def announce(handler, length):
+    handler.send_response(200)
+    handler.send_header("Content-Type", "text/plain")
+    if length is None:
+        handler.send_header("Connection", "close")
+    else:
+        handler.send_header("Content-Length", str(length))
+    handler.end_headers()
+
+
+GIVE_UP = 40
+
+
+def trickle(handler, name):
+    announce(handler, 1000000)
+    keep_sending(handler, ((b"abc", 1.0) for _ in range(GIVE_UP)))
+
+
+def stall(handler, name):
+    announce(handler, 1000000)
+    keep_sending(handler, [(b"0123456789", GIVE_UP)])
+
+
+def silent(handler, name):
+    time.sleep(GIVE_UP)
+    handler.close_connection = True
+
+
+CHUNK = b"x" * 65536
+
+
+def endless(handler, name):
+    announce(handler, None)
+    keep_sending(handler, ((CHUNK, 0) for _ in iter(int, 1)))
+
+
+def huge(handler, name):
+    size = int(name.split("/")[0])
+    announce(handler, size)
+    keep_sending(handler, ((CHUNK, 0) for _ in range(size // len(CHUNK))))
+
+
+HOSTILE = {"trickle": trickle, "stall": stall, "silent": silent, "endless": endless, "huge": huge}
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True

@@ -50,16 +50,6 @@ protected:
         ini.save();
     }
 
-    template <typename Form>
-    std::unique_ptr<Form> open(const QString& mode)
-    {
-        inst.context.launch = {mode, "", ""};
-        auto form = std::make_unique<Form>(inst.context);
-        form->setConnectionCheck([] { return true; });
-        form->show();
-        return form;
-    }
-
     Offer withPhotos(PortalSource source, int index, const QStringList& paths)
     {
         Offer offer = test::sampleOffer(source, index);
@@ -80,7 +70,7 @@ TEST_F(ImportWindowTest, AutoViaImportsADealersListWithItsPhotos)
                        withPhotos(PortalSource::AutoVia, 2, {"/f/b1.jpg"})}));
     for (const char* name : {"f/a1.jpg", "f/a3.jpg", "f/b1.jpg"})
         peer.put(name, photo(QByteArray(name).at(2) - 'a' + 1));
-    auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
 
     EXPECT_EQ(form->windowTitle(), "Importní modul ");
     EXPECT_EQ(form->Label95->text(), "Import dát z  AutoVia  do dátového prostredia  " + inst.context.environment.displayName());
@@ -140,7 +130,7 @@ TEST_F(ImportWindowTest, AutoViaImportsADealersListWithItsPhotos)
 TEST_F(ImportWindowTest, AutoViaSaysWhenTheListIsEmptyOrCannotBeFetched)
 {
     peer.put("import/import_install_data.asp", "");
-    auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
     form->BitBtn1->click();
     EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
               QStringList{"Import z Autovia nemôže byť vykonaný! Databáza Autovia je prázdna!"});
@@ -172,7 +162,7 @@ TEST_F(ImportWindowTest, TipMotoLogsInAndImportsMotorcycles)
     peer.put("velmora/import.php", listBody({offer}));
     peer.put("m/1.jpg", photo(1));
     peer.put("m/2.jpg", photo(2));
-    auto form = open<TForm_ImportTipMoto>("IMPORT_TIPMOTO");
+    auto form = openWindow<TForm_ImportTipMoto>("IMPORT_TIPMOTO");
 
     EXPECT_EQ(form->Label95->text(), "Import dat z TipMoto do datového prostředí " + inst.context.environment.displayName());
     EXPECT_EQ(form->Import_Button->text(), "Import z TipMoto");
@@ -214,7 +204,7 @@ TEST_F(ImportWindowTest, SautoImportsTheListOfTheProgramDirectory)
     offer.set(Line::SautoExtraPhotos, peer.url("/s/x.jpg") + ";").set(Line::SautoVin, "VIN1234567890");
     inst.writeFile("PRG/Import_sAuto.txt", test::listLines({offer}));
 
-    auto form = open<TForm_ImportTipMoto>("IMPORT_SAUTO");
+    auto form = openWindow<TForm_ImportTipMoto>("IMPORT_SAUTO");
     EXPECT_FALSE(form->Panel5->isVisible());
     EXPECT_TRUE(form->Import_Button->isEnabled());
     EXPECT_EQ(form->Label4->text(), "1");
@@ -234,7 +224,7 @@ TEST_F(ImportWindowTest, SautoImportsTheListOfTheProgramDirectory)
 
 TEST_F(ImportWindowTest, AnEmptySautoListIsSaidAndImportsNothing)
 {
-    auto form = open<TForm_ImportTipMoto>("IMPORT_SAUTO");
+    auto form = openWindow<TForm_ImportTipMoto>("IMPORT_SAUTO");
     EXPECT_EQ(inst.dialogs.texts(Kind::Warning), QStringList{"Import nemůže být proveden! Databáze  je prázdná!"});
     EXPECT_TRUE(form->Import_Button->isEnabled());
     inst.dialogs.clear();
@@ -266,9 +256,9 @@ TEST_F(ImportWindowTest, TheDemoEnvironmentIsRefused)
         inst.dialogs.clear();
         std::unique_ptr<PortalImportWindow> form;
         if (QByteArray(c.mode) == "IMPORT_AUTOVIA")
-            form = open<TForm_ImportAutoVia>(c.mode);
+            form = openWindow<TForm_ImportAutoVia>(c.mode);
         else
-            form = open<TForm_ImportTipMoto>(c.mode);
+            form = openWindow<TForm_ImportTipMoto>(c.mode);
         EXPECT_EQ(inst.dialogs.texts(Kind::Warning).value(0), c.message) << c.mode;
         EXPECT_FALSE(form->adr_prodejce->isEnabled()) << c.mode;
         EXPECT_FALSE(form->BitBtn1->isEnabled()) << c.mode;
@@ -283,7 +273,7 @@ TEST_F(ImportWindowTest, PrerusitCanBePressedWhileAPhotoIsComing)
              listBody({withPhotos(PortalSource::AutoVia, 1, {"/slow/f/big.jpg", "/f/next.jpg"})}));
     peer.put("f/big.jpg", big);
     peer.put("f/next.jpg", photo(2));
-    auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
     form->BitBtn1->click();
 
     // Pressed by the user once the photo has started to come.
@@ -317,7 +307,7 @@ TEST_F(ImportWindowTest, PrerusitCanBePressedWhileAPhotoIsComing)
 
 TEST_F(ImportWindowTest, EnterAndEscapeMoveTheFocusAndTheButtonCloses)
 {
-    auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->Nasledujici->setFocus();
@@ -341,7 +331,7 @@ TEST_F(ImportWindowTest, TheCounterGoesOnPastFourDigits)
 {
     peer.put("import/import_install_data.asp",
              listBody({test::sampleOffer(PortalSource::AutoVia, 1), test::sampleOffer(PortalSource::AutoVia, 2)}));
-    auto form = open<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
     form->Nasledujici->setText("9999");
     form->BitBtn1->click();
     inst.dialogs.answers = {true};

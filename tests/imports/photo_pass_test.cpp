@@ -122,9 +122,12 @@ TEST_F(PhotoPassTest, FailedDownloadsAreReportedAndLeaveNoFile)
     importList(import, {offerWithPhotos(PortalSource::AutoVia, 1,
                                         {{1, "/truncated/f/half.jpg"}, {2, "/f/missing.jpg"}, {3, "/f/page.jpg"},
                                          {4, "/f/good.jpg"}})});
+    // The reason in the window's language, on a line of its own.
     EXPECT_EQ(inst.dialogs.texts(Kind::Message),
-              QStringList({"Nepodarilo sa načítať súbor " + peer.url("/truncated/f/half.jpg"),
-                           "Nepodarilo sa načítať súbor " + peer.url("/f/missing.jpg")}));
+              QStringList({"Nepodarilo sa načítať súbor " + peer.url("/truncated/f/half.jpg")
+                               + "\nSpojenie so serverom sa nepodarilo.",
+                           "Nepodarilo sa načítať súbor " + peer.url("/f/missing.jpg")
+                               + "\nServer požiadavku odmietol (chyba 404)."}));
     const QStringList warnings = inst.dialogs.texts(Kind::Warning);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("Súbor " + peer.url("/f/page.jpg") + " nie je fotografia JPEG"))
@@ -140,8 +143,10 @@ TEST_F(PhotoPassTest, FailedDownloadsAreReportedAndLeaveNoFile)
     PortalImport again = portalImport(PortalSource::AutoVia);
     importList(again, {offerWithPhotos(PortalSource::AutoVia, 1, {{1, "/f/good.jpg"}, {2, "/f/other.jpg"}})});
     EXPECT_EQ(inst.dialogs.texts(Kind::Message),
-              QStringList({"Nepodarilo sa načítať súbor " + peer.url("/f/good.jpg"),
-                           "Nepodarilo sa načítať súbor " + peer.url("/f/other.jpg")}));
+              QStringList({"Nepodarilo sa načítať súbor " + peer.url("/f/good.jpg")
+                               + "\nSpojenie so serverom sa nepodarilo.",
+                           "Nepodarilo sa načítať súbor " + peer.url("/f/other.jpg")
+                               + "\nSpojenie so serverom sa nepodarilo."}));
     // good.jpg is still there from the first run and is stored again.
     EXPECT_EQ(field("Prehledy.DB", "2/17", "FOTKY"), "FOTO\\FOTO2017\\2_17_1.JPG");
 }
