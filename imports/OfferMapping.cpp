@@ -130,10 +130,9 @@ void requireInRange(const QString& value, const ValueRange& range, environment::
 }
 
 void requireVehicleValues(const OfferRecord& offer, const QString& doors, environment::Language language,
-                          int position, const QDate& today)
+                          int position)
 {
     requireInRange(offer.line(Line::Mileage), Range::kMileage, language, position);
-    requireInRange(offer.line(Line::Year), Range::year(today), language, position);
     requireInRange(offer.line(Line::Power), Range::kPower, language, position);
     requireInRange(offer.line(Line::Engine), Range::kEngineVolume, language, position);
     requireInRange(doors, Range::kDoors, language, position);
@@ -393,7 +392,8 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
     const Colour colour = splitMetallicColour(offer.line(Line::ColourName), offer.line(Line::Metallic),
                                               tipMoto ? QStringLiteral("metalíza") : QStringLiteral("metaliza"));
     const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
-    requireVehicleValues(offer, doors, texts.language, position, today);
+    requireVehicleValues(offer, doors, texts.language, position);
+    requireInRange(offer.line(Line::Year), Range::year(today), texts.language, position);
     requireInRange(offer.line(Line::Month), Range::kMonth, texts.language, position);
     const OfferAttributes attributes = portalAttributes(offer, source, doors, price.leasing);
 

@@ -59,10 +59,11 @@ ValueRange year(const QDate& today);
 // Throws ConversionError when a value given is no number within the range;
 // an empty one is not given and passes.
 void requireInRange(const QString& value, const ValueRange& range, environment::Language language, int position);
-// The values of lines 1 to 47 that the order tables keep as numbers:
-// mileage, year of manufacture, power, engine volume and the doors taken.
+// The values of lines 1 to 47 that every offer file holds alike and the
+// order tables keep as numbers: mileage, power, engine volume and the doors
+// taken. (The year and month lines mean other things in the TipCars files.)
 void requireVehicleValues(const OfferRecord& offer, const QString& doors, environment::Language language,
-                          int position, const QDate& today);
+                          int position);
 
 // An exact decimal number as the lists write amounts ("100000", "12500,50").
 struct Decimal {

@@ -138,7 +138,7 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
     const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
     const Price price = adjustPrice(offer, settings, Language::Czech, position);
     const std::optional<qint64> amount = wholePrice(price.text, Language::Czech, position);
-    requireVehicleValues(offer, doors, Language::Czech, position, today);
+    requireVehicleValues(offer, doors, Language::Czech, position);
     const QString offerDateText = offer.line(Line::OfferDate);
     std::optional<QDate> offerDate;
     if (given(offerDateText)) {

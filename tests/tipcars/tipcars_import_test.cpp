@@ -292,6 +292,17 @@ TEST_F(TipCarsImportTest, AValueNoVehicleCanHaveStopsTheRunAtItsOffer)
         EXPECT_TRUE(warnings[0].endsWith("Import byl u tohoto vozidla zastaven; vozidla před ním zůstala zapsána."));
         EXPECT_EQ(numbers().size(), before + 1);
     }
+
+    // Line 7 holds TipCars' year and month of manufacture ("200905") when
+    // the registration is not given: no year of the portal lists.
+    QVariantMap made = test::TipCarsSetup::octavia("4");
+    made["ROK"] = "";
+    tipCars.writeOffers({made});
+    auto import = started();
+    inst.dialogs.clear();
+    inst.dialogs.answers = {true};
+    import->run(false, progress);
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning), QStringList{tpc::kTipCarsDone});
 }
 
 TEST_F(TipCarsImportTest, PhotoNamesFromTheTablesNeverLeaveTheTipCarsDirectory)
