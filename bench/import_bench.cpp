@@ -9,7 +9,9 @@
 //
 // Run from a directory on a real disk (the tables are written there): the
 // build directory will do. `import_bench --reduce SOURCE TARGET` is the
-// whole-program form of the reduction used by the bench itself.
+// whole-program form of the reduction used by the bench itself;
+// `import_bench --import autovia|tipmoto|sauto LIST` counts and imports a
+// list into a new lot (for /usr/bin/time -v of hostile lists).
 #include "imports/OfferMapping.h"
 #include "imports/PhotoReduction.h"
 #include "imports/PortalImport.h"
@@ -313,6 +315,36 @@ void BM_BareSqlite500Offers(benchmark::State& state)
 }
 BENCHMARK(BM_BareSqlite500Offers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
+// The list as the window counts and imports it; what was left out goes to
+// the standard error.
+int importList(const std::string& source, const QString& listPath)
+{
+    const std::map<std::string, imports::PortalSource> sources = {
+        {"autovia", imports::PortalSource::AutoVia},
+        {"tipmoto", imports::PortalSource::TipMoto},
+        {"sauto", imports::PortalSource::Sauto}};
+    if (!sources.count(source))
+        return 2;
+    Lot lot;
+    const environment::DataEnvironment environment(lot.data, QStringLiteral("ZURUV1"), QStringLiteral("Firma"));
+    imports::PortalImport import(sources.at(source), lot.session, lot.dialogs, lot.clock, lot.program, environment);
+    import.createDirectories();
+    const auto list = platform::SafeFiles::readPlainFile(listPath);
+    if (!list)
+        return 2;
+    platform::SafeFiles::writeReplacing(import.listPath(), *list);
+    import.loadSettings();
+    const imports::PortalImport::Review review = import.review();
+    for (const auto& skipped : review.skipped)
+        std::fprintf(stderr, "%s\n", qPrintable(skipped.reason));
+    NoProgress progress;
+    const auto counts = import.count();
+    const QStringList numbers = import.dataPass(counts.offers, progress);
+    std::printf("offers %d, photos %d, imported %lld, left out %zu\n", counts.offers, counts.photos,
+                static_cast<long long>(numbers.size()), review.skipped.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -328,6 +360,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (argc == 4 && std::string(argv[1]) == "--import")
+        return importList(argv[2], QString::fromLocal8Bit(argv[3]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

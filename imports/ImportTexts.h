@@ -43,23 +43,50 @@ inline const QString kWindowCaption = QStringLiteral("Importní modul ");
 // Our own messages where the records program had none or only its
 // runtime's, in both languages.
 
-// %1 the offer's position in the list, %2 the text.
+// What is wrong with an offer of a list. %1 the offer's position in the list, %2 the text.
 inline const Text kOfferDateNotADate{
-    QStringLiteral("Vozidlo %1 seznamu má datum nabídky \"%2\", které není platné datum. Import byl u tohoto vozidla "
-                   "zastaven; vozidla před ním zůstala zapsána."),
-    QStringLiteral("Vozidlo %1 zoznamu má dátum ponuky \"%2\", ktorý nie je platný dátum. Import bol pri tomto vozidle "
-                   "zastavený; vozidlá pred ním zostali zapísané.")};
+    QStringLiteral("Vozidlo %1 seznamu má datum nabídky \"%2\", které není platné datum."),
+    QStringLiteral("Vozidlo %1 zoznamu má dátum ponuky \"%2\", ktorý nie je platný dátum.")};
 inline const Text kPriceNotANumber{
-    QStringLiteral("Vozidlo %1 seznamu má cenu \"%2\", která není číslo. Import byl u tohoto vozidla zastaven; vozidla "
-                   "před ním zůstala zapsána."),
-    QStringLiteral("Vozidlo %1 zoznamu má cenu \"%2\", ktorá nie je číslo. Import bol pri tomto vozidle zastavený; "
-                   "vozidlá pred ním zostali zapísané.")};
+    QStringLiteral("Vozidlo %1 seznamu má cenu \"%2\", která není číslo."),
+    QStringLiteral("Vozidlo %1 zoznamu má cenu \"%2\", ktorá nie je číslo.")};
 inline const Text kVatRateNotANumber{
     QStringLiteral("Sazba DPH \"%2\" (INI\\Parametry.ini, oddíl DPH, klíč DPHZaklSaz) není číslo, cenu vozidla %1 "
-                   "seznamu nelze spočítat. Import byl u tohoto vozidla zastaven; vozidla před ním zůstala zapsána."),
+                   "seznamu nelze spočítat."),
     QStringLiteral("Sadzba DPH \"%2\" (INI\\Parametry.ini, sekcia DPH, kľúč DPHZaklSaz) nie je číslo, cenu vozidla %1 "
-                   "zoznamu nie je možné vypočítať. Import bol pri tomto vozidle zastavený; vozidlá pred ním zostali "
-                   "zapísané.")};
+                   "zoznamu nie je možné vypočítať.")};
+// %1 the position, %2 what the value is (kPrice ...), %3 the text, %4 and %5 the bounds.
+inline const Text kValueOutOfRange{
+    QStringLiteral("Vozidlo %1 seznamu má %2 \"%3\", což není číslo od %4 do %5."),
+    QStringLiteral("Vozidlo %1 zoznamu má %2 \"%3\", čo nie je číslo od %4 do %5.")};
+inline const Text kPrice{QStringLiteral("cenu"), QStringLiteral("cenu")};
+inline const Text kMileage{QStringLiteral("stav tachometru"), QStringLiteral("stav tachometra")};
+inline const Text kYearMade{QStringLiteral("rok výroby"), QStringLiteral("rok výroby")};
+inline const Text kMonthMade{QStringLiteral("měsíc výroby"), QStringLiteral("mesiac výroby")};
+inline const Text kPower{QStringLiteral("výkon"), QStringLiteral("výkon")};
+inline const Text kEngineVolume{QStringLiteral("objem motoru"), QStringLiteral("objem motora")};
+inline const Text kDoors{QStringLiteral("počet dveří"), QStringLiteral("počet dverí")};
+// %1 the position, %2 " (make and model)" or nothing, %3 the lines found, %4 the lines of an offer.
+inline const Text kRecordMisaligned{
+    QStringLiteral("Vozidlo %1 seznamu%2 má %3 řádků místo %4, jeho údaje by byly posunuté."),
+    QStringLiteral("Vozidlo %1 zoznamu%2 má %3 riadkov namiesto %4, jeho údaje by boli posunuté.")};
+inline const Text kRecordUnended{
+    QStringLiteral("Vozidlo %1 seznamu%2 nekončí oddělovačem (řádkem začínajícím dvaceti pomlčkami)."),
+    QStringLiteral("Vozidlo %1 zoznamu%2 nekončí oddeľovačom (riadkom začínajúcim dvadsiatimi pomlčkami).")};
+// After such a reason where the run stops at the offer (TipCars, the external file).
+inline const Text kStoppedAtOffer{
+    QStringLiteral("Import byl u tohoto vozidla zastaven; vozidla před ním zůstala zapsána."),
+    QStringLiteral("Import bol pri tomto vozidle zastavený; vozidlá pred ním zostali zapísané.")};
+// Before the confirmation of a portal list: the reasons follow, one a line.
+inline const Text kOffersSkipped{
+    QStringLiteral("Tato vozidla seznamu nebudou přenesena, ostatní ano:"),
+    QStringLiteral("Tieto vozidlá zoznamu nebudú prenesené, ostatné áno:")};
+// %1 how many reasons were left out.
+inline const Text kMoreSkipped{QStringLiteral("… a dalších %1."), QStringLiteral("… a ďalších %1.")};
+// After the final message. %1 the positions.
+inline const Text kSkippedNote{
+    QStringLiteral("Nepřenesená vozidla seznamu: %1."),
+    QStringLiteral("Neprenesené vozidlá zoznamu: %1.")};
 // %1 the number.
 inline const Text kNumberUnfit{
     QStringLiteral("Číslo zakázky \"%1\" je delší než 10 znaků nebo obsahuje znaky, které číslo zakázky mít nesmí. "
@@ -70,6 +97,13 @@ inline const Text kNumberUnfit{
 inline const Text kNotAJpeg{
     QStringLiteral("Soubor %1 není fotografie JPEG (%2). Fotografie nebyla uložena."),
     QStringLiteral("Súbor %1 nie je fotografia JPEG (%2). Fotografia nebola uložená.")};
+// %1 the URL, %2 × %3 the size its header claims.
+inline const Text kPhotoSizeUnfit{
+    QStringLiteral("Fotografie %1 má podle svého záhlaví %2 × %3 bodů, takovou velikost fotografie nemá. Fotografie "
+                   "nebyla uložena."),
+    QStringLiteral("Fotografia %1 má podľa svojej hlavičky %2 × %3 bodov, takú veľkosť fotografia nemá. Fotografia "
+                   "nebola uložená.")};
+inline const Text kOutOfMemory{QStringLiteral("nedostatek paměti"), QStringLiteral("nedostatok pamäte")};
 // %1 the file, %2 the system's reason.
 inline const Text kPhotoNotStored{
     QStringLiteral("Fotografii %1 se nepodařilo uložit: %2"),

@@ -86,10 +86,69 @@ bool isTipMotoForm(PortalSource source)
 
 [[noreturn]] void stop(const SourceTexts& texts, const Text& message, int position, const QString& value)
 {
-    throw ConversionError(texts.in(message).arg(position).arg(value));
+    throw ConversionError(texts.in(message).arg(position).arg(value), texts.language);
 }
 
+// The first motor car and motorcycle were of 1885 and 1886.
+constexpr int kFirstVehicleYear = 1885;
+
 } // namespace
+
+ConversionError::ConversionError(const QString& reason, environment::Language language)
+    : UserError(reason + QLatin1Char(' ') + kStoppedAtOffer.in(language)), m_reason(reason)
+{
+}
+
+namespace Range {
+const ValueRange kPrice{&imports::kPrice, 0, 999'999'999, 15};
+const ValueRange kMileage{&imports::kMileage, 0, 9'999'999, 8};
+const ValueRange kMonth{&kMonthMade, 0, 12, 2};
+const ValueRange kPower{&imports::kPower, 0, 9'999, 5, false};
+const ValueRange kEngineVolume{&imports::kEngineVolume, 0, 99'999, 6};
+const ValueRange kDoors{&imports::kDoors, 0, 9, 2};
+
+ValueRange year(const QDate& today)
+{
+    return {&kYearMade, kFirstVehicleYear, today.year() + 1, 4};
+}
+} // namespace Range
+
+void requireInRange(const QString& value, const ValueRange& range, environment::Language language, int position)
+{
+    if (!given(value))
+        return;
+    const auto number = Decimal::parse(value);
+    const __int128 scale = number ? powerOfTen(number->scale) : 1;
+    const bool fits = number && value.size() <= range.width && (!range.whole || number->units % scale == 0)
+        && number->units >= range.least * scale && number->units <= range.most * scale;
+    if (!fits)
+        throw ConversionError(kValueOutOfRange.in(language)
+                                  .arg(position)
+                                  .arg(range.what->in(language), value, QString::number(range.least),
+                                       QString::number(range.most)),
+                              language);
+}
+
+void requireVehicleValues(const OfferRecord& offer, const QString& doors, environment::Language language,
+                          int position)
+{
+    requireInRange(offer.line(Line::Mileage), Range::kMileage, language, position);
+    requireInRange(offer.line(Line::Power), Range::kPower, language, position);
+    requireInRange(offer.line(Line::Engine), Range::kEngineVolume, language, position);
+    requireInRange(doors, Range::kDoors, language, position);
+}
+
+std::optional<qint64> wholePrice(const QString& price, environment::Language language, int position)
+{
+    if (!given(price))
+        return std::nullopt;
+    const auto decimal = Decimal::parse(price);
+    const auto whole = decimal ? decimal->rounded() : std::nullopt;
+    if (!whole)
+        throw ConversionError(kPriceNotANumber.in(language).arg(position).arg(price), language);
+    requireInRange(QString::number(*whole), Range::kPrice, language, position);
+    return whole;
+}
 
 QString vehicleType(const QString& brand, const QString& model, const QString& version)
 {
@@ -102,7 +161,7 @@ Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, envi
                   int position)
 {
     const auto stop = [&](const Text& message, const QString& value) {
-        throw ConversionError(message.in(language).arg(position).arg(value));
+        throw ConversionError(message.in(language).arg(position).arg(value), language);
     };
     Price price{offer.line(Line::Price), {}};
     if (offer.line(Line::Leasing) == QLatin1String("B")) {
@@ -320,14 +379,7 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
 
     const Price price = adjustPrice(offer, settings, texts.language, position);
     // Amounts are whole units: a price with a fraction is rounded.
-    std::optional<qint64> wholePrice;
-    if (given(price.text)) {
-        const auto decimal = Decimal::parse(price.text);
-        if (decimal)
-            wholePrice = decimal->rounded();
-        if (!wholePrice)
-            stop(texts, kPriceNotANumber, position, price.text);
-    }
+    const std::optional<qint64> amount = wholePrice(price.text, texts.language, position);
 
     const QString offerDateText = offer.line(Line::OfferDate);
     std::optional<QDate> offerDate;
@@ -340,6 +392,9 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
     const Colour colour = splitMetallicColour(offer.line(Line::ColourName), offer.line(Line::Metallic),
                                               tipMoto ? QStringLiteral("metalíza") : QStringLiteral("metaliza"));
     const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
+    requireVehicleValues(offer, doors, texts.language, position);
+    requireInRange(offer.line(Line::Year), Range::year(today), texts.language, position);
+    requireInRange(offer.line(Line::Month), Range::kMonth, texts.language, position);
     const OfferAttributes attributes = portalAttributes(offer, source, doors, price.leasing);
 
     const QString brand = offer.line(Line::Brand);
@@ -383,7 +438,7 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
     p.set(QStringLiteral("PALIVO"), offer.line(Line::FuelName));
     if (inspection)
         p.set(QStringLiteral("STK_DO"), *inspection);
-    const QString intakePrice = wholePrice ? QString::number(*wholePrice) : QStringLiteral("0");
+    const QString intakePrice = amount ? QString::number(*amount) : QStringLiteral("0");
     p.set(QStringLiteral("PRODEJNI_CENA"), intakePrice);
     p.set(QStringLiteral("AKTUAL_CENA"), intakePrice);
     p.set(QStringLiteral("VARIANTA_TS"), settings.variantaTs);
@@ -405,8 +460,8 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
     if (firstRegistration)
         o.set(QStringLiteral("PROVOZ_OD"), *firstRegistration);
     o.set(QStringLiteral("TACH_KM"), offer.line(Line::Mileage));
-    if (wholePrice)
-        o.set(QStringLiteral("PRODEJ_CENA"), *wholePrice);
+    if (amount)
+        o.set(QStringLiteral("PRODEJ_CENA"), *amount);
     o.set(QStringLiteral("DAT_PRIJETI"), offerDate ? *offerDate : today);
     o.set(QStringLiteral("BARVA"), colour.name + QLatin1Char(' ') + colour.metallic);
     o.set(QStringLiteral("PALIVO"), offer.line(Line::FuelName));

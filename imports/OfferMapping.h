@@ -23,11 +23,47 @@ struct ImportSettings {
 };
 
 // A value of an offer that cannot be converted where a number or a date is
-// needed: the run stops at that offer, which leaves no row.
+// needed, or that no vehicle can have: nothing of that offer is written.
+// The reason names the offer and the value; the message adds that the run
+// stopped there (TipCars, the external file). A portal list passes the
+// offer over with its reason.
 class ConversionError : public UserError {
 public:
-    using UserError::UserError;
+    ConversionError(const QString& reason, environment::Language language);
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
 };
+
+// What a vehicle can have, within what the fields keeping it hold.
+struct ValueRange {
+    const environment::Text* what;
+    qint64 least;
+    qint64 most;
+    int width;          // of the narrowest field the text goes to as it stands
+    bool whole = true;  // no fraction
+};
+namespace Range {
+// PRODEJ_CENA is a 32-bit integer in the records program (and TipCars' CENA has 9 digits).
+extern const ValueRange kPrice;
+extern const ValueRange kMileage;      // TACH_KM: 8 characters
+extern const ValueRange kMonth;        // MESIC_VYROBY: 2; 0 is no month
+extern const ValueRange kPower;        // kW, VYKON of the overview: 5
+extern const ValueRange kEngineVolume; // cm³, OBSAH_MOTORU: 6
+extern const ValueRange kDoors;        // POCET_DVERI: 2
+// From the first motor vehicles to next year's models; ROK_VYROBY as four digits.
+ValueRange year(const QDate& today);
+} // namespace Range
+
+// Throws ConversionError when a value given is no number within the range;
+// an empty one is not given and passes.
+void requireInRange(const QString& value, const ValueRange& range, environment::Language language, int position);
+// The values of lines 1 to 47 that every offer file holds alike and the
+// order tables keep as numbers: mileage, power, engine volume and the doors
+// taken. (The year and month lines mean other things in the TipCars files.)
+void requireVehicleValues(const OfferRecord& offer, const QString& doors, environment::Language language,
+                          int position);
 
 // An exact decimal number as the lists write amounts ("100000", "12500,50").
 struct Decimal {
@@ -83,5 +119,8 @@ struct Price {
 Price adjustPrice(const OfferRecord& offer, const ImportSettings& settings, environment::Language language,
                   int position);
 QString makeAndModel(const QString& brand, const QString& model, const QString& version, int width);
+// The adjusted price in whole units (a fraction rounded), nullopt when
+// empty. Throws ConversionError for what is no number or no price.
+std::optional<qint64> wholePrice(const QString& price, environment::Language language, int position);
 
 } // namespace vigilo::imports

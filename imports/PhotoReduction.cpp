@@ -14,8 +14,16 @@ namespace vigilo::imports {
 
 namespace {
 
-// Larger pictures are refused rather than decoded into gigabytes.
+// Larger pictures are refused rather than decoded into gigabytes: the
+// largest camera pictures have about 108 million pixels.
 constexpr qint64 kMaxPixels = 120'000'000;
+// Neither side of a photograph more than ten times the other: the reduced
+// picture, 270 wide, is then at most 2 700 high.
+constexpr qint64 kMaxAspect = 10;
+// What the decoder may hold besides the picture (a progressive picture's
+// coefficients: about 3 bytes a pixel); beyond it libjpeg fails instead of
+// asking for more.
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
 
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return: it jumps back to the setjmp of the function that called libjpeg.
@@ -83,7 +91,18 @@ std::vector<Span> boxSpans(int sourceLength, int targetLength)
     return spans;
 }
 
+bool isPhotographSize(qint64 width, qint64 height)
+{
+    return width * height <= kMaxPixels && width <= kMaxAspect * height && height <= kMaxAspect * width;
+}
+
 } // namespace
+
+PictureSizeError::PictureSizeError(int width, int height)
+    : JpegError(QStringLiteral("%1 × %2 pixels is no size of a photograph").arg(width).arg(height)), m_width(width),
+      m_height(height)
+{
+}
 
 Size reducedSize(int width, int height, int targetWidth)
 {
@@ -107,11 +126,12 @@ Picture decodeJpeg(const QByteArray& data, int atLeastWidth)
         throw JpegError(QString::fromLocal8Bit(manager.message));
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
-    if (static_cast<qint64>(info.image_width) * info.image_height > kMaxPixels) {
+    if (!isPhotographSize(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
-        throw JpegError(QStringLiteral("%1 × %2 pixels is too large a picture").arg(info.image_width).arg(info.image_height));
+        throw PictureSizeError(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
     }
     picture.originalWidth = static_cast<int>(info.image_width);
     picture.originalHeight = static_cast<int>(info.image_height);

@@ -26,6 +26,21 @@ public:
     using UserError::UserError;
 };
 
+// The header gives a size no photograph has: more pixels than a camera
+// takes, or a side more than ten times the other (the reduced picture of
+// 1 × 65 500 pixels would be 270 × 17 685 000). Refused before anything
+// of that size is allocated.
+class PictureSizeError : public JpegError {
+public:
+    PictureSizeError(int width, int height);
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+private:
+    int m_width;
+    int m_height;
+};
+
 inline constexpr int kReducedWidth = 270;
 inline constexpr int kReducedQuality = 65;
 
@@ -40,7 +55,8 @@ Size reducedSize(int width, int height, int targetWidth);
 
 // Decodes a JPEG. With atLeastWidth > 0 the decoder may shrink the picture
 // by 2, 4 or 8 while it decodes, never below that width (much faster, and
-// the same averaging a box filter does). Throws JpegError.
+// the same averaging a box filter does). Throws JpegError, PictureSizeError
+// from the header's size before the picture is allocated.
 Picture decodeJpeg(const QByteArray& data, int atLeastWidth = 0);
 // Resamples with a box filter: every new pixel is the area-weighted mean of
 // the source pixels it covers (enlarging repeats pixels, blending at edges).
@@ -49,7 +65,8 @@ Picture resizeBox(const Picture& source, int width, int height);
 QByteArray encodeJpeg(const Picture& picture, int quality);
 
 // The reduced picture of a stored photograph, from the bytes of the source
-// JPEG to the bytes of the new one. Throws JpegError.
+// JPEG to the bytes of the new one. Throws JpegError (PictureSizeError for
+// a size no photograph has).
 QByteArray reduceJpeg(const QByteArray& source, int width = kReducedWidth, int quality = kReducedQuality);
 
 // The reduced picture of a stored photograph: the source JPEG resampled to

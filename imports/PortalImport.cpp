@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <new>
 #include <optional>
 
 namespace vigilo::imports {
@@ -28,6 +29,8 @@ namespace {
 constexpr int kPhotoNameWidth = 70;
 constexpr int kExtraPhotoNameWidth = 200;
 constexpr int kFirstExtraPhoto = kPhotoLines + 1;
+constexpr int kNameWidth = 60;       // of an offer named in a message
+constexpr size_t kSkippedShown = 20; // reasons in one message box
 const QString kVigiloIni = QStringLiteral("Vigilo.ini");
 const QString kPortalSection = QStringLiteral("Portaly");
 
@@ -175,10 +178,58 @@ void PortalImport::downloadList(platform::HttpClient& http, const QString& url,
     }
 }
 
+PortalImport::Review PortalImport::review() const
+{
+    Review review;
+    auto list = PortalListFile::open(listPath(), m_source);
+    if (!list)
+        return review;
+    const QDate today = m_clock.today();
+    while (!list->atEnd()) {
+        ListRecord record = list->nextRecord();
+        const QString reason = record.aligned ? offerFault(record.offer, record.position, today)
+                                              : misalignment(record);
+        if (!reason.isEmpty()) {
+            review.skipped.push_back({record.position, reason});
+            continue;
+        }
+        review.photos += photoCount(record.offer, m_source);
+        review.offers.push_back({std::move(record.offer), record.position});
+    }
+    return review;
+}
+
+// Why the offer cannot be imported, from the mapping that will write it;
+// empty when it can.
+QString PortalImport::offerFault(const OfferRecord& offer, int position, const QDate& today) const
+{
+    try {
+        mapPortalOffer(offer, m_source, QString(), m_settings, today, position);
+    } catch (const ConversionError& error) {
+        return error.reason();
+    }
+    return {};
+}
+
+QString PortalImport::misalignment(const ListRecord& record) const
+{
+    const QString name = makeAndModel(record.offer.line(Line::Brand), record.offer.line(Line::Model),
+                                      record.offer.line(Line::Version), kNameWidth).trimmed();
+    const QString named = name.isEmpty() ? QString() : QStringLiteral(" (") + name + QLatin1Char(')');
+    if (record.linesToSeparator == 0)
+        return texts().in(kRecordUnended).arg(record.position).arg(named);
+    return texts()
+        .in(kRecordMisaligned)
+        .arg(record.position)
+        .arg(named)
+        .arg(record.linesToSeparator)
+        .arg(linesPerOffer(m_source));
+}
+
 PortalListFile::Counts PortalImport::count() const
 {
-    auto list = PortalListFile::open(listPath(), m_source);
-    return list ? list->count() : PortalListFile::Counts{};
+    const Review list = review();
+    return {static_cast<int>(list.offers.size()), list.photos};
 }
 
 void PortalImport::loadSettings()
@@ -205,17 +256,18 @@ QStringList PortalImport::dataPass(int offers, ImportProgress& progress)
     // number of the run meanwhile.
     const auto lock = m_numbering.lock();
     try {
-        auto list = PortalListFile::open(listPath(), m_source);
+        const Review list = review();
         const QDate today = m_clock.today();
         // One transaction per offer, all on one connection to the four files.
         std::optional<store::Transaction> transaction;
         std::optional<OrderTables> tables; // closed before the transaction's connection
-        for (int position = 1; position <= offers && list; ++position) {
+        const int total = std::min(offers, static_cast<int>(list.offers.size()));
+        for (int position = 1; position <= total; ++position) {
             progress.offerStarted(position);
-            const OfferRecord offer = list->next();
+            const Review::Offer& offer = list.offers[static_cast<size_t>(position - 1)];
             const QString number = m_numbering.numberFor(position);
             checkNumber(number);
-            const OrderRows rows = mapPortalOffer(offer, m_source, number, m_settings, today, position);
+            const OrderRows rows = mapPortalOffer(offer.record, m_source, number, m_settings, today, offer.position);
             if (transaction) {
                 transaction->begin();
             } else {
@@ -276,10 +328,15 @@ QString PortalImport::storedPhoto(const PhotoStore& store, const QString& url, c
         return {};
     try {
         return store.storeFile(path, number, k);
+    } catch (const PictureSizeError& error) {
+        warn(texts().in(kPhotoSizeUnfit).arg(url).arg(error.width()).arg(error.height()));
     } catch (const JpegError& error) {
         warn(texts().in(kNotAJpeg).arg(url, error.message()));
     } catch (const UserError& error) {
         warn(texts().in(kPhotoNotStored).arg(store.listLine(number, k), error.message()));
+    } catch (const std::bad_alloc&) {
+        // One photo too large for the memory left: the others are still stored.
+        warn(texts().in(kPhotoNotStored).arg(store.listLine(number, k), texts().in(kOutOfMemory)));
     }
     return {};
 }
@@ -290,7 +347,7 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
     createDirectories();
     store::Table prehledy(m_session, m_environment.alias(), QStringLiteral("Prehledy.DB"));
     prehledy.open();
-    auto list = PortalListFile::open(listPath(), m_source);
+    const Review list = review();
     const PhotoStore store(m_environment.dataDirectory(), m_clock.today().toString(QStringLiteral("yyyy")));
     progress.busy(true);
     int handled = 0;
@@ -306,10 +363,11 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
         progress.photosHandled(handled);
     };
 
-    for (int i = 0; i < numbers.size() && list; ++i) {
-        progress.offerStarted(i + 1);
-        // Every offer is read whole, so the next one stays aligned.
-        const OfferRecord offer = list->next();
+    const qsizetype total = std::min<qsizetype>(numbers.size(), static_cast<qsizetype>(list.offers.size()));
+    for (qsizetype i = 0; i < total; ++i) {
+        progress.offerStarted(static_cast<int>(i + 1));
+        // The offers the data pass took, in its order.
+        const OfferRecord& offer = list.offers[static_cast<size_t>(i)].record;
         const QString& number = numbers[i];
         progress.numberShown(number);
         progress.photosPlanned(photoCount);
@@ -343,8 +401,35 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
     progress.numberShown(m_numbering.current());
 }
 
+// The offers passed over, with their reasons, before the question; the
+// message box stays of a size the screen shows.
+void PortalImport::reportSkipped(const Review& list) const
+{
+    if (list.skipped.empty())
+        return;
+    QStringList lines{texts().in(kOffersSkipped)};
+    for (size_t i = 0; i < list.skipped.size() && i < kSkippedShown; ++i)
+        lines << list.skipped[i].reason;
+    if (list.skipped.size() > kSkippedShown)
+        lines << texts().in(kMoreSkipped).arg(list.skipped.size() - kSkippedShown);
+    warn(lines.join(QStringLiteral("\r")));
+}
+
+QString PortalImport::finalMessage(const Review& list, bool interrupted) const
+{
+    QString message = interrupted ? texts().interrupted : texts().completed;
+    if (list.skipped.empty())
+        return message;
+    QStringList positions;
+    for (const Review::Skipped& skipped : list.skipped)
+        positions << QString::number(skipped.position);
+    return message + kBreak + texts().in(kSkippedNote).arg(positions.join(QStringLiteral(", ")));
+}
+
 bool PortalImport::run(int offers, int photoCount, PhotoFetching& fetching, ImportProgress& progress)
 {
+    const Review list = review();
+    reportSkipped(list);
     if (!m_dialogs.question(texts().question, texts().questionCaption))
         return false;
     QStringList numbers;
@@ -362,7 +447,7 @@ bool PortalImport::run(int offers, int photoCount, PhotoFetching& fetching, Impo
         warn(error.message());
         return true;
     }
-    warn(progress.interrupted() ? texts().interrupted : texts().completed);
+    warn(finalMessage(list, progress.interrupted()));
     return true;
 }
 

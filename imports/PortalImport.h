@@ -69,7 +69,25 @@ public:
     // GETs the list and saves the body unchanged as the list file. On a
     // failure the previous list stays as it was (HttpError, UserError).
     void downloadList(platform::HttpClient& http, const QString& url, platform::TransferObserver* observer) const;
-    // The list file as it is now; a missing file counts nothing.
+    // The offers of the list file as it is now that the passes take, and
+    // those they pass over: records whose lines are shifted and offers with
+    // a value that cannot be stored. A missing file has none.
+    struct Review {
+        struct Offer {
+            OfferRecord record;
+            int position; // in the list, for messages
+        };
+        std::vector<Offer> offers;
+        int photos = 0; // of those offers
+        struct Skipped {
+            int position;
+            QString reason; // in the source's language
+        };
+        std::vector<Skipped> skipped;
+    };
+    Review review() const;
+    // What the window shows before the import: the offers and photos the
+    // run takes.
     PortalListFile::Counts count() const;
 
     ImportNumbering& numbering() { return m_numbering; }
@@ -78,23 +96,28 @@ public:
     // start. Throws UserError for a series whose counter is no number.
     void loadSettings();
 
-    // The data pass over the first `offers` offers of the list: each gets
+    // The data pass over the first `offers` offers of the review: each gets
     // its number, its four rows and, after it, the next counter. The numbers
     // given are the run's order-number table. The series is written back up
-    // to the last complete offer even when an offer stops the run
-    // (ConversionError or the engine's error, rethrown).
+    // to the last complete offer even when an error stops the run (the
+    // engine's, an unfit number; rethrown).
     QStringList dataPass(int offers, ImportProgress& progress);
     // The photo pass over the offers of the data pass.
     void photoPass(const QStringList& numbers, int photoCount, PhotoFetching& fetching, ImportProgress& progress);
 
-    // The import as the import button carries it out: the confirmation
-    // question, both passes and the final message. False when the user said
-    // No. A stopping error is shown and ends the run.
+    // The import as the import button carries it out: the offers passed
+    // over with their reasons, the confirmation question, both passes and
+    // the final message. False when the user said No. A stopping error is
+    // shown and ends the run.
     bool run(int offers, int photoCount, PhotoFetching& fetching, ImportProgress& progress);
 
 private:
     void warn(const QString& text) const;
     void checkNumber(const QString& number) const;
+    QString offerFault(const OfferRecord& offer, int position, const QDate& today) const;
+    QString misalignment(const ListRecord& record) const;
+    void reportSkipped(const Review& list) const;
+    QString finalMessage(const Review& list, bool interrupted) const;
     void download(const QString& url, const QString& fileName, PhotoFetching& fetching, ImportProgress& progress);
     QString storedPhoto(const PhotoStore& store, const QString& url, const QString& fileName, const QString& number,
                         int k);

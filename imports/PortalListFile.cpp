@@ -66,6 +66,26 @@ bool isSeparator(const QString& line)
     return line.left(kSeparator.size()) == kSeparator;
 }
 
+int photoCount(const OfferRecord& offer, PortalSource source)
+{
+    int photos = 0;
+    for (int line = Line::FirstPhoto; line <= Line::LastPhoto; ++line) {
+        if (namesPhoto(offer.line(line)))
+            ++photos;
+    }
+    if (source == PortalSource::Sauto)
+        photos += static_cast<int>(offer.line(Line::SautoExtraPhotos).count(QLatin1Char(';')));
+    return photos;
+}
+
+PortalListFile::PortalListFile(QStringList lines, PortalSource source)
+    : m_lines(std::move(lines)), m_end(m_lines.size()), m_source(source)
+{
+    // Empty lines and end-of-file marks after the last offer are no record.
+    while (m_end > 0 && !namesPhoto(m_lines[m_end - 1]))
+        --m_end;
+}
+
 std::optional<PortalListFile> PortalListFile::open(const QString& path, PortalSource source)
 {
     auto lines = platform::TextFile::readLines(path);
@@ -81,29 +101,41 @@ QString PortalListFile::take(int width)
     return m_lines[m_pos++].left(width);
 }
 
-OfferRecord PortalListFile::next()
+ListRecord PortalListFile::nextRecord()
 {
+    const qsizetype start = m_pos;
     const int count = linesPerOffer(m_source);
     QStringList lines;
     lines.reserve(count);
     for (int line = 1; line <= count; ++line)
         lines << take(widthOf(line, m_source));
-    return OfferRecord(std::move(lines));
+    ListRecord record;
+    record.position = ++m_position;
+    record.aligned = isSeparator(lines.back());
+    record.offer = OfferRecord(std::move(lines));
+    if (record.aligned)
+        return record;
+    qsizetype separator = start;
+    while (separator < m_lines.size() && !isSeparator(m_lines[separator]))
+        ++separator;
+    if (separator < m_lines.size()) {
+        record.linesToSeparator = static_cast<int>(separator - start + 1);
+        m_pos = separator + 1;
+    } else {
+        m_pos = m_lines.size();
+    }
+    return record;
 }
 
 PortalListFile::Counts PortalListFile::count()
 {
     Counts counts;
     while (!atEnd()) {
-        const OfferRecord offer = next();
-        for (int line = Line::FirstPhoto; line <= Line::LastPhoto; ++line) {
-            if (namesPhoto(offer.line(line)))
-                ++counts.photos;
-        }
-        if (m_source == PortalSource::Sauto)
-            counts.photos += static_cast<int>(offer.line(Line::SautoExtraPhotos).count(QLatin1Char(';')));
-        if (isSeparator(offer.line(linesPerOffer(m_source))))
-            ++counts.offers;
+        const ListRecord record = nextRecord();
+        if (!record.aligned)
+            continue;
+        ++counts.offers;
+        counts.photos += photoCount(record.offer, m_source);
     }
     return counts;
 }

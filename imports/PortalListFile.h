@@ -52,6 +52,22 @@ bool namesPhoto(const QString& line);
 QStringList extraPhotoUrls(const QString& line);
 // A separator line begins with twenty hyphens; only those are compared.
 bool isSeparator(const QString& line);
+// The photos of an offer as the form counts them: photo lines that name a
+// photo and, for SAUTO, one more for every ";" of line 57.
+int photoCount(const OfferRecord& offer, PortalSource source);
+
+// One record of a list as the reader found it.
+struct ListRecord {
+    OfferRecord offer;
+    int position = 0; // the record's place in the list, from 1
+    // Its last line is its separator. When not, a line is missing or one too
+    // many (a note broken over two lines, say) and every field after it would
+    // be shifted: the record is no offer to import.
+    bool aligned = true;
+    // A record that is not aligned: its lines up to the next separator line,
+    // or 0 when no separator follows.
+    int linesToSeparator = 0;
+};
 
 // A portal's offer list file ("Autovia_List.txt", "TipMoto_List.txt",
 // "Import_sAuto.txt"): Windows-1250 text, one field per line, each offer a
@@ -61,24 +77,30 @@ public:
     // nullopt when the file cannot be read.
     static std::optional<PortalListFile> open(const QString& path, PortalSource source);
 
-    bool atEnd() const { return m_pos >= m_lines.size(); }
-    // The next offer's lines, read by position whatever they hold.
-    OfferRecord next();
+    // Nothing but empty lines (or end-of-file marks) is left.
+    bool atEnd() const { return m_pos >= m_end; }
+    // The next record, its lines read by position whatever they hold. After
+    // a record that is not aligned the reader goes on after the next
+    // separator line, so the record after it starts where the list's next
+    // offer does.
+    ListRecord nextRecord();
+    OfferRecord next() { return nextRecord().offer; }
 
     struct Counts {
         int offers = 0;
         int photos = 0;
     };
-    // Walks the whole list as the form counts it before an import: photo
-    // lines that name a photo (SAUTO: and one more for every ";" of line 57),
-    // and offers whose separator line is one.
+    // Walks the whole list as the form counts it before an import: the
+    // aligned records and their photos.
     Counts count();
 
 private:
-    PortalListFile(QStringList lines, PortalSource source) : m_lines(std::move(lines)), m_source(source) {}
+    PortalListFile(QStringList lines, PortalSource source);
     QString take(int width);
     QStringList m_lines;
     qsizetype m_pos = 0;
+    qsizetype m_end = 0; // after the last line that is not empty
+    int m_position = 0;
     PortalSource m_source;
 };
 

@@ -29,7 +29,7 @@ bool given(const QString& line)
 
 [[noreturn]] void stop(const Text& message, int position, const QString& value)
 {
-    throw ConversionError(message.in(Language::Czech).arg(position).arg(value));
+    throw ConversionError(message.in(Language::Czech).arg(position).arg(value), Language::Czech);
 }
 
 // TipCars marks the end of some values with the character 01 hex.
@@ -137,14 +137,8 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
     const QString kind = kindFromLetter(offer.line(TipLine::KindLetter), offer.line(Line::Key));
     const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
     const Price price = adjustPrice(offer, settings, Language::Czech, position);
-    std::optional<qint64> wholePrice;
-    if (given(price.text)) {
-        const auto decimal = Decimal::parse(price.text);
-        if (decimal)
-            wholePrice = decimal->rounded();
-        if (!wholePrice)
-            stop(kPriceNotANumber, position, price.text);
-    }
+    const std::optional<qint64> amount = wholePrice(price.text, Language::Czech, position);
+    requireVehicleValues(offer, doors, Language::Czech, position);
     const QString offerDateText = offer.line(Line::OfferDate);
     std::optional<QDate> offerDate;
     if (given(offerDateText)) {
@@ -256,8 +250,8 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
     if (inService)
         o.set(QStringLiteral("PROVOZ_OD"), *inService);
     o.set(QStringLiteral("TACH_KM"), offer.line(Line::Mileage));
-    if (wholePrice)
-        o.set(QStringLiteral("PRODEJ_CENA"), *wholePrice);
+    if (amount)
+        o.set(QStringLiteral("PRODEJ_CENA"), *amount);
     o.set(QStringLiteral("DAT_PRIJETI"), offerDate ? *offerDate : today);
     o.set(QStringLiteral("BARVA"), colour + QLatin1Char(' ') + metallicWord);
     o.set(QStringLiteral("PALIVO"), fuel);

@@ -44,6 +44,9 @@ inline const Text kFieldMissing{
 inline const Text kFieldType{
     QStringLiteral("Tabulka tisku %1 nemá strukturu sestavy %2: pole %3 je jiného typu."),
     QStringLiteral("Tabuľka tlače %1 nemá štruktúru zostavy %2: pole %3 je iného typu.")};
+inline const Text kPdfNameMissing{
+    QStringLiteral("Za volbou --pdf chybí název souboru PDF."),
+    QStringLiteral("Za voľbou --pdf chýba názov súboru PDF.")};
 inline const Text kPdfNotWritten{
     QStringLiteral("Soubor PDF %1 nelze zapsat."),
     QStringLiteral("Súbor PDF %1 nie je možné zapísať.")};

@@ -6,6 +6,7 @@
 #include "print/program/ScratchRows.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -16,10 +17,13 @@ PrintCommand PrintCommand::parse(const QStringList& arguments, const QString& pd
 {
     PrintCommand command;
     QStringList rest;
+    bool pdfOption = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--pdf")) {
-            if (i + 1 >= arguments.size() || !command.pdfPath.isEmpty())
+            command.toPdf = true;
+            if (i + 1 >= arguments.size() || pdfOption)
                 return command;
+            pdfOption = true;
             command.pdfPath = arguments[++i];
         } else {
             rest << arguments[i];
@@ -28,8 +32,9 @@ PrintCommand PrintCommand::parse(const QStringList& arguments, const QString& pd
     if (rest.size() != 1)
         return command;
     command.parameterText = rest.front();
-    if (command.pdfPath.isEmpty())
+    if (!pdfOption)
         command.pdfPath = pdfFromEnvironment;
+    command.toPdf = command.toPdf || !command.pdfPath.isEmpty();
     command.valid = true;
     return command;
 }
@@ -59,26 +64,42 @@ Report PrintProgram::prepare(const QString& parameterText)
     return makeReport(request.report, rows, settings);
 }
 
+namespace {
+
+// Refused before any work: a file name that is blank or names a directory
+// could only fail after the report was read.
+void requireUsablePdfPath(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        throw PrintError(PrintError::BadParameter, kPdfNameMissing);
+    if (path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir())
+        throw PrintError(PrintError::NoOutput, filled(kPdfNotWritten, {QDir::toNativeSeparators(path)}));
+}
+
+} // namespace
+
 int PrintProgram::run(const QStringList& arguments, const QString& pdfFromEnvironment)
 {
     const PrintCommand command = PrintCommand::parse(arguments, pdfFromEnvironment);
     try {
         if (!command.valid)
             throw PrintError(PrintError::BadParameter, kUsage);
+        if (command.toPdf)
+            requireUsablePdfPath(command.pdfPath);
         // A protected scratch table asks for its password only where someone
         // can answer; a script gets the engine's message.
-        if (command.pdfPath.isEmpty())
+        else
             m_session.setPasswordPrompt([this](const QString& table) { return m_dialogs.tablePassword(table); });
         const Report report = prepare(command.parameterText);
-        if (command.pdfPath.isEmpty())
-            m_preview(report);
-        else
+        if (command.toPdf)
             savePdf(report, command.pdfPath);
+        else
+            m_preview(report);
         return 0;
     } catch (const PrintError& error) {
         const QString& message = error.message(language());
         std::fprintf(stderr, "vigilo-print: %s\n", qPrintable(message));
-        if (command.pdfPath.isEmpty())
+        if (!command.toPdf)
             m_dialogs.warning(message, environment::kWarningCaption.in(language()));
         return error.status();
     }

@@ -18,6 +18,9 @@ namespace vigilo::print {
 struct PrintCommand {
     QString parameterText;
     QString pdfPath;
+    // A PDF was asked for (the option, even without a usable file, or the
+    // variable): nobody may be there to answer a window.
+    bool toPdf = false;
     bool valid = false;
 
     // PARAMETER [--pdf FILE], in any order; pdfFromEnvironment (the variable

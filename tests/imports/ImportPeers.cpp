@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QThread>
 
@@ -192,6 +193,32 @@ QByteArray jpegOf(int width, int height, const QColor& left, const QColor& right
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", quality);
+    return bytes;
+}
+
+QByteArray jpegClaiming(int width, int height, bool progressive, bool fullChroma)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    // The frame header: FF C0 (baseline) or FF C2 (progressive), length,
+    // precision, height, width, components, then id, sampling, table of each.
+    const qsizetype sof = bytes.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+    if (sof < 0)
+        return {};
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xFF);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xFF);
+    if (fullChroma) {
+        for (int c = 0; c < static_cast<unsigned char>(bytes[sof + 9]); ++c)
+            bytes[sof + 11 + 3 * c] = 0x11;
+    }
     return bytes;
 }
 

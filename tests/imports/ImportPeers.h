@@ -67,6 +67,10 @@ int unusedPort();
 QByteArray jpegOf(int width, int height, const QColor& left, const QColor& right, int quality = 90);
 QByteArray jpegOf(int width, int height, const QColor& colour);
 QSize jpegSize(const QByteArray& bytes);
+// A small real JPEG (8 × 8, progressive when asked) whose frame header is
+// patched to claim another size, as a hostile or broken server sends it;
+// with fullChroma every component is sampled at full resolution (4:4:4).
+QByteArray jpegClaiming(int width, int height, bool progressive = false, bool fullChroma = false);
 QSize jpegSizeOf(const QString& path);
 
 // One offer of a portal list as the lines of the file; every line empty

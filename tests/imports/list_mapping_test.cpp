@@ -86,9 +86,12 @@ TEST(PortalList, CountsOffersBySeparatorAndPhotosByTheirLines)
     const Case cases[] = {
         {"two photos", test::listLines({withTwo}), PortalSource::AutoVia, 1, 2},
         {"a lone 1A is no photo, a longer separator counts", test::listLines({withMark}), PortalSource::AutoVia, 1, 1},
-        {"nineteen hyphens are no separator", test::listLines({withTwo, broken}), PortalSource::TipMoto, 1, 3},
+        // A record without its separator is no offer, and its photos are not fetched.
+        {"nineteen hyphens are no separator", test::listLines({withTwo, broken}), PortalSource::TipMoto, 1, 2},
         {"an empty list", {}, PortalSource::AutoVia, 0, 0},
-        {"a record cut short", test::listLines({withTwo}).mid(0, 57), PortalSource::AutoVia, 0, 2},
+        {"a record cut short", test::listLines({withTwo}).mid(0, 57), PortalSource::AutoVia, 0, 0},
+        {"end-of-file marks and empty lines after the last offer", test::listLines({withTwo}) + QStringList{eof, "", eof},
+         PortalSource::AutoVia, 1, 2},
         {"SAUTO: every \";\" of line 57 is a photo", test::listLines({sautoTwoExtra}), PortalSource::Sauto, 1, 3},
         {"SAUTO: names after the last \";\" are not", test::listLines({sautoOneExtra}), PortalSource::Sauto, 1, 1},
     };
@@ -120,6 +123,51 @@ TEST(PortalList, ReadsWholeRecordsCuttingFieldsToTheirWidths)
     EXPECT_EQ(s.line(57), long60 + ";");
     EXPECT_EQ(s.line(58), QString(50, 'x'));
     EXPECT_EQ(extraPhotoUrls("a.jpg;;b.jpg;c"), QStringList({"a.jpg", "b.jpg"}));
+}
+
+// After a record whose last line is no separator the reader goes on after
+// the next separator line: the offer after it is read whole again.
+TEST(PortalList, AfterAMisalignedRecordTheReaderResynchronisesAtTheNextSeparator)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/list.txt";
+    const QStringList good = Offer().set(Line::Brand, "good").lines();
+    QStringList longer = Offer().set(Line::Brand, "longer").lines();
+    longer.insert(Line::Note, "a note's second line");
+    QStringList shorter = Offer().set(Line::Brand, "shorter").lines();
+    shorter.removeAt(Line::Seats - 1);
+    const QStringList truncated = good.mid(0, 40);
+    struct Expected {
+        bool aligned;
+        int linesToSeparator;
+        QString brand; // before the line missing or added
+    };
+    struct Case {
+        const char* what;
+        QStringList lines;
+        std::vector<Expected> records;
+    };
+    const Case cases[] = {
+        {"59 lines, then 57, then a good one", longer + shorter + good,
+         {{false, 59, "longer"}, {false, 57, "shorter"}, {true, 0, "good"}}},
+        {"57 lines first", shorter + good + good, {{false, 57, "shorter"}, {true, 0, "good"}, {true, 0, "good"}}},
+        {"59 lines last", good + good + longer, {{true, 0, "good"}, {true, 0, "good"}, {false, 59, "longer"}}},
+        {"a last offer cut short", good + truncated, {{true, 0, "good"}, {false, 0, "good"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::TextFile::writeLines(path, c.lines);
+        auto list = PortalListFile::open(path, PortalSource::AutoVia);
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            ASSERT_FALSE(list->atEnd()) << i;
+            const ListRecord record = list->nextRecord();
+            EXPECT_EQ(record.position, static_cast<int>(i) + 1);
+            EXPECT_EQ(record.aligned, c.records[i].aligned) << i;
+            EXPECT_EQ(record.linesToSeparator, c.records[i].linesToSeparator) << i;
+            EXPECT_EQ(record.offer.line(Line::Brand), c.records[i].brand) << i;
+        }
+        EXPECT_TRUE(list->atEnd());
+    }
 }
 
 TEST(OfferAttributesTest, EachBoundedStepCutsTheTextToItsLength)
@@ -209,6 +257,77 @@ TEST(OfferMappingTest, ValuesThatCannotBeConvertedStopTheOffer)
         ADD_FAILURE();
     } catch (const ConversionError& error) {
         EXPECT_TRUE(error.message().startsWith("Vozidlo 1 zoznamu")) << error.message().toStdString();
+    }
+}
+
+// Values no vehicle can have, or that its fields cannot keep, are refused
+// naming the offer; the bounds themselves pass.
+TEST(OfferMappingTest, ValuesOutsideWhatAVehicleCanHaveAreRefused)
+{
+    struct Case {
+        int line;
+        const char* value;
+        const char* withoutVat;
+        const char* message; // empty: accepted
+    };
+    const Case cases[] = {
+        {Line::Price, "-5", "", "má cenu \"-5\", což není číslo od 0 do 999999999."},
+        {Line::Price, "1210000000000000000", "", "má cenu \"1210000000000000000\""},
+        {Line::Price, "999999999", "", ""},
+        {Line::Price, "1000000000", "", "má cenu \"1000000000\""},
+        {Line::Price, "900000000", "A", "má cenu \"1089000000\""}, // with the VAT added
+        {Line::Price, "0", "", ""},
+        {Line::Mileage, "-1", "", "má stav tachometru \"-1\", což není číslo od 0 do 9999999."},
+        {Line::Mileage, "9999999", "", ""},
+        {Line::Mileage, "10000000", "", "stav tachometru \"10000000\""},
+        {Line::Mileage, "000000001", "", "stav tachometru \"000000001\""}, // TACH_KM would keep 00000000
+        {Line::Mileage, "ojeté", "", "stav tachometru \"ojeté\""},
+        {Line::Mileage, "12,5", "", "stav tachometru \"12,5\""},
+        {Line::Year, "2009.5/200", "", "má rok výroby \"2009.5/200\", což není číslo od 1885 do 2018."},
+        {Line::Year, "1885", "", ""},
+        {Line::Year, "1884", "", "rok výroby \"1884\""},
+        {Line::Year, "2018", "", ""},
+        {Line::Year, "2019", "", "rok výroby \"2019\""},
+        {Line::Month, "12", "", ""},
+        {Line::Month, "0", "", ""},
+        {Line::Month, "13", "", "má měsíc výroby \"13\", což není číslo od 0 do 12."},
+        {Line::Power, "77,5", "", ""},
+        {Line::Power, "9999", "", ""},
+        {Line::Power, "-77", "", "má výkon \"-77\", což není číslo od 0 do 9999."},
+        {Line::Power, "10000", "", "výkon \"10000\""},
+        {Line::Engine, "99999", "", ""},
+        {Line::Engine, "100000", "", "má objem motoru \"100000\", což není číslo od 0 do 99999."},
+        {Line::Doors, "9", "", ""},
+        {Line::Doors, "-1", "", "má počet dveří \"-1\", což není číslo od 0 do 9."},
+        {Line::Doors, "10", "", "počet dveří \"10\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + " " + c.value);
+        Offer offer = test::sampleOffer(PortalSource::TipMoto, 1);
+        offer.set(Line::Doors, "5").set(c.line, QString::fromUtf8(c.value)).set(Line::WithoutVat, c.withoutVat);
+        try {
+            mapped(offer, PortalSource::TipMoto);
+            EXPECT_STREQ(c.message, "");
+        } catch (const ConversionError& error) {
+            EXPECT_TRUE(error.reason().startsWith("Vozidlo 1 seznamu má ")) << error.reason().toStdString();
+            EXPECT_NE(QString::fromUtf8(c.message), "") << error.reason().toStdString();
+            EXPECT_TRUE(error.reason().contains(QString::fromUtf8(c.message))) << error.reason().toStdString();
+        }
+    }
+
+    // The truck's doors are those taken; AutoVia speaks Slovak.
+    Offer truck = test::sampleOffer(PortalSource::TipMoto, 1);
+    truck.set(Line::Kind, "nákladní").set(Line::TruckDoors, "12");
+    EXPECT_THROW(mapped(truck, PortalSource::TipMoto), ConversionError);
+    Offer slovak = test::sampleOffer(PortalSource::AutoVia, 1);
+    slovak.set(Line::Mileage, "-1");
+    try {
+        mapped(slovak);
+        ADD_FAILURE();
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.reason(), "Vozidlo 1 zoznamu má stav tachometra \"-1\", čo nie je číslo od 0 do 9999999.");
+        EXPECT_EQ(error.message(), error.reason()
+                                       + " Import bol pri tomto vozidle zastavený; vozidlá pred ním zostali zapísané.");
     }
 }
 

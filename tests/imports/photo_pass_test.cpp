@@ -171,6 +171,34 @@ TEST_F(PhotoPassTest, AnOfferWithoutItsOverviewRowIsSkippedAndTheNextStaysAligne
     EXPECT_FALSE(dataFile("FOTO/FOTO2017/1_17_1_MAX.JPG"));
 }
 
+// A photo whose header claims a size no photograph has is reported, and the
+// pass goes on with the next photo and the next offer.
+TEST_F(PhotoPassTest, APhotoWithAHostileHeaderIsReportedAndThePassGoesOn)
+{
+    peer.put("f/tall.jpg", test::jpegClaiming(1, 65500));
+    peer.put("f/wide.jpg", test::jpegClaiming(65500, 1, true));
+    peer.put("f/a2.jpg", photo(2));
+    peer.put("f/b1.jpg", photo(3));
+    PortalImport import = portalImport(PortalSource::AutoVia);
+    writeList(import, {offerWithPhotos(PortalSource::AutoVia, 1, {{1, "/f/tall.jpg"}, {2, "/f/a2.jpg"}}),
+                       offerWithPhotos(PortalSource::AutoVia, 2, {{1, "/f/wide.jpg"}, {2, "/f/b1.jpg"}})});
+    inst.dialogs.answers = {true};
+    ASSERT_TRUE(import.run(2, 4, fetching, progress));
+
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "FOTKY"), "FOTO\\FOTO2017\\1_17_2.JPG");
+    EXPECT_EQ(field("Prehledy.DB", "2/17", "FOTKY"), "FOTO\\FOTO2017\\2_17_2.JPG");
+    EXPECT_EQ(test::jpegSizeOf(data("FOTO/FOTO2017/2_17_2.JPG")), QSize(270, 202));
+    EXPECT_FALSE(dataFile("FOTO/FOTO2017/1_17_1.JPG"));
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
+              QStringList({"Fotografia " + peer.url("/f/tall.jpg")
+                               + " má podľa svojej hlavičky 1 × 65500 bodov, takú veľkosť fotografia nemá. Fotografia "
+                                 "nebola uložená.",
+                           "Fotografia " + peer.url("/f/wide.jpg")
+                               + " má podľa svojej hlavičky 65500 × 1 bodov, takú veľkosť fotografia nemá. Fotografia "
+                                 "nebola uložená.",
+                           textsOf(PortalSource::AutoVia).completed}));
+}
+
 TEST_F(PhotoPassTest, SautoPhotosComeFromTheImageServerAndItsFurtherPhotosAreNumberedOn)
 {
     std::map<int, QString> nine;

@@ -157,6 +157,48 @@ TEST(PhotoReductionTest, WhatIsNoJpegIsRefusedAndTheTargetKept)
     EXPECT_EQ(imageOf(reduceJpeg(whole.left(whole.size() * 2 / 3))).size(), QSize(270, 202));
 }
 
+// A few hundred bytes whose header claims a size no photograph has would
+// otherwise be decoded or reduced into gigabytes: refused from the header,
+// before anything of that size is allocated.
+TEST(PhotoReductionTest, AHeaderClaimingASizeNoPhotographHasIsRefused)
+{
+    struct Case {
+        const char* what;
+        QByteArray jpeg;
+        bool refused;
+        QSize reduced; // when not refused
+    };
+    const Case cases[] = {
+        {"1 × 65 500: the reduced picture 270 × 17 685 000", test::jpegClaiming(1, 65500), true, {}},
+        {"65 500 × 1", test::jpegClaiming(65500, 1), true, {}},
+        {"65 500 × 65 500", test::jpegClaiming(65500, 65500), true, {}},
+        {"progressive 1 × 65 500", test::jpegClaiming(1, 65500, true), true, {}},
+        {"11 000 × 11 000: more pixels than a camera takes", test::jpegClaiming(11000, 11000), true, {}},
+        // Within the pixels, but 4:4:4 progressive keeps 6 bytes a pixel in the decoder.
+        {"progressive 4:4:4 10 000 × 10 000", test::jpegClaiming(10000, 10000, true, true), true, {}},
+        {"one side eleven times the other", test::jpegClaiming(100, 1100), true, {}},
+        // The data ends early: the rest is grey, as a viewer shows it.
+        {"one side ten times the other", test::jpegClaiming(100, 1000), false, {270, 2700}},
+        {"a large photograph", test::jpegClaiming(12000, 9000), false, {270, 202}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.jpeg.isEmpty());
+        EXPECT_LT(c.jpeg.size(), 1000);
+        if (c.refused) {
+            EXPECT_THROW(reduceJpeg(c.jpeg), JpegError);
+        } else {
+            EXPECT_EQ(imageOf(reduceJpeg(c.jpeg)).size(), c.reduced);
+        }
+    }
+    try {
+        reduceJpeg(test::jpegClaiming(1, 65500));
+        ADD_FAILURE();
+    } catch (const PictureSizeError& error) {
+        EXPECT_EQ(QSize(error.width(), error.height()), QSize(1, 65500));
+    }
+}
+
 TEST(PhotoStoreTest, StoresTheCopiesAndTheReducedPictureUnderTheOrdersName)
 {
     QTemporaryDir dir;

@@ -162,25 +162,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Doplnit_Rok", "0"}, {"Predcisli", "A"}, {"Kod", "3"}, {"Poradi", "7"}},
                    {"A/0007", "A/0008"}, "A/0009", "9"}));
 
-TEST_F(PipelineTest, AValueThatCannotBeConvertedStopsAtItsOfferWithNothingOfItWritten)
+TEST_F(PipelineTest, AValueThatCannotBeConvertedLeavesItsOfferOutWithNothingOfItWritten)
 {
     PortalImport import = portalImport(PortalSource::AutoVia);
     Offer bad = test::sampleOffer(PortalSource::AutoVia, 2);
     bad.set(Line::OfferDate, "31.2.2017");
     writeList(import, {test::sampleOffer(PortalSource::AutoVia, 1), bad, test::sampleOffer(PortalSource::AutoVia, 3)});
+    EXPECT_EQ(import.count().offers, 2);
     test::RecordedProgress progress;
-    EXPECT_THROW(import.dataPass(3, progress), ConversionError);
-    for (const QString& table : tables()) {
-        EXPECT_EQ(rows(table), 1) << table.toStdString();
-        EXPECT_EQ(field(table, "1/17", "CIS_ZAK"), "1/17");
-    }
-    // Written back up to the last complete offer: the next run does not give 1/17 again.
-    EXPECT_EQ(series("Cislo"), "2/17");
-    EXPECT_EQ(series("Poradi"), "2");
+    EXPECT_EQ(import.dataPass(3, progress), QStringList({"1/17", "2/17"}));
+    for (const QString& table : tables())
+        EXPECT_EQ(rows(table), 2) << table.toStdString();
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "REZ_PREHL3"), "SKL-1");
+    EXPECT_EQ(field("Prehledy.DB", "2/17", "REZ_PREHL3"), "SKL-3");
+    EXPECT_EQ(series("Cislo"), "3/17");
+    EXPECT_EQ(series("Poradi"), "3");
 
     PortalImport again = portalImport(PortalSource::AutoVia);
     writeList(again, {test::sampleOffer(PortalSource::AutoVia, 2)});
-    EXPECT_EQ(run(again, 1), QStringList{"2/17"});
+    EXPECT_EQ(run(again, 1), QStringList{"3/17"});
     EXPECT_EQ(field("Prehledy.DB", "1/17", "TACH_KM"), "120001");
 }
 
@@ -328,4 +328,150 @@ TEST(PhotoNames, NamesFromUrlsStayInTheDownloadDirectory)
               "HTTP://img.sauto.cz/1.jpg?fl=res,1024,,3|wrm,/watermark/sauto.png,10,10");
     EXPECT_EQ(tipMotoPhotoUrl("https://img.sauto.cz/1.jpg"),
               "http://img.sauto.cz/1.jpg?fl=res,1024,,3|wrm,/watermark/sauto.png,10,10");
+}
+
+// A list with an offer of one line too many (a note broken over two lines)
+// or one too few: read by position, every offer after it would be shifted
+// (the price from the STK date, the mileage from the condition). That offer
+// is passed over and named; every other one is imported with its own values,
+// and the count shown before the import says so.
+struct MisalignedCase {
+    PortalSource source;
+    int bad;   // its place among three offers
+    int lines; // one more or one fewer than an offer has
+};
+
+class MisalignedListTest : public test::ImportFixture, public ::testing::WithParamInterface<MisalignedCase> {};
+
+TEST_P(MisalignedListTest, TheShiftedOfferIsLeftOutAndTheOthersKeepTheirValues)
+{
+    const MisalignedCase& c = GetParam();
+    PortalImport import = portalImport(c.source);
+    QList<Offer> offers;
+    QStringList lines;
+    for (int index = 1; index <= 3; ++index) {
+        Offer offer = test::sampleOffer(c.source, index);
+        offer.set(Line::FirstPhoto, QStringLiteral("http://f/%1.jpg").arg(index));
+        QStringList offerLines = offer.lines();
+        if (index == c.bad && c.lines > 0)
+            offerLines.insert(Line::Note, "pokračování poznámky");
+        else if (index == c.bad)
+            offerLines.removeAt(Line::MileageUnit - 1);
+        lines << offerLines;
+    }
+    platform::TextFile::writeLines(import.listPath(), lines);
+
+    const auto counts = import.count();
+    EXPECT_EQ(counts.offers, 2);
+    EXPECT_EQ(counts.photos, 2);
+    const PortalImport::Review review = import.review();
+    ASSERT_EQ(review.skipped.size(), 1u);
+    EXPECT_EQ(review.skipped[0].position, c.bad);
+    const int expected = linesPerOffer(c.source);
+    const QString reason = c.source == PortalSource::AutoVia
+        ? QString("Vozidlo %1 zoznamu (Škoda Octavia 1.9 TDI Elegance) má %2 riadkov namiesto %3, jeho údaje by boli "
+                  "posunuté.")
+        : QString("Vozidlo %1 seznamu (Honda CBF 600 S) má %2 řádků místo %3, jeho údaje by byly posunuté.");
+    EXPECT_EQ(review.skipped[0].reason, reason.arg(c.bad).arg(expected + c.lines).arg(expected));
+
+    test::RecordedProgress progress;
+    EXPECT_EQ(import.dataPass(counts.offers, progress), QStringList({"1/17", "2/17"}));
+    EXPECT_EQ(rows("Prehledy.DB"), 2);
+    int number = 1;
+    for (int index = 1; index <= 3; ++index) {
+        if (index == c.bad)
+            continue;
+        const QString order = QStringLiteral("%1/17").arg(number++);
+        SCOPED_TRACE(order.toStdString());
+        EXPECT_EQ(field("Prehledy.DB", order, "REZ_PREHL3"), QStringLiteral("SKL-%1").arg(index));
+        EXPECT_EQ(field("Prehledy.DB", order, "PRODEJ_CENA"), QString::number(100000 + 1000 * index));
+        EXPECT_EQ(field("Prehledy.DB", order, "TACH_KM"), QString::number(120000 + index));
+        EXPECT_EQ(field("Prehledy.DB", order, "ROKVYR"), "4.2009");
+        EXPECT_EQ(field("Prehledy.DB", order, "STK_DO"), "03/2018");
+    }
+    EXPECT_EQ(series("Poradi"), "3");
+}
+
+std::vector<MisalignedCase> misalignedCases()
+{
+    std::vector<MisalignedCase> cases;
+    for (PortalSource source : {PortalSource::AutoVia, PortalSource::TipMoto, PortalSource::Sauto})
+        for (int bad = 1; bad <= 3; ++bad)
+            for (int lines : {1, -1})
+                cases.push_back({source, bad, lines});
+    return cases;
+}
+
+std::string misalignedName(const ::testing::TestParamInfo<MisalignedCase>& info)
+{
+    static const char* const sources[] = {"AutoVia", "TipMoto", "Sauto"};
+    return std::string(sources[static_cast<int>(info.param.source)]) + "_offer" + std::to_string(info.param.bad)
+        + (info.param.lines > 0 ? "_longer" : "_shorter");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, MisalignedListTest, ::testing::ValuesIn(misalignedCases()), misalignedName);
+
+// What the user is told: before the question the offers left out with their
+// reasons, after the run which ones they were. In the window's language.
+TEST_F(PipelineTest, OffersLeftOutAreNamedBeforeTheQuestionAndInTheFinalMessage)
+{
+    struct Case {
+        PortalSource source;
+        QString header;
+        QString reasons;
+        QString note;
+    };
+    const Case cases[] = {
+        {PortalSource::AutoVia, "Tieto vozidlá zoznamu nebudú prenesené, ostatné áno:",
+         "Vozidlo 2 zoznamu má cenu \"-5\", čo nie je číslo od 0 do 999999999.\r"
+         "Vozidlo 3 zoznamu (Škoda Octavia 1.9 TDI Elegance) má 59 riadkov namiesto 58, jeho údaje by boli posunuté.\r"
+         "Vozidlo 5 zoznamu má stav tachometra \"-1\", čo nie je číslo od 0 do 9999999.\r"
+         "Vozidlo 6 zoznamu má cenu \"1210000000000000000\", čo nie je číslo od 0 do 999999999.",
+         "Neprenesené vozidlá zoznamu: 2, 3, 5, 6."},
+        {PortalSource::TipMoto, "Tato vozidla seznamu nebudou přenesena, ostatní ano:",
+         "Vozidlo 2 seznamu má cenu \"-5\", což není číslo od 0 do 999999999.\r"
+         "Vozidlo 3 seznamu (Honda CBF 600 S) má 59 řádků místo 58, jeho údaje by byly posunuté.\r"
+         "Vozidlo 5 seznamu má stav tachometru \"-1\", což není číslo od 0 do 9999999.\r"
+         "Vozidlo 6 seznamu má cenu \"1210000000000000000\", což není číslo od 0 do 999999999.",
+         "Nepřenesená vozidla seznamu: 2, 3, 5, 6."},
+    };
+    int imported = 0; // the second list goes on with the series
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header.toStdString());
+        inst.dialogs.clear();
+        PortalImport import = portalImport(c.source);
+        QStringList lines;
+        for (int index = 1; index <= 6; ++index) {
+            Offer offer = test::sampleOffer(c.source, index);
+            if (index == 2)
+                offer.set(Line::Price, "-5");
+            if (index == 5)
+                offer.set(Line::Mileage, "-1");
+            if (index == 6)
+                offer.set(Line::Price, "1210000000000000000");
+            QStringList offerLines = offer.lines();
+            if (index == 3)
+                offerLines.insert(Line::Note, "pokračování poznámky");
+            lines << offerLines;
+        }
+        platform::TextFile::writeLines(import.listPath(), lines);
+        const auto counts = import.count();
+        ASSERT_EQ(counts.offers, 2);
+
+        inst.dialogs.answers = {true};
+        bool connected = false;
+        platform::CurlHttpClient http{portalClientSettings()};
+        PhotoFetching fetching{http, [&connected] { return connected; }, false};
+        test::RecordedProgress progress;
+        ASSERT_TRUE(import.run(counts.offers, counts.photos, fetching, progress));
+        ASSERT_EQ(inst.dialogs.shown.size(), 3u);
+        EXPECT_EQ(inst.dialogs.shown[0].kind, Kind::Warning);
+        EXPECT_EQ(inst.dialogs.shown[0].text, c.header + "\r" + c.reasons);
+        EXPECT_EQ(inst.dialogs.shown[1].kind, Kind::Question);
+        EXPECT_EQ(inst.dialogs.shown[2].text, textsOf(c.source).completed + kBreak + c.note);
+        EXPECT_EQ(rows("Prijeti.DB"), imported + 2);
+        EXPECT_EQ(field("Prehledy.DB", QString("%1/17").arg(imported + 1), "REZ_PREHL3"), "SKL-1");
+        EXPECT_EQ(field("Prehledy.DB", QString("%1/17").arg(imported + 2), "REZ_PREHL3"), "SKL-4");
+        imported += 2;
+    }
 }

@@ -242,6 +242,47 @@ TEST_F(PrintProgramTest, WithoutAPdfTheReportGoesToThePreviewAndProblemsToAMessa
     }
 }
 
+// A script asked for a PDF: whatever is wrong with the file named, it gets a
+// status and the standard error, never a window that waits for somebody.
+TEST_F(PrintProgramTest, APdfPathThatCannotBeUsedIsRefusedWithoutAWindow)
+{
+    fillDemo();
+    writeDiscountList();
+    QDir(out.path()).mkdir("a directory");
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QString variable;
+        int status;
+    };
+    const Case cases[] = {
+        {"an empty option", {test::kDiscountParameter, "--pdf", ""}, "", PrintError::BadParameter},
+        {"blanks", {"--pdf", "   ", test::kDiscountParameter}, "", PrintError::BadParameter},
+        {"an empty option beside the variable", {test::kDiscountParameter, "--pdf", ""}, out.filePath("v.pdf"),
+         PrintError::BadParameter},
+        {"a directory", {test::kDiscountParameter, "--pdf", out.filePath("a directory")}, "", PrintError::NoOutput},
+        {"a name ending in a separator", {test::kDiscountParameter, "--pdf", out.filePath("x.pdf/")}, "",
+         PrintError::NoOutput},
+        {"an option without its file", {test::kDiscountParameter, "--pdf"}, "", PrintError::BadParameter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inst.dialogs.clear();
+        bool previewed = false;
+        const int status = printProgram([&previewed](const print::Report&) { previewed = true; }).run(c.arguments,
+                                                                                                      c.variable);
+        EXPECT_EQ(status, c.status);
+        EXPECT_FALSE(previewed);
+        EXPECT_TRUE(inst.dialogs.shown.empty());
+        EXPECT_FALSE(QFile::exists(out.filePath("v.pdf")));
+    }
+
+    // The program itself: the message on the standard error, no preview to hang in.
+    const ProgramRun run = runPrintProgram(installPrintProgram(), {test::kDiscountParameter, "--pdf", ""});
+    EXPECT_EQ(run.status, PrintError::BadParameter) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Za volbou --pdf chybí název souboru PDF.")) << run.err.toStdString();
+}
+
 TEST_F(PrintProgramTest, ThePreviewShowsThePagesOnA4InTheReportsOrientation)
 {
     fillDemo();

@@ -270,6 +270,41 @@ TEST_F(TipCarsImportTest, ANumberAlreadyInTheTablesStopsTheRunWithTheOffersBefor
     EXPECT_EQ(series("Poradi"), "2");
 }
 
+// The portal lists' rule for what a vehicle can have holds here too; the
+// TipCars run stops at the offer, as for a value that is no number.
+TEST_F(TipCarsImportTest, AValueNoVehicleCanHaveStopsTheRunAtItsOffer)
+{
+    QVariantMap negative = test::TipCarsSetup::octavia("2");
+    negative["CENA"] = -85000;
+    QVariantMap worn = test::TipCarsSetup::octavia("3");
+    worn["NAJETO"] = -1;
+    for (const QVariantMap& bad : {negative, worn}) {
+        SCOPED_TRACE(bad.value("CENA").toString().toStdString());
+        tipCars.writeOffers({test::TipCarsSetup::octavia("1"), bad});
+        auto import = started();
+        inst.dialogs.clear();
+        inst.dialogs.answers = {true};
+        const qint64 before = numbers().size();
+        import->run(false, progress);
+        const QStringList warnings = inst.dialogs.texts(Kind::Warning);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].startsWith("Vozidlo 2 seznamu má ")) << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[0].endsWith("Import byl u tohoto vozidla zastaven; vozidla před ním zůstala zapsána."));
+        EXPECT_EQ(numbers().size(), before + 1);
+    }
+
+    // Line 7 holds TipCars' year and month of manufacture ("200905") when
+    // the registration is not given: no year of the portal lists.
+    QVariantMap made = test::TipCarsSetup::octavia("4");
+    made["ROK"] = "";
+    tipCars.writeOffers({made});
+    auto import = started();
+    inst.dialogs.clear();
+    inst.dialogs.answers = {true};
+    import->run(false, progress);
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning), QStringList{tpc::kTipCarsDone});
+}
+
 TEST_F(TipCarsImportTest, PhotoNamesFromTheTablesNeverLeaveTheTipCarsDirectory)
 {
     QVariantMap offer = test::TipCarsSetup::octavia("/../../x");
