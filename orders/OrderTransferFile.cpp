@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -235,12 +236,29 @@ OrderTransferFile OrderTransferFile::fromLines(const QStringList& lines, Transfe
     return file;
 }
 
+std::optional<platform::TextFile::Lines> OrderTransferFile::readLines(const QString& path, TransferLayout layout,
+                                                                       Language language)
+{
+    try {
+        return platform::TextFile::readLines(path, kMaxTransferFileBytes, lineCount(layout));
+    } catch (const platform::TextFile::TooLarge&) {
+        throw UserError(texts::kTransferFileTooLarge.in(language)
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(kMaxTransferFileBytes / (1024 * 1024)));
+    }
+}
+
 OrderTransferFile OrderTransferFile::load(const QString& path, TransferLayout layout, Language language)
 {
-    const auto lines = platform::TextFile::readLines(path);
+    const auto lines = readLines(path, layout, language);
     if (!lines)
         throw UserError(texts::kTransferFileNotOpened.in(language).arg(QDir::toNativeSeparators(path)));
-    return fromLines(*lines, layout, QDir::toNativeSeparators(path), language);
+    // A file ended by blank lines is read as far as the layout goes.
+    const int expected = lineCount(layout);
+    const qsizetype used = lines->count > expected ? std::max<qsizetype>(expected, lines->filled) : lines->count;
+    if (used != expected)
+        throw UserError(texts::kTransferFileLineCount.in(language).arg(QDir::toNativeSeparators(path)).arg(used).arg(expected));
+    return fromLines(lines->head, layout, QDir::toNativeSeparators(path), language);
 }
 
 void OrderTransferFile::save(const QString& path, Language language) const

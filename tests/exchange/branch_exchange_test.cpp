@@ -14,6 +14,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,11 +89,72 @@ struct RecordedProgress : transfer::ExchangeProgress {
     void start(int max) override { maximum = max; value = 0; }
     void setMaximum(int max) override { maximum = max; }
     void setValue(int v) override { value = v; }
-    void moving(qint64 done, qint64) override
+    bool moving(qint64 done, qint64) override
     {
         if (onMoving)
             onMoving(done);
+        return !stop || !stop();
     }
+    std::function<bool()> stop;
+};
+
+// A file the hostile peer serves, and how it misbehaves with it.
+struct HostileFile {
+    QString name;
+    QByteArray content;
+    // The size the listing and SIZE tell: -1 the true one, -2 none at all.
+    qint64 listedSize = -1;
+    QString retrieve = "normal"; // normal, trickle, stall, endless, silent
+};
+
+// tests/exchange/hostile_ftp.py serving the own inbox of branch ZLIN.
+class HostilePeer {
+public:
+    HostilePeer(const std::vector<HostileFile>& files, const QString& listing = "normal")
+    {
+        QJsonArray list;
+        for (const HostileFile& f : files) {
+            QJsonObject o;
+            o["name"] = f.name;
+            const QString content = m_dir.filePath(QString("content%1").arg(list.size()));
+            test::writeBytes(content, f.content);
+            o["content_file"] = content;
+            if (f.listedSize >= 0)
+                o["listed_size"] = f.listedSize;
+            else if (f.listedSize == -2)
+                o["listed_size"] = QJsonValue::Null;
+            o["retrieve"] = f.retrieve;
+            list.append(o);
+        }
+        QJsonObject spec{{"directory", "WWW/ZLIN/Data/Imp"}, {"listing", listing}, {"files", list}};
+        test::writeBytes(m_dir.filePath("spec.json"), QJsonDocument(spec).toJson());
+        m_process.start("python3", {EXCHANGE_TEST_DIR "/hostile_ftp.py", log(), "--spec", m_dir.filePath("spec.json")});
+        if (m_process.waitForReadyRead(15000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~HostilePeer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    int port() const { return m_port; }
+    QString log() const { return m_dir.filePath("commands.log"); }
+    QString commands() const { return QString::fromUtf8(test::fileBytes(log())); }
+
+    // Connection information for this peer: plain FTP, any password.
+    std::unique_ptr<transfer::ConnectionInfoSource> info() const
+    {
+        transfer::ExchangeConfig config;
+        config.port = m_port;
+        auto source = std::make_unique<transfer::ConnectionInfoSource>(config);
+        source->apply(transfer::makeInformationFile({"127.0.0.1", "pobocka", "heslo", false}, config));
+        return source;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
 };
 
 class BranchExchangeTest : public ::testing::Test {
@@ -200,7 +264,8 @@ TEST_F(BranchExchangeTest, ReceivesTheInboxAndLeavesHostileNamesOnTheServer)
     ftp.makeDirectory("WWW/ZLIN/Data/Imp/adresar");
     ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
     ftp.putFile("WWW/ZLIN/Data/Imp/7_24_1_PREV.jpg", "foto");
-    ftp.putFile("WWW/ZLIN/Data/Imp/uz_mam.txt", "ze serveru");
+    // left by a download whose deletion failed: the same file is not kept twice
+    ftp.putFile("WWW/ZLIN/Data/Imp/uz_mam.txt", "mistni\r\n");
     const QStringList hostile = {"..\\x.xxx", "C:x.xxx", "a\x01" "b.xxx", "V9_24.xxx.1a2b.part"};
     for (const QString& name : hostile)
         ftp.putFile("WWW/ZLIN/Data/Imp/" + name, "cizi");
@@ -213,14 +278,20 @@ TEST_F(BranchExchangeTest, ReceivesTheInboxAndLeavesHostileNamesOnTheServer)
     const QString inbox = receiver.pd("IMPORT/ZLIN");
     EXPECT_EQ(QDir(inbox).entryList(QDir::Files, QDir::Name), QStringList({"7_24_1_PREV.JPG", "UZ_MAM.TXT", "V7_24.XXX"}));
     EXPECT_EQ(test::fileBytes(inbox + "/V7_24.XXX"), "objednavka");
-    EXPECT_EQ(test::fileBytes(inbox + "/UZ_MAM.TXT"), "mistni\r\n"); // not fetched again
+    EXPECT_EQ(test::fileBytes(inbox + "/UZ_MAM.TXT"), "mistni\r\n");
     QStringList left = hostile;
     left.sort();
     EXPECT_EQ(ftp.files("WWW/ZLIN/Data/Imp"), left); // the rest went, these stay
     EXPECT_EQ(QDir(receiver.pd("IMPORT")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"ZLIN"});
     EXPECT_FALSE(QFile::exists(receiver.pd("x.xxx")));
-    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kReceived});
-    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Informace ...");
+    // each name that stayed is reported, the piece of a store in progress is not
+    ASSERT_EQ(receiver.inst.dialogs.shown.size(), 1u);
+    const QString message = receiver.inst.dialogs.shown[0].text;
+    EXPECT_TRUE(message.startsWith(kNotAllReceived)) << message.toStdString();
+    for (const char* named : {"..\\x.xxx", "C:x.xxx", "a?b.xxx"})
+        EXPECT_TRUE(message.contains(named)) << named << " in " << message.toStdString();
+    EXPECT_FALSE(message.contains("part")) << message.toStdString();
+    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Varování ...");
     EXPECT_TRUE(receiver.inst.dialogs.shown[0].rightAligned);
     EXPECT_EQ(form->FileListBox1->count(), 1);
     EXPECT_EQ(form->FileListBox1->item(0)->text(), "V7_24.XXX");
@@ -331,7 +402,9 @@ TEST_F(BranchExchangeTest, ABrokenRetrieveLeavesTheServerFileAndNoPieceInTheInbo
             ftp.killSessions();
     };
     EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete);
-    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kNotAllReceived});
+    ASSERT_EQ(receiver.inst.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(receiver.inst.dialogs.shown[0].text.startsWith(kNotAllReceived)) << receiver.inst.dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(receiver.inst.dialogs.shown[0].text.contains("V7_24.xxx"));
     EXPECT_TRUE(receiver.inst.dialogs.shown[0].rightAligned);
     EXPECT_EQ(ftp.files("WWW/ZLIN/Data/Imp"), QStringList{"V7_24.xxx"});
     EXPECT_TRUE(QDir(receiver.pd("IMPORT/ZLIN")).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -358,6 +431,129 @@ TEST_F(BranchExchangeTest, TheWindowRepaintsWhileAFileMoves)
     EXPECT_GE(ticks, 5); // about two seconds of transfer: the event loop ran all along
     EXPECT_TRUE(barShown);
     EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kReceived});
+}
+
+// A corrected order sent again while the first still waits in the inbox:
+// the server copy goes only once it lies whole in the inbox, under its name
+// or beside the older one, as the user chooses.
+TEST_F(BranchExchangeTest, AnOrderSentAgainIsFetchedBeforeTheServerCopyGoes)
+{
+    test::ProFtpd ftp;
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+    Branch receiver(http, ftp, "ZLIN");
+    publish(receiver.config());
+    const QByteArray older = "31/26 first sent";
+    struct Case {
+        const char* what;
+        QByteArray onServer;
+        std::deque<bool> answers;
+        int questions;
+        QByteArray inboxAfter;
+        QByteArray besideAfter; // 31_26_2.XXX, empty when there is none
+    };
+    const Case cases[] = {
+        {"the same file, its deletion failed before", older, {}, 0, older, ""},
+        {"a corrected order, replacing the older", "31/26 corrected, longer", {true}, 1, "31/26 corrected, longer", ""},
+        {"a corrected order, kept beside the older", "31/26 corrected, longer", {false}, 1, older, "31/26 corrected, longer"},
+        {"the same size, another content", "31/26 FIRST SENT", {true}, 1, "31/26 FIRST SENT", ""},
+    };
+    const QString inbox = receiver.pd("IMPORT/ZLIN");
+    for (const Case& c : cases) {
+        QDir(inbox).removeRecursively();
+        test::writeBytes(inbox + "/31_26.XXX", older);
+        test::writeBytes(inbox + "/7_26.XXX", "another order");
+        ftp.putFile("WWW/ZLIN/Data/Imp/31_26.xxx", c.onServer);
+        ftp.putFile("WWW/ZLIN/Data/Imp/31_26_1_PREV.JPG", "photo");
+        receiver.inst.dialogs.clear();
+        receiver.inst.dialogs.answers = c.answers;
+        transfer::ConnectionInfoSource info(receiver.config());
+        transfer::BranchExchange exchange(receiver.inst.programDirectory(), info, receiver.inst.dialogs,
+                                          environment::Language::Czech);
+        RecordedProgress progress;
+        EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done) << c.what;
+
+        EXPECT_TRUE(ftp.files("WWW/ZLIN/Data/Imp").isEmpty()) << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/31_26.XXX"), c.inboxAfter) << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/31_26_2.XXX"), c.besideAfter) << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/7_26.XXX"), "another order") << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/31_26_1_PREV.JPG"), "photo") << c.what;
+        const QStringList questions = receiver.inst.dialogs.texts(ScriptedDialogs::Kind::Question);
+        EXPECT_EQ(questions.size(), c.questions) << c.what;
+        for (const QString& q : questions) {
+            EXPECT_TRUE(q.contains("31_26.XXX") && q.contains("31_26_2.XXX")) << q.toStdString();
+        }
+        EXPECT_EQ(receiver.inst.dialogs.texts(ScriptedDialogs::Kind::Warning), QStringList{kReceived}) << c.what;
+        QStringList expected = {"31_26.XXX", "31_26_1_PREV.JPG", "7_26.XXX"};
+        if (!c.besideAfter.isEmpty())
+            expected.insert(2, "31_26_2.XXX");
+        EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected) << c.what; // no piece left
+    }
+}
+
+// Entries that cannot be received are reported; the others still come.
+TEST(HostileServerTest, AnEntryThatCannotBeReceivedIsReportedAndTheOthersCome)
+{
+    test::TestInstallation inst;
+    const QString longName = QString(300, 'A') + ".xxx";
+    HostilePeer peer({{"5_26.xxx", "order five"},
+                      {longName, "long name"},
+                      {"6_26.xxx", QByteArray(200, 'x'), 100},
+                      {"8_26.xxx", QByteArray(100, 'y'), 200},
+                      {"bad\x01name.jpg", "control"},
+                      {"9_26.xxx", "order nine"}});
+    ASSERT_GT(peer.port(), 0);
+    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    test::writeBytes(inbox + "/7_26.XXX", "waiting order");
+    auto info = peer.info();
+    transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech);
+    RecordedProgress progress;
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete);
+
+    EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"5_26.XXX", "7_26.XXX", "9_26.XXX"}));
+    EXPECT_EQ(test::fileBytes(inbox + "/5_26.XXX"), "order five");
+    EXPECT_EQ(test::fileBytes(inbox + "/9_26.XXX"), "order nine");
+    EXPECT_EQ(test::fileBytes(inbox + "/7_26.XXX"), "waiting order");
+    const QString sent = peer.commands();
+    EXPECT_TRUE(sent.contains("DELE WWW/ZLIN/Data/Imp/5_26.xxx"));
+    EXPECT_TRUE(sent.contains("DELE WWW/ZLIN/Data/Imp/9_26.xxx"));
+    for (const QString& kept : {QString("6_26.xxx"), QString("8_26.xxx"), longName, QString("bad\x01name.jpg")})
+        EXPECT_FALSE(sent.contains("DELE WWW/ZLIN/Data/Imp/" + kept)) << kept.toStdString();
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    const QString message = inst.dialogs.shown[0].text;
+    EXPECT_TRUE(message.startsWith(kNotAllReceived)) << message.toStdString();
+    for (const char* named : {"6_26.xxx", "8_26.xxx", "AAAAAAAAAA", "bad?name.jpg"})
+        EXPECT_TRUE(message.contains(named)) << named << " in " << message.toStdString();
+    EXPECT_EQ(progress.value, 6);
+}
+
+// A received file of nothing but line ends, far beyond any order: refused
+// with a message when selected and when imported, never read line by line.
+TEST_F(BranchExchangeTest, AnOversizedReceivedFileIsRefusedUnread)
+{
+    test::ProFtpd ftp;
+    Branch receiver(http, ftp, "ZLIN");
+    publish(receiver.config());
+    test::writeBytes(receiver.pd("IMPORT/ZLIN/31_26.XXX"), QByteArray(6 * 1024 * 1024, '\n'));
+    auto form = receiver.open("", "IMPORT");
+    ASSERT_EQ(form->FileListBox1->count(), 1);
+    receiver.inst.dialogs.clear();
+    form->FileListBox1->setCurrentRow(0);
+    ASSERT_EQ(receiver.inst.dialogs.texts().size(), 1);
+    EXPECT_TRUE(receiver.inst.dialogs.texts()[0].contains("31_26.XXX")) << receiver.inst.dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(receiver.inst.dialogs.texts()[0].contains("MB")) << receiver.inst.dialogs.texts()[0].toStdString();
+    EXPECT_FALSE(form->Import_Btn->isEnabled());
+    EXPECT_TRUE(form->Label10->text().isEmpty());
+
+    transfer::BranchImport import(receiver.inst.session, receiver.inst.dialogs, receiver.inst.clock,
+                                  receiver.pd("IMPORT/ZLIN"), {"ZURUV1", receiver.inst.dataDirectory("DATA")},
+                                  receiver.inst.root(), false, environment::Language::Slovak);
+    receiver.inst.dialogs.clear();
+    EXPECT_FALSE(import.import({"31_26.XXX", "5/26", false, false}));
+    ASSERT_EQ(receiver.inst.dialogs.texts().size(), 1);
+    EXPECT_TRUE(receiver.inst.dialogs.texts()[0].contains("MB")) << receiver.inst.dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(receiver.inst.dialogs.texts()[0].contains("väčší")) << receiver.inst.dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(QFile::exists(receiver.pd("IMPORT/ZLIN/31_26.XXX")));
 }
 
 TEST(ReceivedNameTest, OnlyPlainNamesBecomeFilesOfTheInbox)
@@ -547,7 +743,7 @@ TEST(HostileServerTest, AListedNameReachingOutOfTheInboxIsSkippedAndLeftOnTheSer
     info.apply(transfer::makeInformationFile({"127.0.0.1", "pobocka", "heslo", false}, config));
     transfer::BranchExchange exchange(inst.programDirectory(), info, inst.dialogs, environment::Language::Czech);
     RecordedProgress progress;
-    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done);
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete); // and says so
     server.kill();
     server.waitForFinished();
 
