@@ -745,7 +745,8 @@ void TForm_PrevDoProstr::Nacist_z_InternetuClick()
     if (received == transfer::BranchExchange::Received::NotConnected)
         return;
     listReceivedOrders();
-    if (FileListBox1->count() == 0)
+    // A stop has been said already.
+    if (FileListBox1->count() == 0 && received != transfer::BranchExchange::Received::Stopped)
         m_context.warn(transfer::texts::kNoReceivedOrder);
 }
 

@@ -7,6 +7,9 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <set>
+
+#include <sys/socket.h>
 
 #include <unistd.h>
 
@@ -111,18 +114,38 @@ struct FtpClient::Impl {
     curl_off_t done = 0;
     curl_off_t total = 0;
     Sink* sink = nullptr; // of the operation running
+    std::set<curl_socket_t> sockets; // open now, control and data
     char error[CURL_ERROR_SIZE] = {};
 
     ~Impl() { close(); }
 
     void close()
     {
+        // libcurl says QUIT on a live connection and waits for the answer,
+        // where nobody can stop it: the connections are shut for reading
+        // first, so that the good-bye goes out and its answer is not waited for.
+        for (const curl_socket_t socket : sockets)
+            ::shutdown(socket, SHUT_RD);
         if (curl)
             curl_easy_cleanup(curl);
         if (multi)
-            curl_multi_cleanup(multi); // sends QUIT on a live connection
+            curl_multi_cleanup(multi);
         curl = nullptr;
         multi = nullptr;
+    }
+
+    static curl_socket_t openSocket(void* self, curlsocktype, curl_sockaddr* address)
+    {
+        const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket != CURL_SOCKET_BAD)
+            static_cast<Impl*>(self)->sockets.insert(socket);
+        return socket;
+    }
+
+    static int closeSocket(void* self, curl_socket_t socket)
+    {
+        static_cast<Impl*>(self)->sockets.erase(socket);
+        return ::close(socket);
     }
 
     QByteArray url(const QString& path) const
@@ -151,6 +174,10 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_PASSWORD, endpoint.password.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Impl::openSocket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Impl::closeSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
         // Paths go to the server whole, without a CWD per directory.
         curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);

@@ -97,7 +97,8 @@ public:
     // place once it is complete, so that no one lists a half-stored file.
     void store(const QString& localPath, const QString& remotePath);
     void remove(const QString& remotePath);
-    // Ends the session (QUIT) and closes the connection.
+    // Closes the connection; a good-bye the server does not answer at once
+    // is not waited for.
     void logOut();
 
     // Parses a listing: MLSD facts lines, or "ls -l" lines of LIST.

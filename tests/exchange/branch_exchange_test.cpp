@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,11 @@ struct Branch {
     test::TestInstallation inst;
 
     Branch(const test::HttpFileServer& http, const test::ProFtpd& ftp, const QString& own)
+        : Branch(http, ftp.port(), own)
+    {
+    }
+
+    Branch(const test::HttpFileServer& http, int port, const QString& own)
     {
         platform::IniFile ini(inst.programDirectory() + "Vigilo.ini");
         ini.setText("Vymena", "AdresaInfo", http.url("config/Vymena.txt"));
@@ -59,7 +66,7 @@ struct Branch {
         ini.setText("Vymena", "KlicServer", "4721");
         ini.setText("Vymena", "KlicUzivatel", "385");
         ini.setText("Vymena", "KlicHeslo", "90416");
-        ini.setText("Vymena", "Port", QString::number(ftp.port()));
+        ini.setText("Vymena", "Port", QString::number(port));
         ini.setText("Vymena", "CaSoubor", test::TestCertificates::get().caFile);
         ini.save();
         inst.setSetting("Ostatni", "Prenos_Internet", own);
@@ -110,7 +117,7 @@ struct HostileFile {
 // tests/exchange/hostile_ftp.py serving the own inbox of branch ZLIN.
 class HostilePeer {
 public:
-    HostilePeer(const std::vector<HostileFile>& files, const QString& listing = "normal")
+    HostilePeer(const std::vector<HostileFile>& files, const QString& listing = "normal", const QString& quit = "normal")
     {
         QJsonArray list;
         for (const HostileFile& f : files) {
@@ -126,7 +133,7 @@ public:
             o["retrieve"] = f.retrieve;
             list.append(o);
         }
-        QJsonObject spec{{"directory", "WWW/ZLIN/Data/Imp"}, {"listing", listing}, {"files", list}};
+        QJsonObject spec{{"directory", "WWW/ZLIN/Data/Imp"}, {"listing", listing}, {"quit", quit}, {"files", list}};
         test::writeBytes(m_dir.filePath("spec.json"), QJsonDocument(spec).toJson());
         m_process.start("python3", {EXCHANGE_TEST_DIR "/hostile_ftp.py", log(), "--spec", m_dir.filePath("spec.json")});
         if (m_process.waitForReadyRead(15000))
@@ -556,6 +563,204 @@ TEST_F(BranchExchangeTest, AnOversizedReceivedFileIsRefusedUnread)
     EXPECT_TRUE(QFile::exists(receiver.pd("IMPORT/ZLIN/31_26.XXX")));
 }
 
+namespace {
+
+// Limits of a few seconds in place of the program's minutes and megabytes.
+transfer::ExchangeLimits shortLimits()
+{
+    transfer::ExchangeLimits limits;
+    limits.ftp.deadlineSeconds = 8;
+    limits.ftp.lowSpeedSeconds = 2;
+    limits.ftp.maxListingBytes = 64 * 1024;
+    limits.maxFileBytes = 256 * 1024;
+    return limits;
+}
+
+// A generous bound for a loaded machine: the limits above end every case in seconds.
+constexpr qint64 kCaseDeadlineMs = 40000;
+
+} // namespace
+
+// Every way a server misbehaves ends within its deadline with a message
+// naming what stayed on the server; the other orders come whole and the
+// order waiting in the inbox is untouched.
+TEST(HostileServerTest, EveryMisbehaviourEndsWithinItsDeadlineAndTheOtherOrdersCome)
+{
+    struct Case {
+        const char* what;
+        HostileFile bad;
+        const char* says; // in the closing message after the name of the file
+        bool fetched;     // whether a retrieve is even tried
+    };
+    const Case cases[] = {
+        {"a trickle without size", {"31_26.xxx", QByteArray(600, 'x'), -2, "trickle"}, "příliš pomalu", true},
+        {"a silent data connection", {"31_26.xxx", "x", 1, "stall"}, "příliš pomalu", true},
+        {"no answer to the retrieve", {"31_26.xxx", "x", 1, "silent"}, "příliš pomalu", true},
+        {"an endless order file without size", {"31_26.xxx", "31/26\r\n", -2, "endless"}, "větší než 4 MB", true},
+        {"an endless photograph without size", {"31_26_1_PREV.JPG", "jpeg", -2, "endless"}, "větší než 1 MB", true},
+        {"an endless photograph with a size", {"31_26_1_PREV.JPG", "jpeg", 4, "endless"}, "(4 B)", true},
+        {"more than listed", {"31_26.xxx", QByteArray(5000, 'x'), 100}, "(100 B)", true},
+        {"less than listed", {"31_26.xxx", QByteArray(100, 'x'), 5000}, "(5000 B)", true},
+        {"a listed size beyond any order", {"31_26.xxx", "x", 10'000'000'000LL}, "větší než 4 MB", false},
+    };
+    for (const Case& c : cases) {
+        test::TestInstallation inst;
+        HostilePeer peer({{"5_26.xxx", "order five"}, c.bad, {"9_26.xxx", "order nine"}});
+        ASSERT_GT(peer.port(), 0) << c.what;
+        const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+        test::writeBytes(inbox + "/7_26.XXX", "waiting order");
+        auto info = peer.info();
+        transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech,
+                                          shortLimits());
+        RecordedProgress progress;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete) << c.what;
+        EXPECT_LT(clock.elapsed(), kCaseDeadlineMs) << c.what;
+
+        EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  QStringList({"5_26.XXX", "7_26.XXX", "9_26.XXX"}))
+            << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/7_26.XXX"), "waiting order") << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/9_26.XXX"), "order nine") << c.what;
+        const QString sent = peer.commands();
+        EXPECT_TRUE(sent.contains("DELE WWW/ZLIN/Data/Imp/9_26.xxx")) << c.what;
+        EXPECT_FALSE(sent.contains("DELE WWW/ZLIN/Data/Imp/" + c.bad.name)) << c.what;
+        EXPECT_EQ(sent.contains("RETR WWW/ZLIN/Data/Imp/" + c.bad.name), c.fetched) << c.what;
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u) << c.what;
+        const QString message = inst.dialogs.shown[0].text;
+        EXPECT_TRUE(message.startsWith(kNotAllReceived)) << c.what;
+        EXPECT_TRUE(message.contains(c.bad.name + " – ") && message.contains(QString::fromUtf8(c.says)))
+            << c.what << ": " << message.toStdString();
+    }
+}
+
+// A listing that never ends or never comes ends the download before any
+// file is touched, here or on the server.
+TEST(HostileServerTest, AListingBeyondItsLimitsEndsTheDownloadWithAMessage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"endless", "Seznam souborů na serveru je větší než 1 MB."},
+        {"endless-line", "Seznam souborů na serveru je větší než 1 MB."},
+        {"stall", "Server neodpovídá nebo posílá data příliš pomalu."},
+    };
+    for (const auto& [listing, says] : cases) {
+        test::TestInstallation inst;
+        HostilePeer peer({{"5_26.xxx", "order five"}}, listing);
+        const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+        test::writeBytes(inbox + "/7_26.XXX", "waiting order");
+        auto info = peer.info();
+        transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech,
+                                          shortLimits());
+        RecordedProgress progress;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete) << listing;
+        EXPECT_LT(clock.elapsed(), kCaseDeadlineMs) << listing;
+        EXPECT_EQ(inst.dialogs.texts(), QStringList{kNotAllReceived + "\n\n" + QString::fromUtf8(says)}) << listing;
+        EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden), QStringList{"7_26.XXX"}) << listing;
+        EXPECT_FALSE(peer.commands().contains("RETR")) << listing;
+        EXPECT_FALSE(peer.commands().contains("DELE")) << listing;
+    }
+}
+
+// A server that does not answer the good-bye does not hold the window:
+// everything is in by then.
+TEST(HostileServerTest, NoAnswerToTheGoodByeIsNotWaitedFor)
+{
+    test::TestInstallation inst;
+    HostilePeer peer({{"5_26.xxx", "order five"}}, "normal", "silent");
+    auto info = peer.info();
+    transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech);
+    RecordedProgress progress;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done);
+    EXPECT_LT(clock.elapsed(), 10000);
+    QElapsedTimer told;
+    told.start();
+    while (!peer.commands().contains("QUIT") && told.elapsed() < 5000)
+        QThread::msleep(50);
+    EXPECT_TRUE(peer.commands().contains("QUIT")); // said, not waited for
+    EXPECT_EQ(test::fileBytes(inst.programDirectory() + "IMPORT/ZLIN/5_26.XXX"), "order five");
+}
+
+// "Přerušit" ends a wait that no limit would end soon: the download as well
+// as the upload stop within a moment and leave everything not moved where it was.
+TEST(HostileServerTest, AStopEndsAnyWaitAtOnce)
+{
+    test::TestInstallation inst;
+    HostilePeer files({{"5_26.xxx", "order five"}, {"31_26.xxx", "x", 1, "stall"}, {"9_26.xxx", "order nine"}});
+    HostilePeer listing({{"5_26.xxx", "order five"}}, "stall");
+    auto filesInfo = files.info();
+    auto listingInfo = listing.info();
+    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    const QString outbox = inst.programDirectory() + "IMPORT/BRNO";
+    test::writeBytes(outbox + "/12_26.xxx", "to send");
+
+    RecordedProgress progress;
+    QElapsedTimer clock;
+    qint64 stoppedAt = -1;
+    progress.stop = [&] {
+        if (clock.elapsed() < 1500)
+            return false;
+        if (stoppedAt < 0)
+            stoppedAt = clock.elapsed();
+        return true;
+    };
+    // the program's own limits: only the stop ends these waits soon
+    transfer::BranchExchange download(inst.programDirectory(), *filesInfo, inst.dialogs, environment::Language::Czech);
+    clock.start();
+    EXPECT_EQ(download.download("ZLIN", progress), transfer::BranchExchange::Received::Stopped);
+    EXPECT_LT(clock.elapsed() - stoppedAt, 1000);
+    EXPECT_EQ(inst.dialogs.texts(),
+              QStringList{"Přenos byl přerušen. Soubory, které nebyly přeneseny, zůstaly na serveru."});
+    EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden), QStringList{"5_26.XXX"});
+    EXPECT_FALSE(files.commands().contains("31_26.xxx\nDELE"));
+    EXPECT_FALSE(files.commands().contains("9_26.xxx"));
+
+    inst.dialogs.clear();
+    stoppedAt = -1;
+    transfer::BranchExchange upload(inst.programDirectory(), *listingInfo, inst.dialogs, environment::Language::Czech);
+    clock.restart();
+    EXPECT_FALSE(upload.upload("BRNO", progress));
+    EXPECT_LT(clock.elapsed() - stoppedAt, 1000);
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Přenos byl přerušen. Neodeslané soubory zůstaly připraveny k odeslání."});
+    EXPECT_EQ(test::fileBytes(outbox + "/12_26.xxx"), "to send");
+    EXPECT_EQ(progress.busyDepth, 0);
+}
+
+// The window: while files move only "Přerušit" takes a click and the window
+// does not close; a click on it ends the transfer within a second.
+TEST_F(BranchExchangeTest, TheWindowOffersAStopWhileFilesMove)
+{
+    HostilePeer peer({{"31_26.xxx", "x", 1, "stall"}});
+    Branch receiver(http, peer.port(), "ZLIN");
+    publish(receiver.config(), false);
+    auto form = receiver.open("", "IMPORT");
+    EXPECT_FALSE(form->Prerusit->isVisible());
+    bool heldWhileMoving = false;
+    QElapsedTimer sinceStop;
+    QTimer::singleShot(1500, form.get(), [&] {
+        heldWhileMoving = form->Prerusit->isVisible() && form->Prerusit->isEnabled()
+            && !form->PageControl1->isEnabled();
+        form->close();
+        form->reject(); // Esc
+        heldWhileMoving = heldWhileMoving && form->isVisible();
+        sinceStop.start();
+        form->Prerusit->click();
+    });
+    form->Nacist_z_Internetu->click();
+    ASSERT_TRUE(sinceStop.isValid());
+    EXPECT_LT(sinceStop.elapsed(), 1000);
+    EXPECT_TRUE(heldWhileMoving);
+    EXPECT_FALSE(form->Prerusit->isVisible());
+    EXPECT_TRUE(form->PageControl1->isEnabled());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(receiver.inst.dialogs.texts(),
+              QStringList{"Přenos byl přerušen. Soubory, které nebyly přeneseny, zůstaly na serveru."});
+}
+
 TEST(ReceivedNameTest, OnlyPlainNamesBecomeFilesOfTheInbox)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -567,6 +772,10 @@ TEST(ReceivedNameTest, OnlyPlainNamesBecomeFilesOfTheInbox)
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(transfer::BranchExchange::isSafeReceivedName(QString::fromLatin1(name)), safe) << name;
+    // long enough for its hidden piece beside it to stay a name the file system takes
+    EXPECT_TRUE(transfer::BranchExchange::isSafeReceivedName(QString(200, 'A')));
+    EXPECT_FALSE(transfer::BranchExchange::isSafeReceivedName(QString(201, 'A')));
+    EXPECT_FALSE(transfer::BranchExchange::isSafeReceivedName(QString(101, QChar(0x10D)))); // 202 bytes
 }
 
 TEST_F(BranchExchangeTest, AReceivedOrderIsImportedThroughTheWindow)

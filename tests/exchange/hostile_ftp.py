@@ -11,6 +11,7 @@ The second form reads what to serve from a JSON object:
   directory   the server directory the files are listed in
   listing     "normal", "endless" (file lines without end), "endless-line"
               (one line without end) or "stall" (the data connection stays silent)
+  quit        "normal", or "silent": no answer to QUIT
   files       a list of objects:
       name          the listed name, also those no real server can hold
       content       the bytes as text (UTF-8), or
@@ -48,15 +49,15 @@ def load_spec(path):
             data = entry.get("content", "").encode("utf-8", "surrogateescape")
         listed = entry["listed_size"] if "listed_size" in entry else len(data)
         files[entry["name"]] = File(entry["name"], data, listed, entry.get("retrieve", "normal"))
-    return spec["directory"].strip("/"), spec.get("listing", "normal"), files
+    return spec["directory"].strip("/"), spec.get("listing", "normal"), spec.get("quit", "normal"), files
 
 
 def main():
     log_path = sys.argv[1]
     if sys.argv[2] == "--spec":
-        directory, listing, files = load_spec(sys.argv[3])
+        directory, listing, quit, files = load_spec(sys.argv[3])
     else:
-        directory, listing = sys.argv[2].strip("/"), "normal"
+        directory, listing, quit = sys.argv[2].strip("/"), "normal", "normal"
         files = {}
         for name in sys.argv[3:]:
             data = name.encode("utf-8", "surrogateescape")
@@ -69,7 +70,7 @@ def main():
     lock = threading.Lock()
     while True:
         control, _ = server.accept()
-        threading.Thread(target=serve, args=(control, directory, listing, files, log, lock), daemon=True).start()
+        threading.Thread(target=serve, args=(control, directory, listing, quit, files, log, lock), daemon=True).start()
 
 
 def wait_until_closed(sock):
@@ -86,7 +87,7 @@ def listing_line(f):
     return "type=file;%s %s\r\n" % (size, f.name)
 
 
-def serve(control, directory, listing, files, log, lock):
+def serve(control, directory, listing, quit, files, log, lock):
     reader = control.makefile("rb")
     passive = None
 
@@ -165,10 +166,12 @@ def serve(control, directory, listing, files, log, lock):
                 reply("150 listing")
                 transfer(send_listing)
             elif command == "SIZE":
-                if f is not None and f.listed_size is not None:
-                    reply("213 %d" % f.listed_size)
+                if f is None:
+                    reply("550 no such file")
+                elif f.listed_size is None:
+                    reply("502 SIZE not implemented")
                 else:
-                    reply("550 no size here")
+                    reply("213 %d" % f.listed_size)
             elif command == "RETR":
                 if f is None:
                     reply("550 no such file")
@@ -183,7 +186,10 @@ def serve(control, directory, listing, files, log, lock):
                     removed = files.pop(name, None) if name is not None else None
                 reply("250 deleted" if removed is not None else "550 no such file")
             elif command == "QUIT":
-                reply("221 bye")
+                if quit == "silent":
+                    wait_until_closed(control)
+                else:
+                    reply("221 bye")
                 break
             else:
                 reply("502 not here")
