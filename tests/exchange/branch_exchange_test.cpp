@@ -579,6 +579,29 @@ transfer::ExchangeLimits shortLimits()
 // A generous bound for a loaded machine: the limits above end every case in seconds.
 constexpr qint64 kCaseDeadlineMs = 40000;
 
+// An installation whose inbox holds an order waiting for its import, and
+// its download from the peer with the short limits, timed.
+struct HostileDownload {
+    test::TestInstallation inst;
+    QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    qint64 elapsed = -1;
+
+    HostileDownload() { test::writeBytes(inbox + "/7_26.XXX", "waiting order"); }
+
+    transfer::BranchExchange::Received from(const HostilePeer& peer)
+    {
+        auto info = peer.info();
+        transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech,
+                                          shortLimits());
+        RecordedProgress progress;
+        QElapsedTimer clock;
+        clock.start();
+        const auto received = exchange.download("ZLIN", progress);
+        elapsed = clock.elapsed();
+        return received;
+    }
+};
+
 } // namespace
 
 // Every way a server misbehaves ends within its deadline with a message
@@ -604,19 +627,13 @@ TEST(HostileServerTest, EveryMisbehaviourEndsWithinItsDeadlineAndTheOtherOrdersC
         {"a listed size beyond any order", {"31_26.xxx", "x", 10'000'000'000LL}, "větší než 4 MB", false},
     };
     for (const Case& c : cases) {
-        test::TestInstallation inst;
         HostilePeer peer({{"5_26.xxx", "order five"}, c.bad, {"9_26.xxx", "order nine"}});
         ASSERT_GT(peer.port(), 0) << c.what;
-        const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
-        test::writeBytes(inbox + "/7_26.XXX", "waiting order");
-        auto info = peer.info();
-        transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech,
-                                          shortLimits());
-        RecordedProgress progress;
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete) << c.what;
-        EXPECT_LT(clock.elapsed(), kCaseDeadlineMs) << c.what;
+        HostileDownload run;
+        EXPECT_EQ(run.from(peer), transfer::BranchExchange::Received::Incomplete) << c.what;
+        EXPECT_LT(run.elapsed, kCaseDeadlineMs) << c.what;
+        const QString& inbox = run.inbox;
+        const test::ScriptedDialogs& dialogs = run.inst.dialogs;
 
         EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                   QStringList({"5_26.XXX", "7_26.XXX", "9_26.XXX"}))
@@ -627,8 +644,8 @@ TEST(HostileServerTest, EveryMisbehaviourEndsWithinItsDeadlineAndTheOtherOrdersC
         EXPECT_TRUE(sent.contains("DELE WWW/ZLIN/Data/Imp/9_26.xxx")) << c.what;
         EXPECT_FALSE(sent.contains("DELE WWW/ZLIN/Data/Imp/" + c.bad.name)) << c.what;
         EXPECT_EQ(sent.contains("RETR WWW/ZLIN/Data/Imp/" + c.bad.name), c.fetched) << c.what;
-        ASSERT_EQ(inst.dialogs.shown.size(), 1u) << c.what;
-        const QString message = inst.dialogs.shown[0].text;
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
+        const QString message = dialogs.shown[0].text;
         EXPECT_TRUE(message.startsWith(kNotAllReceived)) << c.what;
         EXPECT_TRUE(message.contains(c.bad.name + " – ") && message.contains(QString::fromUtf8(c.says)))
             << c.what << ": " << message.toStdString();
@@ -645,20 +662,12 @@ TEST(HostileServerTest, AListingBeyondItsLimitsEndsTheDownloadWithAMessage)
         {"stall", "Server neodpovídá nebo posílá data příliš pomalu."},
     };
     for (const auto& [listing, says] : cases) {
-        test::TestInstallation inst;
         HostilePeer peer({{"5_26.xxx", "order five"}}, listing);
-        const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
-        test::writeBytes(inbox + "/7_26.XXX", "waiting order");
-        auto info = peer.info();
-        transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech,
-                                          shortLimits());
-        RecordedProgress progress;
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete) << listing;
-        EXPECT_LT(clock.elapsed(), kCaseDeadlineMs) << listing;
-        EXPECT_EQ(inst.dialogs.texts(), QStringList{kNotAllReceived + "\n\n" + QString::fromUtf8(says)}) << listing;
-        EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden), QStringList{"7_26.XXX"}) << listing;
+        HostileDownload run;
+        EXPECT_EQ(run.from(peer), transfer::BranchExchange::Received::Incomplete) << listing;
+        EXPECT_LT(run.elapsed, kCaseDeadlineMs) << listing;
+        EXPECT_EQ(run.inst.dialogs.texts(), QStringList{kNotAllReceived + "\n\n" + QString::fromUtf8(says)}) << listing;
+        EXPECT_EQ(QDir(run.inbox).entryList(QDir::Files | QDir::Hidden), QStringList{"7_26.XXX"}) << listing;
         EXPECT_FALSE(peer.commands().contains("RETR")) << listing;
         EXPECT_FALSE(peer.commands().contains("DELE")) << listing;
     }
