@@ -347,6 +347,7 @@ BranchExchange::Received BranchExchange::download(const QString& own, ExchangePr
     Problems problems(m_language);
     bool nothingWaiting = false;
     bool stopped = false;
+    bool broken = false;
     try {
         std::vector<platform::FtpEntry> entries;
         for (const platform::FtpEntry& entry : session.client().list(serverDirectory(own))) {
@@ -366,10 +367,12 @@ BranchExchange::Received BranchExchange::download(const QString& own, ExchangePr
     } catch (const FtpError& error) {
         qWarning("exchange: download of %s: %s", qPrintable(own), qPrintable(error.message()));
         stopped = error.kind() == FtpError::Kind::Stopped;
-        if (!stopped)
+        broken = !stopped;
+        if (broken)
             problems.add(error, m_limits.ftp.maxListingBytes);
     } catch (const UserError& error) {
         qWarning("exchange: download of %s: %s", qPrintable(own), qPrintable(error.message()));
+        broken = true;
         problems.add(error.message());
     }
     session.client().logOut();
@@ -377,7 +380,7 @@ BranchExchange::Received BranchExchange::download(const QString& own, ExchangePr
         warn(problems.after(texts::kReceivingStopped), texts::kExchangeWarningCaption, true);
         return Received::Stopped;
     }
-    if (!problems.isEmpty()) {
+    if (broken || !problems.isEmpty()) {
         warn(problems.after(texts::kNotAllReceived), texts::kExchangeWarningCaption, true);
         return Received::Incomplete;
     }

@@ -434,7 +434,7 @@ int fetch(const QString& programDirectory, int port, const QString& branch)
     return 0;
 }
 
-int select(const QString& file)
+int selectReceived(const QString& file)
 {
     const auto summary = transfer::ReceivedSummary::read(file, environment::Language::Czech);
     say(QStringLiteral("result: %1 %2").arg(summary.opened ? "opened" : "not opened", summary.senderNumber));
@@ -455,7 +455,7 @@ int main(int argc, char** argv)
             return fetch(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt(),
                          QString::fromLocal8Bit(argv[4]));
         if (command == QLatin1String("select") && argc == 3)
-            return select(QString::fromLocal8Bit(argv[2]));
+            return selectReceived(QString::fromLocal8Bit(argv[2]));
     } catch (const UserError& error) {
         say(QStringLiteral("error: ") + error.message());
         return 1;

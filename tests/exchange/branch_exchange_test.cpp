@@ -405,7 +405,7 @@ TEST_F(BranchExchangeTest, ABrokenRetrieveLeavesTheServerFileAndNoPieceInTheInbo
                                       environment::Language::Czech);
     RecordedProgress progress;
     progress.onMoving = [&ftp](qint64 done) {
-        if (done > 0)
+        if (done > 1000) // the file, not its listing
             ftp.killSessions();
     };
     EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete);
@@ -652,21 +652,24 @@ TEST(HostileServerTest, EveryMisbehaviourEndsWithinItsDeadlineAndTheOtherOrdersC
     }
 }
 
-// A listing that never ends or never comes ends the download before any
-// file is touched, here or on the server.
+// A listing that never ends, never comes or is refused ends the download
+// before any file is touched, here or on the server.
 TEST(HostileServerTest, AListingBeyondItsLimitsEndsTheDownloadWithAMessage)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"endless", "Seznam souborů na serveru je větší než 1 MB."},
         {"endless-line", "Seznam souborů na serveru je větší než 1 MB."},
         {"stall", "Server neodpovídá nebo posílá data příliš pomalu."},
+        {"refused", ""},
     };
     for (const auto& [listing, says] : cases) {
         HostilePeer peer({{"5_26.xxx", "order five"}}, listing);
         HostileDownload run;
         EXPECT_EQ(run.from(peer), transfer::BranchExchange::Received::Incomplete) << listing;
         EXPECT_LT(run.elapsed, kCaseDeadlineMs) << listing;
-        EXPECT_EQ(run.inst.dialogs.texts(), QStringList{kNotAllReceived + "\n\n" + QString::fromUtf8(says)}) << listing;
+        const QString reason = QString::fromUtf8(says);
+        EXPECT_EQ(run.inst.dialogs.texts(), QStringList{reason.isEmpty() ? kNotAllReceived : kNotAllReceived + "\n\n" + reason})
+            << listing;
         EXPECT_EQ(QDir(run.inbox).entryList(QDir::Files | QDir::Hidden), QStringList{"7_26.XXX"}) << listing;
         EXPECT_FALSE(peer.commands().contains("RETR")) << listing;
         EXPECT_FALSE(peer.commands().contains("DELE")) << listing;

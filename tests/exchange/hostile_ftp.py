@@ -10,7 +10,8 @@ usage: hostile_ftp.py LOGFILE DIRECTORY NAME...   (each file holds its name)
 The second form reads what to serve from a JSON object:
   directory   the server directory the files are listed in
   listing     "normal", "endless" (file lines without end), "endless-line"
-              (one line without end) or "stall" (the data connection stays silent)
+              (one line without end), "stall" (the data connection stays silent)
+              or "refused" (550, and no LIST either)
   quit        "normal", or "silent": no answer to QUIT
   files       a list of objects:
       name          the listed name, also those no real server can hold
@@ -162,6 +163,8 @@ def serve(control, directory, listing, quit, files, log, lock):
                 passive.bind(("127.0.0.1", 0))
                 passive.listen(1)
                 reply("229 entering extended passive mode (|||%d|)" % passive.getsockname()[1])
+            elif command == "MLSD" and listing == "refused":
+                reply("550 no listing today")
             elif command == "MLSD":
                 reply("150 listing")
                 transfer(send_listing)
