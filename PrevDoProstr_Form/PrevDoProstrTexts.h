@@ -85,7 +85,7 @@ inline const Text kFileTooLarge{QStringLiteral("soubor je větší než %1 MB, z
 // %1 the size the server gave, in bytes
 inline const Text kSizeDiffers{
     QStringLiteral("přišlo jiné množství dat, než server uvádí (%1 B), soubor zůstal na serveru"),
-    QStringLiteral("prišlo iné množstvo dát, než server uvádza (%1 B), súbor zostal na serveri")};
+    QStringLiteral("prišlo iné množstvo dát, ako uvádza server (%1 B), súbor zostal na serveri")};
 inline const Text kFileTooSlow{
     QStringLiteral("server neodpovídá nebo posílá data příliš pomalu, soubor zůstal na serveru"),
     QStringLiteral("server neodpovedá alebo posiela dáta príliš pomaly, súbor zostal na serveri")};

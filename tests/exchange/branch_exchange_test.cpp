@@ -676,6 +676,23 @@ TEST(HostileServerTest, AListingBeyondItsLimitsEndsTheDownloadWithAMessage)
     }
 }
 
+// A Slovak lot reads the report in Slovak, libcurl's English words stay in the error output.
+TEST(HostileServerTest, TheReportIsInTheLotsLanguage)
+{
+    test::TestInstallation inst;
+    HostilePeer peer({{"5_26.xxx", QByteArray(50, 'x'), 10}, {"6_26.xxx", "x", 1, "stall"}});
+    auto info = peer.info();
+    transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Slovak,
+                                      shortLimits());
+    RecordedProgress progress;
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete);
+    EXPECT_EQ(inst.dialogs.texts(),
+              QStringList{"POZOR - neboli prenesené všetky súbory, prenos zopakujte\n\n"
+                          "5_26.xxx – prišlo iné množstvo dát, ako uvádza server (10 B), súbor zostal na serveri\n"
+                          "6_26.xxx – server neodpovedá alebo posiela dáta príliš pomaly, súbor zostal na serveri"});
+    EXPECT_EQ(inst.dialogs.shown[0].caption, "Varovanie ...");
+}
+
 // A server that does not answer the good-bye does not hold the window:
 // everything is in by then.
 TEST(HostileServerTest, NoAnswerToTheGoodByeIsNotWaitedFor)
