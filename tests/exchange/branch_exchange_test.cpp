@@ -1039,3 +1039,34 @@ TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
     EXPECT_TRUE(QDir(inbox).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(platform::IniFile(settings).text("Zprostredkovani", "Poradi"), "2");
 }
+
+// A received scan list is read as bounded as its order file: one far beyond
+// any list refuses the import, nothing written.
+TEST(BranchImportTest, AnOversizedScanListRefusesTheImport)
+{
+    test::TestInstallation inst;
+    test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5));
+    orders::WriteTransferRequest write;
+    write.mode = orders::WriteTransferRequest::Mode::Internet;
+    write.programDirectory = inst.programDirectory();
+    write.source = {"ZURUV2", inst.dataDirectory("DATA2")};
+    write.sourceNumber = "5/24";
+    write.targetNumber = "5/24";
+    write.branchDirectory = "ZLIN";
+    orders::WriteOrderTransfer(inst.session, write);
+    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    const QByteArray lists[] = {QByteArray(5 * 1024 * 1024, '\n'), QByteArray("a.pdf\r\nA\r\n").repeated(5001)};
+    for (const QByteArray& list : lists) {
+        test::writeBytes(inbox + "/Scan_5_24.txt", list);
+        transfer::BranchImport import(inst.session, inst.dialogs, inst.clock, inbox,
+                                      {"ZURUV1", inst.dataDirectory("DATA")}, inst.root(), false,
+                                      environment::Language::Czech);
+        inst.dialogs.clear();
+        EXPECT_FALSE(import.import({"5_24.xxx", "1/24", false, false}));
+        ASSERT_EQ(inst.dialogs.texts().size(), 1);
+        EXPECT_TRUE(inst.dialogs.texts()[0].contains("Scan_5_24.txt") && inst.dialogs.texts()[0].contains("4 MB"))
+            << inst.dialogs.texts()[0].toStdString();
+        EXPECT_TRUE(test::readRow(inst.session, "ZURUV1", "Prehledy.DB", "1/24").isEmpty());
+        EXPECT_TRUE(QFile::exists(inbox + "/5_24.xxx"));
+    }
+}
