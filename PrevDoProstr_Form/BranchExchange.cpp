@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace vigilo::transfer {
@@ -76,6 +77,9 @@ QStringList outboxFiles(const QString& directory)
                           [](const QString& name) { return !name.endsWith(QLatin1String(".xxx"), Qt::CaseInsensitive); });
     return files;
 }
+
+// Old enough that no download still writes it.
+constexpr std::chrono::hours kStalePieceAge(24);
 
 bool isOrderFile(const QString& name)
 {
@@ -339,6 +343,8 @@ BranchExchange::Received BranchExchange::download(const QString& own, ExchangePr
     if (!checkBranchName(own))
         return Received::NotConnected;
     const QString inbox = localDirectory(own);
+    // Pieces a download cut short by a crash left behind.
+    platform::SafeFiles::removeStaleScratch(inbox, kStalePieceAge);
 
     Session session(progress);
     if (!connect(session.client(), texts::kReceivingStopped))

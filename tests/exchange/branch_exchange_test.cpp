@@ -7,10 +7,12 @@
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
 #include "store/Table.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -691,6 +693,32 @@ TEST(HostileServerTest, TheReportIsInTheLotsLanguage)
                           "5_26.xxx – prišlo iné množstvo dát, ako uvádza server (10 B), súbor zostal na serveri\n"
                           "6_26.xxx – server neodpovedá alebo posiela dáta príliš pomaly, súbor zostal na serveri"});
     EXPECT_EQ(inst.dialogs.shown[0].caption, "Varovanie ...");
+}
+
+// A piece a crash left in the inbox goes once it is a day old; a younger one
+// may be another download's and stays.
+TEST(HostileServerTest, PiecesACrashLeftGoOnceTheyAreOld)
+{
+    test::TestInstallation inst;
+    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    const QString old = platform::SafeFiles::scratchBeside(inbox + "/31_26.XXX");
+    const QString young = platform::SafeFiles::scratchBeside(inbox + "/32_26.XXX");
+    test::writeBytes(old, "half");
+    test::writeBytes(young, "half");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    HostilePeer peer({{"5_26.xxx", "order five"}}, "normal");
+    auto info = peer.info();
+    transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech,
+                                      shortLimits());
+    RecordedProgress progress;
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done);
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(young));
+    EXPECT_TRUE(QFile::exists(inbox + "/5_26.XXX"));
 }
 
 // A server that does not answer the good-bye does not hold the window:
