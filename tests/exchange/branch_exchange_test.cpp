@@ -1027,13 +1027,11 @@ TEST(HostileServerTest, AListedNameReachingOutOfTheInboxIsSkippedAndLeftOnTheSer
     EXPECT_EQ(progress.value, 4);
 }
 
-// The import holds the number from its check to the commit: a series that
-// cannot move on leaves no order behind, and the received file stays for a repeat.
-TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
+namespace {
+
+// Order 5/24 of the environment DATA2 staged as branch ZLIN receives it; its inbox.
+QString receiveFromData2(test::TestInstallation& inst)
 {
-    test::TestInstallation inst;
-    test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5), {"FOTO\\FOTO2024\\5_24_1.JPG"});
-    test::writeJpeg(platform::Paths::resolve(inst.dataDirectory("DATA2"), "FOTO/FOTO2024/5_24_1.JPG"), 4);
     orders::WriteTransferRequest write;
     write.mode = orders::WriteTransferRequest::Mode::Internet;
     write.programDirectory = inst.programDirectory();
@@ -1042,7 +1040,19 @@ TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
     write.targetNumber = "5/24";
     write.branchDirectory = "ZLIN";
     orders::WriteOrderTransfer(inst.session, write);
-    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    return inst.programDirectory() + "IMPORT/ZLIN";
+}
+
+} // namespace
+
+// The import holds the number from its check to the commit: a series that
+// cannot move on leaves no order behind, and the received file stays for a repeat.
+TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
+{
+    test::TestInstallation inst;
+    test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5), {"FOTO\\FOTO2024\\5_24_1.JPG"});
+    test::writeJpeg(platform::Paths::resolve(inst.dataDirectory("DATA2"), "FOTO/FOTO2024/5_24_1.JPG"), 4);
+    const QString inbox = receiveFromData2(inst);
     const QString settings = inst.dataDirectory("DATA") + "INI/cislovani.ini";
     ASSERT_TRUE(QFile::remove(settings));
     ASSERT_TRUE(QDir().mkpath(settings + "/x"));
@@ -1074,15 +1084,7 @@ TEST(BranchImportTest, AnOversizedScanListRefusesTheImport)
 {
     test::TestInstallation inst;
     test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5));
-    orders::WriteTransferRequest write;
-    write.mode = orders::WriteTransferRequest::Mode::Internet;
-    write.programDirectory = inst.programDirectory();
-    write.source = {"ZURUV2", inst.dataDirectory("DATA2")};
-    write.sourceNumber = "5/24";
-    write.targetNumber = "5/24";
-    write.branchDirectory = "ZLIN";
-    orders::WriteOrderTransfer(inst.session, write);
-    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    const QString inbox = receiveFromData2(inst);
     const QByteArray lists[] = {QByteArray(5 * 1024 * 1024, '\n'), QByteArray("a.pdf\r\nA\r\n").repeated(5001)};
     for (const QByteArray& list : lists) {
         test::writeBytes(inbox + "/Scan_5_24.txt", list);
