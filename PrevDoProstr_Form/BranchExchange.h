@@ -2,14 +2,11 @@
 
 #include "PrevDoProstr_Form/ConnectionInfo.h"
 #include "environment/Settings.h"
+#include "platform/FtpClient.h"
 #include "ui/Dialogs.h"
 
 #include <QString>
 #include <QStringList>
-
-namespace vigilo::platform {
-class FtpClient;
-}
 
 namespace vigilo::transfer {
 
@@ -22,8 +19,19 @@ public:
     virtual void start(int maximum) = 0;
     virtual void setMaximum(int maximum) = 0;
     virtual void setValue(int value) = 0;
-    // Called often while one file moves; the window stays alive here.
-    virtual void moving(qint64 done, qint64 total) = 0;
+    // Called several times a second while the server is busy, with the
+    // bytes of the file so far; the window stays alive here. False stops
+    // the transfer.
+    virtual bool moving(qint64 done, qint64 total) = 0;
+};
+
+// How much the exchange takes from the server and how long it waits.
+struct ExchangeLimits {
+    platform::FtpLimits ftp;
+    // A received file is never longer than this: the size the listing
+    // gives is the limit of its download, this one when it gives none.
+    // An order file's own maximum is the transfer file's.
+    qint64 maxFileBytes = 64 * 1024 * 1024;
 };
 
 // The exchange of orders between branches through the exchange server:
@@ -32,15 +40,18 @@ public:
 class BranchExchange {
 public:
     BranchExchange(QString programDirectory, ConnectionInfoSource& info, ui::Dialogs& dialogs,
-                   environment::Language language);
+                   environment::Language language, ExchangeLimits limits = {});
 
     // Sends PD "IMPORT\<branch>\". True when nothing is left in it: every
     // file went, or there was none. A file that did not go stays.
     bool upload(const QString& branch, ExchangeProgress& progress);
 
-    enum class Received { NotConnected, Done, NothingWaiting, Incomplete };
+    enum class Received { NotConnected, Done, NothingWaiting, Incomplete, Stopped };
     // Fetches the own inbox from the server into PD "IMPORT\<own>\"; a file
-    // leaves the server only once it lies whole on the local disk.
+    // leaves the server only once it lies whole on the local disk. An entry
+    // that cannot be received is reported and stays; the others still come.
+    // A file of the inbox's name with another content lands beside it or,
+    // when the user says so, replaces it.
     Received download(const QString& own, ExchangeProgress& progress);
 
     static QString serverDirectory(const QString& branch);
@@ -48,25 +59,35 @@ public:
     QString listingFile() const;
 
     // A listed name that may become a file of the inbox: one plain name, no
-    // separators, drive letters, control characters, "." or "..".
+    // separators, drive letters, control characters, "." or "..", short
+    // enough for the hidden name it is received under.
     static bool isSafeReceivedName(const QString& name);
+    static constexpr int kMaxNameBytes = 200;
 
-    // Tries of a deletion on the server before the download gives up.
+    // Tries of a deletion on the server before the download gives up on it.
     static constexpr int kDeleteAttempts = 3;
 
+    // The name a received file takes beside an inbox file of its name:
+    // "31_26.XXX" becomes "31_26_2.XXX" (or _3, … whichever is free).
+    static QString besideName(const QString& inbox, const QString& name);
+
 private:
+    class Problems;
     bool checkBranchName(const QString& branch);
-    bool connect(platform::FtpClient& client);
+    bool connect(platform::FtpClient& client, const environment::Text& stopped);
     QStringList serverFiles(platform::FtpClient& client, const QString& branch);
-    bool fetch(platform::FtpClient& client, const QString& remote, const QString& inbox, const QString& name,
-               qint64 size);
+    QStringList saveListing(const std::vector<platform::FtpEntry>& files) const;
+    void receive(platform::FtpClient& client, const QString& own, const platform::FtpEntry& entry, Problems& problems);
+    bool place(const QString& piece, const QString& inbox, const QString& name);
     bool deleteOnServer(platform::FtpClient& client, const QString& remote);
     void warn(const environment::Text& text, const environment::Text& caption, bool rightAligned = false);
+    void warn(const QString& text, const environment::Text& caption, bool rightAligned = false);
 
     QString m_programDirectory;
     ConnectionInfoSource& m_info;
     ui::Dialogs& m_dialogs;
     environment::Language m_language;
+    ExchangeLimits m_limits;
 };
 
 } // namespace vigilo::transfer

@@ -76,15 +76,15 @@ QStringList stagedPhotoNames(const QString& photoLine)
 
 } // namespace
 
-ReceivedSummary ReceivedSummary::read(const QString& path)
+ReceivedSummary ReceivedSummary::read(const QString& path, environment::Language language)
 {
     ReceivedSummary s;
-    const auto lines = platform::TextFile::readLines(path);
+    const auto lines = OrderTransferFile::readLines(path, orders::TransferLayout::Transfer, language);
     if (!lines)
         return s;
     s.opened = true;
     const OrderTransferFile layout;
-    const auto line = [&lines](int number) { return OrderTransferFile::unescapeValue(lines->value(number - 1)); };
+    const auto line = [&lines](int number) { return OrderTransferFile::unescapeValue(lines->head.value(number - 1)); };
     const auto field = [&](const char* name) { return line(layout.lineOf(TransferBlock::Prehledy, QString::fromLatin1(name))); };
     s.senderNumber = line(layout.numberLineOf(TransferBlock::Prehledy)).left(15);
     s.buyout = s.senderNumber.startsWith(QLatin1Char('V'));

@@ -24,7 +24,8 @@ struct ReceivedSummary {
     QString plate;        // 200
     QString photoLine;    // 224, for a discard
 
-    static ReceivedSummary read(const QString& path);
+    // Not opened when the file cannot be; UserError when it is no order by its size.
+    static ReceivedSummary read(const QString& path, environment::Language language);
     // "Vykoupené vozidlo - číslo zakázky  124/24" or "Vozidlo na zprostředkování - …".
     QString heading() const;
 };

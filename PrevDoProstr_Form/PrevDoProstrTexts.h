@@ -69,6 +69,55 @@ inline const Text kImportNoNewNumber{
     QStringLiteral("Nie je vyplnené nové číslo zákazky!  Prevod nebude vykonaný.")};
 inline const Text kDiscardQuestion{QStringLiteral("Přejete si opravdu smazat zvolenou zakázku?"),
                                    QStringLiteral("Naozaj si prajete zmazať zvolenú zákazku?")};
+// What ends a transfer early, and what a download could not receive: each
+// file on a line of its own after the incomplete message, "name – reason".
+inline const Text kReceivingStopped{
+    QStringLiteral("Přenos byl přerušen. Soubory, které nebyly přeneseny, zůstaly na serveru."),
+    QStringLiteral("Prenos bol prerušený. Súbory, ktoré neboli prenesené, zostali na serveri.")};
+inline const Text kSendingStopped{
+    QStringLiteral("Přenos byl přerušen. Neodeslané soubory zůstaly připraveny k odeslání."),
+    QStringLiteral("Prenos bol prerušený. Neodoslané súbory zostali pripravené na odoslanie.")};
+inline const Text kNameRefused{QStringLiteral("nepřípustný název souboru, soubor zůstal na serveru"),
+                               QStringLiteral("neprípustný názov súboru, súbor zostal na serveri")};
+// %1 megabytes
+inline const Text kFileTooLarge{QStringLiteral("soubor je větší než %1 MB, zůstal na serveru"),
+                                QStringLiteral("súbor je väčší ako %1 MB, zostal na serveri")};
+// %1 the size the server gave, in bytes
+inline const Text kSizeDiffers{
+    QStringLiteral("přišlo jiné množství dat, než server uvádí (%1 B), soubor zůstal na serveru"),
+    QStringLiteral("prišlo iné množstvo dát, ako uvádza server (%1 B), súbor zostal na serveri")};
+inline const Text kFileTooSlow{
+    QStringLiteral("server neodpovídá nebo posílá data příliš pomalu, soubor zůstal na serveru"),
+    QStringLiteral("server neodpovedá alebo posiela dáta príliš pomaly, súbor zostal na serveri")};
+inline const Text kNotReceived{QStringLiteral("soubor se nepodařilo přenést, zůstal na serveru"),
+                               QStringLiteral("súbor sa nepodarilo preniesť, zostal na serveri")};
+inline const Text kNotPlaced{QStringLiteral("soubor nelze uložit mezi přijaté, zůstal na serveru"),
+                             QStringLiteral("súbor nemožno uložiť medzi prijaté, zostal na serveri")};
+inline const Text kNotDeletedOnServer{QStringLiteral("soubor byl přijat, ale na serveru jej nelze smazat"),
+                                      QStringLiteral("súbor bol prijatý, ale na serveri ho nemožno zmazať")};
+// %1 megabytes
+inline const Text kListingTooLarge{QStringLiteral("Seznam souborů na serveru je větší než %1 MB."),
+                                   QStringLiteral("Zoznam súborov na serveri je väčší ako %1 MB.")};
+inline const Text kServerTooSlow{QStringLiteral("Server neodpovídá nebo posílá data příliš pomalu."),
+                                 QStringLiteral("Server neodpovedá alebo posiela dáta príliš pomaly.")};
+inline const Text kConnectionLost{QStringLiteral("Spojení se serverem bylo přerušeno."),
+                                  QStringLiteral("Spojenie so serverom bolo prerušené.")};
+// %1 the directory
+inline const Text kInboxNotWritten{QStringLiteral("Do adresáře %1 nelze zapisovat."),
+                                   QStringLiteral("Do adresára %1 nemožno zapisovať.")};
+// %1 how many lines more
+inline const Text kMoreProblems{QStringLiteral("… a další soubory (%1)"), QStringLiteral("… a ďalšie súbory (%1)")};
+// %1 the file of the inbox, %2 the name the new one takes beside it
+inline const Text kReplaceReceived{
+    QStringLiteral("Mezi přijatými vozidly už je soubor %1 a server nabízí jiný soubor téhož jména "
+                   "(zakázka mohla být odeslána znovu, opravená).\n\n"
+                   "Ano - nahradit dosavadní soubor novým\nNe - uložit nový soubor vedle pod jménem %2"),
+    QStringLiteral("Medzi prijatými vozidlami už je súbor %1 a server ponúka iný súbor rovnakého mena "
+                   "(zákazka mohla byť odoslaná znova, opravená).\n\n"
+                   "Áno - nahradiť doterajší súbor novým\nNie - uložiť nový súbor vedľa pod menom %2")};
+// The button that stops a transfer.
+inline const QString kStopCaption = QStringLiteral("Přerušit");
+
 // %1 the name
 inline const Text kBadBranchName{
     QStringLiteral("Název adresáře pro přenos \"%1\" musí být jedno slovo bez znaků \\ / : a bez \"..\".   "

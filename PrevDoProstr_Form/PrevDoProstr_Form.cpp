@@ -12,6 +12,7 @@
 #include "ui/InputBehaviour.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 
 namespace vigilo {
 
@@ -135,19 +137,26 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-// The progress bar of a tab and the hourglass while files move. The window
-// repaints and its timers run meanwhile; clicks and keys wait, so that
-// nothing starts a second transfer or closes the window under it.
+// The progress bar of a tab and the busy cursor while files move. The
+// window stays alive meanwhile; only "Přerušit" takes a click (the window
+// holds the rest), and a click on it stops the transfer within a moment.
 class BarProgress : public transfer::ExchangeProgress {
 public:
-    explicit BarProgress(QProgressBar* bar) : m_bar(bar) {}
+    BarProgress(QProgressBar* bar, QPushButton* stop, std::function<void(bool)> hold)
+        : m_bar(bar), m_stop(stop), m_hold(std::move(hold))
+    {
+        QObject::connect(m_stop, &QPushButton::clicked, m_bar, [this] { m_stopped = true; });
+    }
 
     void setBusy(bool busy) override
     {
-        if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
+        if (busy) {
+            m_stopped = false;
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        } else {
             QApplication::restoreOverrideCursor();
+        }
+        m_hold(busy);
     }
     void start(int maximum) override
     {
@@ -166,22 +175,25 @@ public:
         m_bar->setValue(value);
         pump();
     }
-    void moving(qint64, qint64) override
+    bool moving(qint64, qint64) override
     {
-        if (m_sincePump.isValid() && m_sincePump.elapsed() < 40)
-            return;
-        pump();
+        if (!m_sincePump.isValid() || m_sincePump.elapsed() >= 40)
+            pump();
+        return !m_stopped;
     }
 
 private:
     void pump()
     {
         m_sincePump.restart();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
     }
 
     QProgressBar* m_bar;
+    QPushButton* m_stop;
+    std::function<void(bool)> m_hold;
     QElapsedTimer m_sincePump;
+    bool m_stopped = false;
 };
 
 QProgressBar* progressBar(QWidget* parent, const char* name)
@@ -202,6 +214,10 @@ TForm_PrevDoProstr::TForm_PrevDoProstr(app::Context& context, store::TData& data
     auto* layout = new QVBoxLayout(this);
     PageControl1 = named(new QTabWidget(this), "PageControl1");
     layout->addWidget(PageControl1);
+    Prerusit = named(new QPushButton(transfer::texts::kStopCaption, this), "Prerusit");
+    Prerusit->setAutoDefault(false);
+    Prerusit->setVisible(false);
+    layout->addWidget(Prerusit, 0, Qt::AlignRight);
     buildExportTab();
     buildImportTab();
     buildSettingsTab();
@@ -439,8 +455,9 @@ void TForm_PrevDoProstr::FormCreate()
 {
     m_connection = std::make_unique<transfer::ConnectionInfoSource>(
         transfer::ExchangeConfig::read(m_context.programDirectory));
-    m_exportProgress = std::make_unique<BarProgress>(ProgressBar1);
-    m_importProgress = std::make_unique<BarProgress>(ProgressBar2);
+    const auto hold = [this](bool busy) { holdForTransfer(busy); };
+    m_exportProgress = std::make_unique<BarProgress>(ProgressBar1, Prerusit, hold);
+    m_importProgress = std::make_unique<BarProgress>(ProgressBar2, Prerusit, hold);
     m_sender = [this](const QString& branch) { return exchange().upload(branch, *m_exportProgress); };
     m_targets = transfer::readTransferTargets(m_context.programDirectory, m_context.dialogs, m_context.language());
     m_targetAlias.clear();
@@ -729,7 +746,8 @@ void TForm_PrevDoProstr::Nacist_z_InternetuClick()
     if (received == transfer::BranchExchange::Received::NotConnected)
         return;
     listReceivedOrders();
-    if (FileListBox1->count() == 0)
+    // A stop has been said already.
+    if (FileListBox1->count() == 0 && received != transfer::BranchExchange::Received::Stopped)
         m_context.warn(transfer::texts::kNoReceivedOrder);
 }
 
@@ -737,8 +755,15 @@ void TForm_PrevDoProstr::FileListBox1Click()
 {
     Smaz_voz->setEnabled(false);
     const QListWidgetItem* item = FileListBox1->currentItem();
-    m_received = item ? transfer::ReceivedSummary::read(platform::Paths::resolve(inbox(), item->text()))
-                      : transfer::ReceivedSummary{};
+    m_received = {};
+    try {
+        if (item)
+            m_received = transfer::ReceivedSummary::read(platform::Paths::resolve(inbox(), item->text()),
+                                                         m_context.language());
+    } catch (const UserError& error) {
+        m_context.dialogs.warning(error.message(), text(environment::kWarningCaption));
+        clearReceivedSummary();
+    }
     if (m_received.opened) {
         New_CJ_Import->setMaxLength(m_received.buyout ? 9 : 10);
         GroupBox2->setTitle(m_received.heading());
@@ -899,6 +924,32 @@ void TForm_PrevDoProstr::BitBtn4Click()
     if (!own.isEmpty())
         QDir().mkpath(platform::Paths::resolve(import, own));
     accept();
+}
+
+// While files move the window holds still: the tabs wait, "Přerušit" is
+// offered, and the window does not close under the transfer.
+void TForm_PrevDoProstr::holdForTransfer(bool busy)
+{
+    m_transferring = busy;
+    PageControl1->setEnabled(!busy);
+    Prerusit->setVisible(busy);
+    Prerusit->setEnabled(busy);
+    if (busy)
+        Prerusit->setFocus();
+}
+
+void TForm_PrevDoProstr::closeEvent(QCloseEvent* event)
+{
+    if (m_transferring)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TForm_PrevDoProstr::reject()
+{
+    if (!m_transferring)
+        QDialog::reject();
 }
 
 void TForm_PrevDoProstr::keyPressEvent(QKeyEvent* event)

@@ -69,6 +69,8 @@ public:
     const QString& targetAlias() const { return m_targetAlias; }
 
     QTabWidget* PageControl1;
+    // Stops a transfer to or from the exchange server; shown while one runs.
+    QPushButton* Prerusit;
     QWidget* TabExport;
     QWidget* TabImport;
     QWidget* TabNastaveni;
@@ -134,12 +136,17 @@ public:
     QCheckBox* OnlinePrenos;
     QPushButton* BitBtn4;
 
+public:
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void holdForTransfer(bool busy);
     void buildExportTab();
     void buildImportTab();
     void buildSettingsTab();
@@ -175,6 +182,7 @@ private:
     QString m_targetAlias;
     QString m_targetDirectory;
     bool m_activated = false;
+    bool m_transferring = false;
 };
 
 // The XML export of the order given on the command line.

@@ -35,7 +35,7 @@ struct Quiet : transfer::ExchangeProgress {
     void start(int) override {}
     void setMaximum(int) override {}
     void setValue(int) override {}
-    void moving(qint64, qint64) override {}
+    bool moving(qint64, qint64) override { return true; }
 };
 
 // A noisy 1024 x 768 photograph: JPEG of a realistic size.

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,14 @@ using store::OrderRecords::fileForm;
 using store::Table;
 
 namespace {
+
+// A file beyond the size of any order, said in the user's language.
+UserError tooLarge(const QString& path, Language language)
+{
+    return UserError(texts::kTransferFileTooLarge.in(language)
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(kMaxTransferFileBytes / (1024 * 1024)));
+}
 
 const QString kOrderField = QStringLiteral("CIS_ZAK");
 const QString kPoradiField = QStringLiteral("PORADI");
@@ -235,12 +244,27 @@ OrderTransferFile OrderTransferFile::fromLines(const QStringList& lines, Transfe
     return file;
 }
 
+std::optional<platform::TextFile::Lines> OrderTransferFile::readLines(const QString& path, TransferLayout layout,
+                                                                       Language language)
+{
+    try {
+        return platform::TextFile::readLines(path, kMaxTransferFileBytes, lineCount(layout));
+    } catch (const platform::TextFile::TooLarge&) {
+        throw tooLarge(path, language);
+    }
+}
+
 OrderTransferFile OrderTransferFile::load(const QString& path, TransferLayout layout, Language language)
 {
-    const auto lines = platform::TextFile::readLines(path);
+    const auto lines = readLines(path, layout, language);
     if (!lines)
         throw UserError(texts::kTransferFileNotOpened.in(language).arg(QDir::toNativeSeparators(path)));
-    return fromLines(*lines, layout, QDir::toNativeSeparators(path), language);
+    // A file ended by blank lines is read as far as the layout goes.
+    const int expected = lineCount(layout);
+    const qsizetype used = lines->count > expected ? std::max<qsizetype>(expected, lines->filled) : lines->count;
+    if (used != expected)
+        throw UserError(texts::kTransferFileLineCount.in(language).arg(QDir::toNativeSeparators(path)).arg(used).arg(expected));
+    return fromLines(lines->head, layout, QDir::toNativeSeparators(path), language);
 }
 
 void OrderTransferFile::save(const QString& path, Language language) const
@@ -502,6 +526,22 @@ QString yearDirectory(const QString& year)
 }
 
 // The names of a scan list: the first line of each pair, at most 50 characters.
+// A scan list stands for a few dozen scans; a longer one is no list.
+constexpr qsizetype kMaxScanListLines = 10000;
+
+// A file that came over the network, bounded as a transfer file is.
+std::optional<platform::TextFile::Lines> readReceivedList(const QString& path, Language language)
+{
+    try {
+        auto lines = platform::TextFile::readLines(path, kMaxTransferFileBytes, kMaxScanListLines);
+        if (lines && lines->count > kMaxScanListLines)
+            throw platform::TextFile::TooLarge(path);
+        return lines;
+    } catch (const platform::TextFile::TooLarge&) {
+        throw tooLarge(path, language);
+    }
+}
+
 QStringList scanNames(const QStringList& lines)
 {
     QStringList names;
@@ -801,10 +841,11 @@ private:
         m_stagedScanList = findExisting(m_request.stagingDirectory, QStringLiteral("Scan_") + m_senderForm + QStringLiteral(".txt"));
         if (m_stagedScanList.isEmpty())
             return;
-        const auto lines = platform::TextFile::readLines(m_stagedScanList);
+        // A received list, as bounded as the order file it came with.
+        const auto lines = readReceivedList(m_stagedScanList, lang());
         if (!lines)
             throw UserError(texts::kTransferFileNotOpened.in(lang()).arg(QDir::toNativeSeparators(m_stagedScanList)));
-        for (const QString& name : scanNames(*lines)) {
+        for (const QString& name : scanNames(lines->head)) {
             if (name.isEmpty())
                 continue;
             if (!isPlainFileName(name))

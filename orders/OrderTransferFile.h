@@ -1,6 +1,7 @@
 #pragma once
 
 #include "environment/Settings.h"
+#include "platform/TextFile.h"
 #include "store/Layout.h"
 #include "store/Record.h"
 #include "store/Session.h"
@@ -27,6 +28,10 @@ enum class TransferLayout { Transfer, Maintenance };
 // The four tables of an order, in file order.
 enum class TransferBlock { Prijeti = 0, Prehledy = 1, TSvyb = 2, TScheck = 3 };
 inline constexpr int kTransferBlocks = 4;
+
+// The most a transfer file may hold. An order is some 409 short lines, its
+// memos a few kilobytes; a longer file is no order and is not read.
+inline constexpr qint64 kMaxTransferFileBytes = 4 * 1024 * 1024;
 
 // One order as a text file of one value per line, the lines assigned to
 // fields by position (store/OrderLayouts drives the order). A line break
@@ -70,6 +75,10 @@ public:
                                        environment::Language language);
     // Throws UserError when the file cannot be opened or is damaged.
     static OrderTransferFile load(const QString& path, TransferLayout layout, environment::Language language);
+    // The lines of a transfer file as far as the layout goes; nullopt when it
+    // cannot be opened, UserError when it is longer than kMaxTransferFileBytes.
+    static std::optional<platform::TextFile::Lines> readLines(const QString& path, TransferLayout layout,
+                                                              environment::Language language);
     // Replaces the file whole; throws UserError when it cannot be written.
     void save(const QString& path, environment::Language language) const;
 

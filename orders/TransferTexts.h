@@ -21,6 +21,11 @@ inline const Text kTransferFileNotOpened{
     QStringLiteral("Soubor přenosu zakázky \"%1\" nelze otevřít.  Převod nebude proveden."),
     QStringLiteral("Súbor prenosu zákazky \"%1\" nie je možné otvoriť.  Prevod nebude vykonaný.")};
 
+// %1 the file, %2 megabytes
+inline const Text kTransferFileTooLarge{
+    QStringLiteral("Soubor přenosu zakázky \"%1\" je větší než %2 MB, nejde o zakázku.  Převod nebude proveden."),
+    QStringLiteral("Súbor prenosu zákazky \"%1\" je väčší ako %2 MB, nejde o zákazku.  Prevod nebude vykonaný.")};
+
 // %1 the file, %2 lines found, %3 lines expected
 inline const Text kTransferFileLineCount{
     QStringLiteral("Soubor přenosu zakázky \"%1\" je poškozen: má %2 řádků místo %3.  Převod nebude proveden."),

@@ -7,6 +7,9 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <set>
+
+#include <sys/socket.h>
 
 #include <unistd.h>
 
@@ -15,6 +18,8 @@ namespace vigilo::platform {
 namespace {
 
 const QString kPartialSuffix = QStringLiteral(".part");
+// The server's replies to one store: a few short lines.
+constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
 void initCurlOnce()
 {
@@ -22,16 +27,31 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t appendToBuffer(char* data, size_t size, size_t count, void* buffer)
-{
-    static_cast<QByteArray*>(buffer)->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
-}
+// Where the bytes of a listing or a file go, and how many may come.
+struct Sink {
+    QByteArray* buffer = nullptr;
+    QFile* file = nullptr;
+    qint64 limit = 0;
+    qint64 taken = 0;
+    bool overLimit = false;
+};
 
-size_t writeToFile(char* data, size_t size, size_t count, void* file)
+// Answering less than was given breaks the transfer off (CURLE_WRITE_ERROR).
+size_t takeBytes(char* data, size_t size, size_t count, void* target)
 {
-    const qint64 written = static_cast<QFile*>(file)->write(data, static_cast<qint64>(size * count));
-    return written < 0 ? 0 : static_cast<size_t>(written);
+    auto* sink = static_cast<Sink*>(target);
+    const auto bytes = static_cast<qint64>(size * count);
+    if (sink->taken + bytes > sink->limit) {
+        sink->overLimit = true;
+        return 0;
+    }
+    sink->taken += bytes;
+    if (sink->buffer) {
+        sink->buffer->append(data, static_cast<qsizetype>(bytes));
+        return size * count;
+    }
+    const qint64 written = sink->file->write(data, bytes);
+    return written == bytes ? size * count : 0;
 }
 
 size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
@@ -91,18 +111,41 @@ struct FtpClient::Impl {
     CURL* curl = nullptr;
     FtpEndpoint endpoint;
     Progress progress;
+    curl_off_t done = 0;
+    curl_off_t total = 0;
+    Sink* sink = nullptr; // of the operation running
+    std::set<curl_socket_t> sockets; // open now, control and data
     char error[CURL_ERROR_SIZE] = {};
 
     ~Impl() { close(); }
 
     void close()
     {
+        // libcurl says QUIT on a live connection and waits for the answer,
+        // where nobody can stop it: the connections are shut for reading
+        // first, so that the good-bye goes out and its answer is not waited for.
+        for (const curl_socket_t socket : sockets)
+            ::shutdown(socket, SHUT_RD);
         if (curl)
             curl_easy_cleanup(curl);
         if (multi)
-            curl_multi_cleanup(multi); // sends QUIT on a live connection
+            curl_multi_cleanup(multi);
         curl = nullptr;
         multi = nullptr;
+    }
+
+    static curl_socket_t openSocket(void* self, curlsocktype, curl_sockaddr* address)
+    {
+        const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket != CURL_SOCKET_BAD)
+            static_cast<Impl*>(self)->sockets.insert(socket);
+        return socket;
+    }
+
+    static int closeSocket(void* self, curl_socket_t socket)
+    {
+        static_cast<Impl*>(self)->sockets.erase(socket);
+        return ::close(socket);
     }
 
     QByteArray url(const QString& path) const
@@ -124,19 +167,26 @@ struct FtpClient::Impl {
         }
         curl_easy_reset(curl);
         error[0] = '\0';
+        sink = nullptr;
+        done = total = 0;
         curl_easy_setopt(curl, CURLOPT_URL, url(path).constData());
         curl_easy_setopt(curl, CURLOPT_USERNAME, endpoint.user.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, endpoint.password.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Impl::openSocket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Impl::closeSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
         // Paths go to the server whole, without a CWD per directory.
         curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-        const long timeout = endpoint.timeoutSeconds;
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
-        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+        const FtpLimits& limits = endpoint.limits;
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.deadlineSeconds));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.deadlineSeconds));
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.lowSpeedSeconds));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
         if (endpoint.tls) {
             // TLS or nothing: never a plain session in its place.
             curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
@@ -155,12 +205,47 @@ struct FtpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     }
 
+    // Only counts: the caller's progress is asked from the loop of run(), so
+    // that it is asked while libcurl waits for the server too.
     static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
     {
-        const auto* impl = static_cast<Impl*>(self);
-        if (!impl->progress)
-            return 0;
-        return impl->progress(static_cast<qint64>(dlNow + ulNow), static_cast<qint64>(dlTotal + ulTotal)) ? 0 : 1;
+        auto* impl = static_cast<Impl*>(self);
+        impl->done = dlNow + ulNow;
+        impl->total = dlTotal + ulTotal;
+        return 0;
+    }
+
+    void take(Sink& into, qint64 limit)
+    {
+        into.limit = limit;
+        sink = &into;
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &takeBytes);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &into);
+    }
+
+    FtpError::Kind kindOf(CURLcode code, FtpError::Kind otherwise) const
+    {
+        switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return FtpError::Kind::TimedOut;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return FtpError::Kind::Stopped;
+        case CURLE_FILESIZE_EXCEEDED:
+            return FtpError::Kind::TooLarge;
+        case CURLE_WRITE_ERROR:
+            return sink && sink->overLimit ? FtpError::Kind::TooLarge : otherwise;
+        // The session was lost and could not be had again.
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_LOGIN_DENIED:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_FTP_WEIRD_SERVER_REPLY:
+            return FtpError::Kind::Connect;
+        default:
+            return otherwise;
+        }
     }
 
     QString describe(CURLcode code) const
@@ -169,11 +254,16 @@ struct FtpClient::Impl {
         return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
     }
 
-    void perform(FtpError::Kind kind)
+    void perform(FtpError::Kind otherwise)
     {
         const CURLcode code = run();
         if (code != CURLE_OK)
-            throw FtpError(kind, describe(code));
+            fail(code, otherwise);
+    }
+
+    [[noreturn]] void fail(CURLcode code, FtpError::Kind otherwise) const
+    {
+        throw FtpError(kindOf(code, otherwise), describe(code));
     }
 
     CURLcode run()
@@ -182,6 +272,7 @@ struct FtpClient::Impl {
             return CURLE_FAILED_INIT;
         CURLcode code = CURLE_OK;
         int running = 1;
+        bool stopped = false;
         while (running) {
             if (curl_multi_perform(multi, &running) != CURLM_OK) {
                 code = CURLE_SEND_ERROR;
@@ -189,6 +280,12 @@ struct FtpClient::Impl {
             }
             if (running)
                 curl_multi_poll(multi, nullptr, 0, 10, nullptr);
+            if (running && progress && !progress(static_cast<qint64>(done), static_cast<qint64>(total))) {
+                // Removed unfinished, the transfer ends at once and its
+                // connection is closed, never waited for.
+                stopped = true;
+                break;
+            }
         }
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
@@ -196,7 +293,7 @@ struct FtpClient::Impl {
                 code = message->data.result;
         }
         curl_multi_remove_handle(multi, curl);
-        return code;
+        return stopped ? CURLE_ABORTED_BY_CALLBACK : code;
     }
 };
 
@@ -217,39 +314,58 @@ void FtpClient::connect(const FtpEndpoint& endpoint)
         throw FtpError(FtpError::Kind::Connect, QStringLiteral("No server address"));
     m_impl->prepare(QString());
     curl_easy_setopt(m_impl->curl, CURLOPT_NOBODY, 1L);
-    m_impl->perform(FtpError::Kind::Connect);
+    const CURLcode code = m_impl->run();
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        m_impl->fail(code, FtpError::Kind::Connect);
+    if (code != CURLE_OK)
+        throw FtpError(FtpError::Kind::Connect, m_impl->describe(code));
 }
 
 std::vector<FtpEntry> FtpClient::list(const QString& directory)
 {
     const QString path = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    const qint64 limit = m_impl->endpoint.limits.maxListingBytes;
     QByteArray listing;
+    Sink sink;
+    sink.buffer = &listing;
     m_impl->prepare(path);
     curl_easy_setopt(m_impl->curl, CURLOPT_CUSTOMREQUEST, "MLSD");
-    curl_easy_setopt(m_impl->curl, CURLOPT_WRITEFUNCTION, &appendToBuffer);
-    curl_easy_setopt(m_impl->curl, CURLOPT_WRITEDATA, &listing);
-    if (m_impl->run() == CURLE_OK)
+    m_impl->take(sink, limit);
+    const CURLcode code = m_impl->run();
+    if (code == CURLE_OK)
         return parseMlsd(listing);
-    // A server without MLSD: the long listing.
+    // A server without MLSD gets the long listing; one that was too slow,
+    // too long or stopped does not get a second chance.
+    if (m_impl->kindOf(code, FtpError::Kind::Transfer) != FtpError::Kind::Transfer)
+        m_impl->fail(code, FtpError::Kind::Transfer);
     listing.clear();
+    Sink again;
+    again.buffer = &listing;
     m_impl->prepare(path);
-    curl_easy_setopt(m_impl->curl, CURLOPT_WRITEFUNCTION, &appendToBuffer);
-    curl_easy_setopt(m_impl->curl, CURLOPT_WRITEDATA, &listing);
+    m_impl->take(again, limit);
     m_impl->perform(FtpError::Kind::Transfer);
     return parseList(listing);
 }
 
-qint64 FtpClient::retrieve(const QString& remotePath, const QString& localPath)
+qint64 FtpClient::retrieve(const QString& remotePath, const QString& localPath, qint64 maxBytes, qint64 listedBytes)
 {
     QFile file(localPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FtpError(FtpError::Kind::Transfer, file.errorString());
+    Sink sink;
+    sink.file = &file;
     m_impl->prepare(remotePath);
-    curl_easy_setopt(m_impl->curl, CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(m_impl->curl, CURLOPT_WRITEDATA, &file);
+    m_impl->take(sink, maxBytes);
+    // A size the server announces beyond the limit ends it before any byte.
+    curl_easy_setopt(m_impl->curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    // libcurl would stop reading at the size SIZE answers, and a server that
+    // sends more than it lists would go unseen.
+    if (listedBytes >= 0)
+        curl_easy_setopt(m_impl->curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     m_impl->perform(FtpError::Kind::Transfer);
     curl_off_t expected = -1;
-    curl_easy_getinfo(m_impl->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+    if (listedBytes < 0)
+        curl_easy_getinfo(m_impl->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
     if (!file.flush() || ::fsync(file.handle()) != 0)
         throw FtpError(FtpError::Kind::Transfer, file.errorString());
     const qint64 received = file.size();
@@ -272,14 +388,18 @@ void FtpClient::store(const QString& localPath, const QString& remotePath)
     CommandList size;
     size.add(QStringLiteral("SIZE ") + partial);
     QByteArray replies;
+    Sink replySink;
+    replySink.buffer = &replies;
+    replySink.limit = kMaxReplyBytes;
     m_impl->prepare(partial);
     curl_easy_setopt(m_impl->curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(m_impl->curl, CURLOPT_READFUNCTION, &readFromFile);
     curl_easy_setopt(m_impl->curl, CURLOPT_READDATA, &file);
     curl_easy_setopt(m_impl->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
     curl_easy_setopt(m_impl->curl, CURLOPT_POSTQUOTE, size.get());
-    curl_easy_setopt(m_impl->curl, CURLOPT_HEADERFUNCTION, &appendToBuffer);
-    curl_easy_setopt(m_impl->curl, CURLOPT_HEADERDATA, &replies);
+    curl_easy_setopt(m_impl->curl, CURLOPT_HEADERFUNCTION, &takeBytes);
+    curl_easy_setopt(m_impl->curl, CURLOPT_HEADERDATA, &replySink);
+    m_impl->sink = &replySink;
     m_impl->perform(FtpError::Kind::Transfer);
     const qint64 stored = storedSize(replies);
     if (stored != file.size()) {

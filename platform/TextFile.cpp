@@ -53,13 +53,12 @@ QString decode(const QByteArray& bytes)
 
 } // namespace
 
-std::optional<QStringList> TextFile::readLines(const QString& path)
+namespace {
+
+// Calls take with every line of the text, without its line end, until it answers false.
+template <typename Take>
+void eachLine(const QString& text, Take take)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString text = decode(file.readAll());
-    QStringList lines;
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
@@ -68,9 +67,51 @@ std::optional<QStringList> TextFile::readLines(const QString& path)
         qsizetype stop = end;
         if (stop > start && text[stop - 1] == QLatin1Char('\r'))
             --stop;
-        lines << text.mid(start, stop - start);
+        if (!take(QStringView(text).mid(start, stop - start)))
+            return;
         start = end + 1;
     }
+}
+
+} // namespace
+
+std::optional<QStringList> TextFile::readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringList lines;
+    eachLine(decode(file.readAll()), [&lines](QStringView line) {
+        lines << line.toString();
+        return true;
+    });
+    return lines;
+}
+
+std::optional<TextFile::Lines> TextFile::readLines(const QString& path, qint64 maxBytes, qsizetype headLines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The size asked first, and then no more read than the limit: a file
+    // growing meanwhile is caught too.
+    const auto tooLarge = [&] {
+        return TooLarge(QStringLiteral("File %1 is larger than %2 bytes").arg(path).arg(maxBytes));
+    };
+    if (file.size() > maxBytes)
+        throw tooLarge();
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        throw tooLarge();
+    Lines lines;
+    eachLine(decode(bytes), [&](QStringView line) {
+        ++lines.count;
+        if (!line.isEmpty())
+            lines.filled = lines.count;
+        if (lines.head.size() < headLines)
+            lines.head << line.toString();
+        return true;
+    });
     return lines;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,20 @@ class TextFile {
 public:
     // All lines of the file, or nullopt when it cannot be opened.
     static std::optional<QStringList> readLines(const QString& path);
+
+    // A file of a known shape read without trusting its size.
+    struct Lines {
+        QStringList head;     // the first lines, at most as many as asked for
+        qsizetype count = 0;  // the lines of the whole file
+        qsizetype filled = 0; // the number of its last line that is not empty, 0 for none
+    };
+    class TooLarge : public UserError {
+    public:
+        using UserError::UserError;
+    };
+    // Throws TooLarge, in English, when the file is longer than maxBytes;
+    // lines after the first headLines are counted, not kept.
+    static std::optional<Lines> readLines(const QString& path, qint64 maxBytes, qsizetype headLines);
     // Writes the lines, each ended by CR LF, replacing the file.
     // Throws UserError with the system's message on failure.
     static void writeLines(const QString& path, const QStringList& lines);

@@ -16,11 +16,18 @@
 //       --no-photos           PRESUN: photographs not carried
 //       --busy-timeout MS     how long a locked table is waited for (default: the engine's)
 //   vigilo_ops state ROOT
+//   vigilo_ops fetch PRGDIR PORT BRANCH
+//       the branch's download from a plain FTP server on 127.0.0.1:PORT
+//       (tests/exchange/hostile_ftp.py), with the program's limits
+//   vigilo_ops select FILE
+//       what the Import tab reads of a received order file
 //
 // Every dialog shown is printed at once as one line, "shown <kind>: <text>",
 // so a killed run still tells what it showed. The crash shim (crash_shim.c),
 // when preloaded, is armed just before the start's preparation.
 
+#include "PrevDoProstr_Form/BranchExchange.h"
+#include "PrevDoProstr_Form/BranchImport.h"
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 #include "PrevDoProstr_Form/TransferTargets.h"
 #include "Prevody_Form/MaintenanceMode.h"
@@ -60,7 +67,8 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: vigilo_ops run [options] PRGDIR ARGUMENT | vigilo_ops state ROOT\n");
+    std::fprintf(stderr, "usage: vigilo_ops run [options] PRGDIR ARGUMENT | vigilo_ops state ROOT\n"
+                         "       vigilo_ops fetch PRGDIR PORT BRANCH | vigilo_ops select FILE\n");
     std::exit(2);
 }
 
@@ -403,6 +411,36 @@ int state(const QString& rootArgument)
 
 } // namespace
 
+// The download of the Import tab, its window left out.
+int fetch(const QString& programDirectory, int port, const QString& branch)
+{
+    struct Quiet : transfer::ExchangeProgress {
+        void setBusy(bool) override {}
+        void start(int) override {}
+        void setMaximum(int) override {}
+        void setValue(int) override {}
+        bool moving(qint64, qint64) override { return true; }
+    } progress;
+    transfer::ExchangeConfig config;
+    config.port = port;
+    transfer::ConnectionInfoSource info(config);
+    info.apply(transfer::makeInformationFile({QStringLiteral("127.0.0.1"), QStringLiteral("pobocka"),
+                                              QStringLiteral("heslo"), false},
+                                             config));
+    PrintingDialogs dialogs(false);
+    transfer::BranchExchange exchange(programDirectory, info, dialogs, environment::Language::Czech);
+    const auto received = exchange.download(branch, progress);
+    say(QStringLiteral("result: %1").arg(static_cast<int>(received)));
+    return 0;
+}
+
+int selectReceived(const QString& file)
+{
+    const auto summary = transfer::ReceivedSummary::read(file, environment::Language::Czech);
+    say(QStringLiteral("result: %1 %2").arg(summary.opened ? "opened" : "not opened", summary.senderNumber));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -413,6 +451,11 @@ int main(int argc, char** argv)
             return run(argc, argv);
         if (command == QLatin1String("state") && argc == 3)
             return state(QString::fromLocal8Bit(argv[2]));
+        if (command == QLatin1String("fetch") && argc == 5)
+            return fetch(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt(),
+                         QString::fromLocal8Bit(argv[4]));
+        if (command == QLatin1String("select") && argc == 3)
+            return selectReceived(QString::fromLocal8Bit(argv[2]));
     } catch (const UserError& error) {
         say(QStringLiteral("error: ") + error.message());
         return 1;

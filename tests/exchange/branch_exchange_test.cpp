@@ -7,13 +7,19 @@
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
 #include "store/Table.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -49,6 +56,11 @@ struct Branch {
     test::TestInstallation inst;
 
     Branch(const test::HttpFileServer& http, const test::ProFtpd& ftp, const QString& own)
+        : Branch(http, ftp.port(), own)
+    {
+    }
+
+    Branch(const test::HttpFileServer& http, int port, const QString& own)
     {
         platform::IniFile ini(inst.programDirectory() + "Vigilo.ini");
         ini.setText("Vymena", "AdresaInfo", http.url("config/Vymena.txt"));
@@ -56,7 +68,7 @@ struct Branch {
         ini.setText("Vymena", "KlicServer", "4721");
         ini.setText("Vymena", "KlicUzivatel", "385");
         ini.setText("Vymena", "KlicHeslo", "90416");
-        ini.setText("Vymena", "Port", QString::number(ftp.port()));
+        ini.setText("Vymena", "Port", QString::number(port));
         ini.setText("Vymena", "CaSoubor", test::TestCertificates::get().caFile);
         ini.save();
         inst.setSetting("Ostatni", "Prenos_Internet", own);
@@ -86,11 +98,72 @@ struct RecordedProgress : transfer::ExchangeProgress {
     void start(int max) override { maximum = max; value = 0; }
     void setMaximum(int max) override { maximum = max; }
     void setValue(int v) override { value = v; }
-    void moving(qint64 done, qint64) override
+    bool moving(qint64 done, qint64) override
     {
         if (onMoving)
             onMoving(done);
+        return !stop || !stop();
     }
+    std::function<bool()> stop;
+};
+
+// A file the hostile peer serves, and how it misbehaves with it.
+struct HostileFile {
+    QString name;
+    QByteArray content;
+    // The size the listing and SIZE tell: -1 the true one, -2 none at all.
+    qint64 listedSize = -1;
+    QString retrieve = "normal"; // normal, trickle, stall, endless, silent
+};
+
+// tests/exchange/hostile_ftp.py serving the own inbox of branch ZLIN.
+class HostilePeer {
+public:
+    HostilePeer(const std::vector<HostileFile>& files, const QString& listing = "normal", const QString& quit = "normal")
+    {
+        QJsonArray list;
+        for (const HostileFile& f : files) {
+            QJsonObject o;
+            o["name"] = f.name;
+            const QString content = m_dir.filePath(QString("content%1").arg(list.size()));
+            test::writeBytes(content, f.content);
+            o["content_file"] = content;
+            if (f.listedSize >= 0)
+                o["listed_size"] = f.listedSize;
+            else if (f.listedSize == -2)
+                o["listed_size"] = QJsonValue::Null;
+            o["retrieve"] = f.retrieve;
+            list.append(o);
+        }
+        QJsonObject spec{{"directory", "WWW/ZLIN/Data/Imp"}, {"listing", listing}, {"quit", quit}, {"files", list}};
+        test::writeBytes(m_dir.filePath("spec.json"), QJsonDocument(spec).toJson());
+        m_process.start("python3", {EXCHANGE_TEST_DIR "/hostile_ftp.py", log(), "--spec", m_dir.filePath("spec.json")});
+        if (m_process.waitForReadyRead(15000))
+            m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~HostilePeer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    int port() const { return m_port; }
+    QString log() const { return m_dir.filePath("commands.log"); }
+    QString commands() const { return QString::fromUtf8(test::fileBytes(log())); }
+
+    // Connection information for this peer: plain FTP, any password.
+    std::unique_ptr<transfer::ConnectionInfoSource> info() const
+    {
+        transfer::ExchangeConfig config;
+        config.port = m_port;
+        auto source = std::make_unique<transfer::ConnectionInfoSource>(config);
+        source->apply(transfer::makeInformationFile({"127.0.0.1", "pobocka", "heslo", false}, config));
+        return source;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
 };
 
 class BranchExchangeTest : public ::testing::Test {
@@ -200,7 +273,8 @@ TEST_F(BranchExchangeTest, ReceivesTheInboxAndLeavesHostileNamesOnTheServer)
     ftp.makeDirectory("WWW/ZLIN/Data/Imp/adresar");
     ftp.putFile("WWW/ZLIN/Data/Imp/V7_24.xxx", "objednavka");
     ftp.putFile("WWW/ZLIN/Data/Imp/7_24_1_PREV.jpg", "foto");
-    ftp.putFile("WWW/ZLIN/Data/Imp/uz_mam.txt", "ze serveru");
+    // left by a download whose deletion failed: the same file is not kept twice
+    ftp.putFile("WWW/ZLIN/Data/Imp/uz_mam.txt", "mistni\r\n");
     const QStringList hostile = {"..\\x.xxx", "C:x.xxx", "a\x01" "b.xxx", "V9_24.xxx.1a2b.part"};
     for (const QString& name : hostile)
         ftp.putFile("WWW/ZLIN/Data/Imp/" + name, "cizi");
@@ -213,14 +287,20 @@ TEST_F(BranchExchangeTest, ReceivesTheInboxAndLeavesHostileNamesOnTheServer)
     const QString inbox = receiver.pd("IMPORT/ZLIN");
     EXPECT_EQ(QDir(inbox).entryList(QDir::Files, QDir::Name), QStringList({"7_24_1_PREV.JPG", "UZ_MAM.TXT", "V7_24.XXX"}));
     EXPECT_EQ(test::fileBytes(inbox + "/V7_24.XXX"), "objednavka");
-    EXPECT_EQ(test::fileBytes(inbox + "/UZ_MAM.TXT"), "mistni\r\n"); // not fetched again
+    EXPECT_EQ(test::fileBytes(inbox + "/UZ_MAM.TXT"), "mistni\r\n");
     QStringList left = hostile;
     left.sort();
     EXPECT_EQ(ftp.files("WWW/ZLIN/Data/Imp"), left); // the rest went, these stay
     EXPECT_EQ(QDir(receiver.pd("IMPORT")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"ZLIN"});
     EXPECT_FALSE(QFile::exists(receiver.pd("x.xxx")));
-    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kReceived});
-    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Informace ...");
+    // each name that stayed is reported, the piece of a store in progress is not
+    ASSERT_EQ(receiver.inst.dialogs.shown.size(), 1u);
+    const QString message = receiver.inst.dialogs.shown[0].text;
+    EXPECT_TRUE(message.startsWith(kNotAllReceived)) << message.toStdString();
+    for (const char* named : {"..\\x.xxx", "C:x.xxx", "a?b.xxx"})
+        EXPECT_TRUE(message.contains(named)) << named << " in " << message.toStdString();
+    EXPECT_FALSE(message.contains("part")) << message.toStdString();
+    EXPECT_EQ(receiver.inst.dialogs.shown[0].caption, "Varování ...");
     EXPECT_TRUE(receiver.inst.dialogs.shown[0].rightAligned);
     EXPECT_EQ(form->FileListBox1->count(), 1);
     EXPECT_EQ(form->FileListBox1->item(0)->text(), "V7_24.XXX");
@@ -333,11 +413,13 @@ TEST_F(BranchExchangeTest, ABrokenRetrieveLeavesTheServerFileAndNoPieceInTheInbo
                                       environment::Language::Czech);
     RecordedProgress progress;
     progress.onMoving = [&ftp](qint64 done) {
-        if (done > 0)
+        if (done > 1000) // the file, not its listing
             ftp.killSessions();
     };
     EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete);
-    EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kNotAllReceived});
+    ASSERT_EQ(receiver.inst.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(receiver.inst.dialogs.shown[0].text.startsWith(kNotAllReceived)) << receiver.inst.dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(receiver.inst.dialogs.shown[0].text.contains("V7_24.xxx"));
     EXPECT_TRUE(receiver.inst.dialogs.shown[0].rightAligned);
     EXPECT_EQ(ftp.files("WWW/ZLIN/Data/Imp"), QStringList{"V7_24.xxx"});
     EXPECT_TRUE(QDir(receiver.pd("IMPORT/ZLIN")).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -366,6 +448,382 @@ TEST_F(BranchExchangeTest, TheWindowRepaintsWhileAFileMoves)
     EXPECT_EQ(receiver.inst.dialogs.texts(), QStringList{kReceived});
 }
 
+// A corrected order sent again while the first still waits in the inbox:
+// the server copy goes only once it lies whole in the inbox, under its name
+// or beside the older one, as the user chooses.
+TEST_F(BranchExchangeTest, AnOrderSentAgainIsFetchedBeforeTheServerCopyGoes)
+{
+    test::ProFtpd ftp;
+    ftp.makeDirectory("WWW/ZLIN/Data/Imp");
+    Branch receiver(http, ftp, "ZLIN");
+    publish(receiver.config());
+    const QByteArray older = "31/26 first sent";
+    struct Case {
+        const char* what;
+        QByteArray onServer;
+        std::deque<bool> answers;
+        int questions;
+        QByteArray inboxAfter;
+        QByteArray besideAfter; // 31_26_2.XXX, empty when there is none
+    };
+    const Case cases[] = {
+        {"the same file, its deletion failed before", older, {}, 0, older, ""},
+        {"a corrected order, replacing the older", "31/26 corrected, longer", {true}, 1, "31/26 corrected, longer", ""},
+        {"a corrected order, kept beside the older", "31/26 corrected, longer", {false}, 1, older, "31/26 corrected, longer"},
+        {"the same size, another content", "31/26 FIRST SENT", {true}, 1, "31/26 FIRST SENT", ""},
+    };
+    const QString inbox = receiver.pd("IMPORT/ZLIN");
+    for (const Case& c : cases) {
+        QDir(inbox).removeRecursively();
+        test::writeBytes(inbox + "/31_26.XXX", older);
+        test::writeBytes(inbox + "/7_26.XXX", "another order");
+        ftp.putFile("WWW/ZLIN/Data/Imp/31_26.xxx", c.onServer);
+        ftp.putFile("WWW/ZLIN/Data/Imp/31_26_1_PREV.JPG", "photo");
+        receiver.inst.dialogs.clear();
+        receiver.inst.dialogs.answers = c.answers;
+        transfer::ConnectionInfoSource info(receiver.config());
+        transfer::BranchExchange exchange(receiver.inst.programDirectory(), info, receiver.inst.dialogs,
+                                          environment::Language::Czech);
+        RecordedProgress progress;
+        EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done) << c.what;
+
+        EXPECT_TRUE(ftp.files("WWW/ZLIN/Data/Imp").isEmpty()) << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/31_26.XXX"), c.inboxAfter) << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/31_26_2.XXX"), c.besideAfter) << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/7_26.XXX"), "another order") << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/31_26_1_PREV.JPG"), "photo") << c.what;
+        const QStringList questions = receiver.inst.dialogs.texts(ScriptedDialogs::Kind::Question);
+        EXPECT_EQ(questions.size(), c.questions) << c.what;
+        for (const QString& q : questions) {
+            EXPECT_TRUE(q.contains("31_26.XXX") && q.contains("31_26_2.XXX")) << q.toStdString();
+        }
+        EXPECT_EQ(receiver.inst.dialogs.texts(ScriptedDialogs::Kind::Warning), QStringList{kReceived}) << c.what;
+        QStringList expected = {"31_26.XXX", "31_26_1_PREV.JPG", "7_26.XXX"};
+        if (!c.besideAfter.isEmpty())
+            expected.insert(2, "31_26_2.XXX");
+        EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected) << c.what; // no piece left
+    }
+}
+
+// Entries that cannot be received are reported; the others still come.
+TEST(HostileServerTest, AnEntryThatCannotBeReceivedIsReportedAndTheOthersCome)
+{
+    test::TestInstallation inst;
+    const QString longName = QString(300, 'A') + ".xxx";
+    HostilePeer peer({{"5_26.xxx", "order five"},
+                      {longName, "long name"},
+                      {"6_26.xxx", QByteArray(200, 'x'), 100},
+                      {"8_26.xxx", QByteArray(100, 'y'), 200},
+                      {"bad\x01name.jpg", "control"},
+                      {"9_26.xxx", "order nine"}});
+    ASSERT_GT(peer.port(), 0);
+    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    test::writeBytes(inbox + "/7_26.XXX", "waiting order");
+    auto info = peer.info();
+    transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech);
+    RecordedProgress progress;
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete);
+
+    EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"5_26.XXX", "7_26.XXX", "9_26.XXX"}));
+    EXPECT_EQ(test::fileBytes(inbox + "/5_26.XXX"), "order five");
+    EXPECT_EQ(test::fileBytes(inbox + "/9_26.XXX"), "order nine");
+    EXPECT_EQ(test::fileBytes(inbox + "/7_26.XXX"), "waiting order");
+    const QString sent = peer.commands();
+    EXPECT_TRUE(sent.contains("DELE WWW/ZLIN/Data/Imp/5_26.xxx"));
+    EXPECT_TRUE(sent.contains("DELE WWW/ZLIN/Data/Imp/9_26.xxx"));
+    for (const QString& kept : {QString("6_26.xxx"), QString("8_26.xxx"), longName, QString("bad\x01name.jpg")})
+        EXPECT_FALSE(sent.contains("DELE WWW/ZLIN/Data/Imp/" + kept)) << kept.toStdString();
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    const QString message = inst.dialogs.shown[0].text;
+    EXPECT_TRUE(message.startsWith(kNotAllReceived)) << message.toStdString();
+    for (const char* named : {"6_26.xxx", "8_26.xxx", "AAAAAAAAAA", "bad?name.jpg"})
+        EXPECT_TRUE(message.contains(named)) << named << " in " << message.toStdString();
+    EXPECT_EQ(progress.value, 6);
+}
+
+// A received file of nothing but line ends, far beyond any order: refused
+// with a message when selected and when imported, never read line by line.
+TEST_F(BranchExchangeTest, AnOversizedReceivedFileIsRefusedUnread)
+{
+    test::ProFtpd ftp;
+    Branch receiver(http, ftp, "ZLIN");
+    publish(receiver.config());
+    test::writeBytes(receiver.pd("IMPORT/ZLIN/31_26.XXX"), QByteArray(6 * 1024 * 1024, '\n'));
+    auto form = receiver.open("", "IMPORT");
+    ASSERT_EQ(form->FileListBox1->count(), 1);
+    receiver.inst.dialogs.clear();
+    form->FileListBox1->setCurrentRow(0);
+    ASSERT_EQ(receiver.inst.dialogs.texts().size(), 1);
+    EXPECT_TRUE(receiver.inst.dialogs.texts()[0].contains("31_26.XXX")) << receiver.inst.dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(receiver.inst.dialogs.texts()[0].contains("MB")) << receiver.inst.dialogs.texts()[0].toStdString();
+    EXPECT_FALSE(form->Import_Btn->isEnabled());
+    EXPECT_TRUE(form->Label10->text().isEmpty());
+
+    transfer::BranchImport import(receiver.inst.session, receiver.inst.dialogs, receiver.inst.clock,
+                                  receiver.pd("IMPORT/ZLIN"), {"ZURUV1", receiver.inst.dataDirectory("DATA")},
+                                  receiver.inst.root(), false, environment::Language::Slovak);
+    receiver.inst.dialogs.clear();
+    EXPECT_FALSE(import.import({"31_26.XXX", "5/26", false, false}));
+    ASSERT_EQ(receiver.inst.dialogs.texts().size(), 1);
+    EXPECT_TRUE(receiver.inst.dialogs.texts()[0].contains("MB")) << receiver.inst.dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(receiver.inst.dialogs.texts()[0].contains("väčší")) << receiver.inst.dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(QFile::exists(receiver.pd("IMPORT/ZLIN/31_26.XXX")));
+}
+
+namespace {
+
+// Limits of a few seconds in place of the program's minutes and megabytes.
+transfer::ExchangeLimits shortLimits()
+{
+    transfer::ExchangeLimits limits;
+    limits.ftp.deadlineSeconds = 8;
+    limits.ftp.lowSpeedSeconds = 2;
+    limits.ftp.maxListingBytes = 64 * 1024;
+    limits.maxFileBytes = 256 * 1024;
+    return limits;
+}
+
+// A generous bound for a loaded machine: the limits above end every case in seconds.
+constexpr qint64 kCaseDeadlineMs = 40000;
+
+// An installation whose inbox holds an order waiting for its import, and
+// its download from the peer with the short limits, timed.
+struct HostileDownload {
+    test::TestInstallation inst;
+    QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    qint64 elapsed = -1;
+
+    HostileDownload() { test::writeBytes(inbox + "/7_26.XXX", "waiting order"); }
+
+    transfer::BranchExchange::Received from(const HostilePeer& peer)
+    {
+        auto info = peer.info();
+        transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech,
+                                          shortLimits());
+        RecordedProgress progress;
+        QElapsedTimer clock;
+        clock.start();
+        const auto received = exchange.download("ZLIN", progress);
+        elapsed = clock.elapsed();
+        return received;
+    }
+};
+
+} // namespace
+
+// Every way a server misbehaves ends within its deadline with a message
+// naming what stayed on the server; the other orders come whole and the
+// order waiting in the inbox is untouched.
+TEST(HostileServerTest, EveryMisbehaviourEndsWithinItsDeadlineAndTheOtherOrdersCome)
+{
+    struct Case {
+        const char* what;
+        HostileFile bad;
+        const char* says; // in the closing message after the name of the file
+        bool fetched;     // whether a retrieve is even tried
+    };
+    const Case cases[] = {
+        {"a trickle without size", {"31_26.xxx", QByteArray(600, 'x'), -2, "trickle"}, "příliš pomalu", true},
+        {"a silent data connection", {"31_26.xxx", "x", 1, "stall"}, "příliš pomalu", true},
+        {"no answer to the retrieve", {"31_26.xxx", "x", 1, "silent"}, "příliš pomalu", true},
+        {"an endless order file without size", {"31_26.xxx", "31/26\r\n", -2, "endless"}, "větší než 4 MB", true},
+        {"an endless photograph without size", {"31_26_1_PREV.JPG", "jpeg", -2, "endless"}, "větší než 1 MB", true},
+        {"an endless photograph with a size", {"31_26_1_PREV.JPG", "jpeg", 4, "endless"}, "(4 B)", true},
+        {"more than listed", {"31_26.xxx", QByteArray(5000, 'x'), 100}, "(100 B)", true},
+        {"less than listed", {"31_26.xxx", QByteArray(100, 'x'), 5000}, "(5000 B)", true},
+        {"a listed size beyond any order", {"31_26.xxx", "x", 10'000'000'000LL}, "větší než 4 MB", false},
+    };
+    for (const Case& c : cases) {
+        HostilePeer peer({{"5_26.xxx", "order five"}, c.bad, {"9_26.xxx", "order nine"}});
+        ASSERT_GT(peer.port(), 0) << c.what;
+        HostileDownload run;
+        EXPECT_EQ(run.from(peer), transfer::BranchExchange::Received::Incomplete) << c.what;
+        EXPECT_LT(run.elapsed, kCaseDeadlineMs) << c.what;
+        const QString& inbox = run.inbox;
+        const test::ScriptedDialogs& dialogs = run.inst.dialogs;
+
+        EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  QStringList({"5_26.XXX", "7_26.XXX", "9_26.XXX"}))
+            << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/7_26.XXX"), "waiting order") << c.what;
+        EXPECT_EQ(test::fileBytes(inbox + "/9_26.XXX"), "order nine") << c.what;
+        const QString sent = peer.commands();
+        EXPECT_TRUE(sent.contains("DELE WWW/ZLIN/Data/Imp/9_26.xxx")) << c.what;
+        EXPECT_FALSE(sent.contains("DELE WWW/ZLIN/Data/Imp/" + c.bad.name)) << c.what;
+        EXPECT_EQ(sent.contains("RETR WWW/ZLIN/Data/Imp/" + c.bad.name), c.fetched) << c.what;
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
+        const QString message = dialogs.shown[0].text;
+        EXPECT_TRUE(message.startsWith(kNotAllReceived)) << c.what;
+        EXPECT_TRUE(message.contains(c.bad.name + " – ") && message.contains(QString::fromUtf8(c.says)))
+            << c.what << ": " << message.toStdString();
+    }
+}
+
+// A listing that never ends, never comes or is refused ends the download
+// before any file is touched, here or on the server.
+TEST(HostileServerTest, AListingBeyondItsLimitsEndsTheDownloadWithAMessage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"endless", "Seznam souborů na serveru je větší než 1 MB."},
+        {"endless-line", "Seznam souborů na serveru je větší než 1 MB."},
+        {"stall", "Server neodpovídá nebo posílá data příliš pomalu."},
+        {"refused", ""},
+    };
+    for (const auto& [listing, says] : cases) {
+        HostilePeer peer({{"5_26.xxx", "order five"}}, listing);
+        HostileDownload run;
+        EXPECT_EQ(run.from(peer), transfer::BranchExchange::Received::Incomplete) << listing;
+        EXPECT_LT(run.elapsed, kCaseDeadlineMs) << listing;
+        const QString reason = QString::fromUtf8(says);
+        EXPECT_EQ(run.inst.dialogs.texts(), QStringList{reason.isEmpty() ? kNotAllReceived : kNotAllReceived + "\n\n" + reason})
+            << listing;
+        EXPECT_EQ(QDir(run.inbox).entryList(QDir::Files | QDir::Hidden), QStringList{"7_26.XXX"}) << listing;
+        EXPECT_FALSE(peer.commands().contains("RETR")) << listing;
+        EXPECT_FALSE(peer.commands().contains("DELE")) << listing;
+    }
+}
+
+// A Slovak lot reads the report in Slovak, libcurl's English words stay in the error output.
+TEST(HostileServerTest, TheReportIsInTheLotsLanguage)
+{
+    test::TestInstallation inst;
+    HostilePeer peer({{"5_26.xxx", QByteArray(50, 'x'), 10}, {"6_26.xxx", "x", 1, "stall"}});
+    auto info = peer.info();
+    transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Slovak,
+                                      shortLimits());
+    RecordedProgress progress;
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete);
+    EXPECT_EQ(inst.dialogs.texts(),
+              QStringList{"POZOR - neboli prenesené všetky súbory, prenos zopakujte\n\n"
+                          "5_26.xxx – prišlo iné množstvo dát, ako uvádza server (10 B), súbor zostal na serveri\n"
+                          "6_26.xxx – server neodpovedá alebo posiela dáta príliš pomaly, súbor zostal na serveri"});
+    EXPECT_EQ(inst.dialogs.shown[0].caption, "Varovanie ...");
+}
+
+// A piece a crash left in the inbox goes once it is a day old; a younger one
+// may be another download's and stays.
+TEST(HostileServerTest, PiecesACrashLeftGoOnceTheyAreOld)
+{
+    test::TestInstallation inst;
+    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    const QString old = platform::SafeFiles::scratchBeside(inbox + "/31_26.XXX");
+    const QString young = platform::SafeFiles::scratchBeside(inbox + "/32_26.XXX");
+    test::writeBytes(old, "half");
+    test::writeBytes(young, "half");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    HostilePeer peer({{"5_26.xxx", "order five"}}, "normal");
+    auto info = peer.info();
+    transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech,
+                                      shortLimits());
+    RecordedProgress progress;
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done);
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(young));
+    EXPECT_TRUE(QFile::exists(inbox + "/5_26.XXX"));
+}
+
+// A server that does not answer the good-bye does not hold the window:
+// everything is in by then.
+TEST(HostileServerTest, NoAnswerToTheGoodByeIsNotWaitedFor)
+{
+    test::TestInstallation inst;
+    HostilePeer peer({{"5_26.xxx", "order five"}}, "normal", "silent");
+    auto info = peer.info();
+    transfer::BranchExchange exchange(inst.programDirectory(), *info, inst.dialogs, environment::Language::Czech);
+    RecordedProgress progress;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done);
+    EXPECT_LT(clock.elapsed(), 10000);
+    QElapsedTimer told;
+    told.start();
+    while (!peer.commands().contains("QUIT") && told.elapsed() < 5000)
+        QThread::msleep(50);
+    EXPECT_TRUE(peer.commands().contains("QUIT")); // said, not waited for
+    EXPECT_EQ(test::fileBytes(inst.programDirectory() + "IMPORT/ZLIN/5_26.XXX"), "order five");
+}
+
+// "Přerušit" ends a wait that no limit would end soon: the download as well
+// as the upload stop within a moment and leave everything not moved where it was.
+TEST(HostileServerTest, AStopEndsAnyWaitAtOnce)
+{
+    test::TestInstallation inst;
+    HostilePeer files({{"5_26.xxx", "order five"}, {"31_26.xxx", "x", 1, "stall"}, {"9_26.xxx", "order nine"}});
+    HostilePeer listing({{"5_26.xxx", "order five"}}, "stall");
+    auto filesInfo = files.info();
+    auto listingInfo = listing.info();
+    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    const QString outbox = inst.programDirectory() + "IMPORT/BRNO";
+    test::writeBytes(outbox + "/12_26.xxx", "to send");
+
+    RecordedProgress progress;
+    QElapsedTimer clock;
+    qint64 stoppedAt = -1;
+    progress.stop = [&] {
+        if (clock.elapsed() < 1500)
+            return false;
+        if (stoppedAt < 0)
+            stoppedAt = clock.elapsed();
+        return true;
+    };
+    // the program's own limits: only the stop ends these waits soon
+    transfer::BranchExchange download(inst.programDirectory(), *filesInfo, inst.dialogs, environment::Language::Czech);
+    clock.start();
+    EXPECT_EQ(download.download("ZLIN", progress), transfer::BranchExchange::Received::Stopped);
+    EXPECT_LT(clock.elapsed() - stoppedAt, 1000);
+    EXPECT_EQ(inst.dialogs.texts(),
+              QStringList{"Přenos byl přerušen. Soubory, které nebyly přeneseny, zůstaly na serveru."});
+    EXPECT_EQ(QDir(inbox).entryList(QDir::Files | QDir::Hidden), QStringList{"5_26.XXX"});
+    EXPECT_FALSE(files.commands().contains("31_26.xxx\nDELE"));
+    EXPECT_FALSE(files.commands().contains("9_26.xxx"));
+
+    inst.dialogs.clear();
+    stoppedAt = -1;
+    transfer::BranchExchange upload(inst.programDirectory(), *listingInfo, inst.dialogs, environment::Language::Czech);
+    clock.restart();
+    EXPECT_FALSE(upload.upload("BRNO", progress));
+    EXPECT_LT(clock.elapsed() - stoppedAt, 1000);
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{"Přenos byl přerušen. Neodeslané soubory zůstaly připraveny k odeslání."});
+    EXPECT_EQ(test::fileBytes(outbox + "/12_26.xxx"), "to send");
+    EXPECT_EQ(progress.busyDepth, 0);
+}
+
+// The window: while files move only "Přerušit" takes a click and the window
+// does not close; a click on it ends the transfer within a second.
+TEST_F(BranchExchangeTest, TheWindowOffersAStopWhileFilesMove)
+{
+    HostilePeer peer({{"31_26.xxx", "x", 1, "stall"}});
+    Branch receiver(http, peer.port(), "ZLIN");
+    publish(receiver.config(), false);
+    auto form = receiver.open("", "IMPORT");
+    EXPECT_FALSE(form->Prerusit->isVisible());
+    bool heldWhileMoving = false;
+    QElapsedTimer sinceStop;
+    QTimer::singleShot(1500, form.get(), [&] {
+        heldWhileMoving = form->Prerusit->isVisible() && form->Prerusit->isEnabled()
+            && !form->PageControl1->isEnabled();
+        form->close();
+        form->reject(); // Esc
+        heldWhileMoving = heldWhileMoving && form->isVisible();
+        sinceStop.start();
+        form->Prerusit->click();
+    });
+    form->Nacist_z_Internetu->click();
+    ASSERT_TRUE(sinceStop.isValid());
+    EXPECT_LT(sinceStop.elapsed(), 1000);
+    EXPECT_TRUE(heldWhileMoving);
+    EXPECT_FALSE(form->Prerusit->isVisible());
+    EXPECT_TRUE(form->PageControl1->isEnabled());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(receiver.inst.dialogs.texts(),
+              QStringList{"Přenos byl přerušen. Soubory, které nebyly přeneseny, zůstaly na serveru."});
+}
+
 TEST(ReceivedNameTest, OnlyPlainNamesBecomeFilesOfTheInbox)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -377,6 +835,10 @@ TEST(ReceivedNameTest, OnlyPlainNamesBecomeFilesOfTheInbox)
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(transfer::BranchExchange::isSafeReceivedName(QString::fromLatin1(name)), safe) << name;
+    // long enough for its hidden piece beside it to stay a name the file system takes
+    EXPECT_TRUE(transfer::BranchExchange::isSafeReceivedName(QString(200, 'A')));
+    EXPECT_FALSE(transfer::BranchExchange::isSafeReceivedName(QString(201, 'A')));
+    EXPECT_FALSE(transfer::BranchExchange::isSafeReceivedName(QString(101, QChar(0x10D)))); // 202 bytes
 }
 
 TEST_F(BranchExchangeTest, AReceivedOrderIsImportedThroughTheWindow)
@@ -553,7 +1015,7 @@ TEST(HostileServerTest, AListedNameReachingOutOfTheInboxIsSkippedAndLeftOnTheSer
     info.apply(transfer::makeInformationFile({"127.0.0.1", "pobocka", "heslo", false}, config));
     transfer::BranchExchange exchange(inst.programDirectory(), info, inst.dialogs, environment::Language::Czech);
     RecordedProgress progress;
-    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Done);
+    EXPECT_EQ(exchange.download("ZLIN", progress), transfer::BranchExchange::Received::Incomplete); // and says so
     server.kill();
     server.waitForFinished();
 
@@ -571,13 +1033,11 @@ TEST(HostileServerTest, AListedNameReachingOutOfTheInboxIsSkippedAndLeftOnTheSer
     EXPECT_EQ(progress.value, 4);
 }
 
-// The import holds the number from its check to the commit: a series that
-// cannot move on leaves no order behind, and the received file stays for a repeat.
-TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
+namespace {
+
+// Order 5/24 of the environment DATA2 staged as branch ZLIN receives it; its inbox.
+QString receiveFromData2(test::TestInstallation& inst)
 {
-    test::TestInstallation inst;
-    test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5), {"FOTO\\FOTO2024\\5_24_1.JPG"});
-    test::writeJpeg(platform::Paths::resolve(inst.dataDirectory("DATA2"), "FOTO/FOTO2024/5_24_1.JPG"), 4);
     orders::WriteTransferRequest write;
     write.mode = orders::WriteTransferRequest::Mode::Internet;
     write.programDirectory = inst.programDirectory();
@@ -586,7 +1046,19 @@ TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
     write.targetNumber = "5/24";
     write.branchDirectory = "ZLIN";
     orders::WriteOrderTransfer(inst.session, write);
-    const QString inbox = inst.programDirectory() + "IMPORT/ZLIN";
+    return inst.programDirectory() + "IMPORT/ZLIN";
+}
+
+} // namespace
+
+// The import holds the number from its check to the commit: a series that
+// cannot move on leaves no order behind, and the received file stays for a repeat.
+TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
+{
+    test::TestInstallation inst;
+    test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5), {"FOTO\\FOTO2024\\5_24_1.JPG"});
+    test::writeJpeg(platform::Paths::resolve(inst.dataDirectory("DATA2"), "FOTO/FOTO2024/5_24_1.JPG"), 4);
+    const QString inbox = receiveFromData2(inst);
     const QString settings = inst.dataDirectory("DATA") + "INI/cislovani.ini";
     ASSERT_TRUE(QFile::remove(settings));
     ASSERT_TRUE(QDir().mkpath(settings + "/x"));
@@ -610,4 +1082,27 @@ TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
     EXPECT_TRUE(QFile::exists(platform::Paths::resolve(inst.dataDirectory("DATA"), "FOTO/FOTO2024/5_24_1_PREV.JPG")));
     EXPECT_TRUE(QDir(inbox).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(platform::IniFile(settings).text("Zprostredkovani", "Poradi"), "2");
+}
+
+// A received scan list is read as bounded as its order file: one far beyond
+// any list refuses the import, nothing written.
+TEST(BranchImportTest, AnOversizedScanListRefusesTheImport)
+{
+    test::TestInstallation inst;
+    test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5));
+    const QString inbox = receiveFromData2(inst);
+    const QByteArray lists[] = {QByteArray(5 * 1024 * 1024, '\n'), QByteArray("a.pdf\r\nA\r\n").repeated(5001)};
+    for (const QByteArray& list : lists) {
+        test::writeBytes(inbox + "/Scan_5_24.txt", list);
+        transfer::BranchImport import(inst.session, inst.dialogs, inst.clock, inbox,
+                                      {"ZURUV1", inst.dataDirectory("DATA")}, inst.root(), false,
+                                      environment::Language::Czech);
+        inst.dialogs.clear();
+        EXPECT_FALSE(import.import({"5_24.xxx", "1/24", false, false}));
+        ASSERT_EQ(inst.dialogs.texts().size(), 1);
+        EXPECT_TRUE(inst.dialogs.texts()[0].contains("Scan_5_24.txt") && inst.dialogs.texts()[0].contains("4 MB"))
+            << inst.dialogs.texts()[0].toStdString();
+        EXPECT_TRUE(test::readRow(inst.session, "ZURUV1", "Prehledy.DB", "1/24").isEmpty());
+        EXPECT_TRUE(QFile::exists(inbox + "/5_24.xxx"));
+    }
 }

@@ -23,7 +23,7 @@ FtpEndpoint endpointOf(const test::ProFtpd& server, bool tls = true)
     e.password = test::ProFtpd::password();
     e.tls = tls;
     e.caFile = test::TestCertificates::get().caFile;
-    e.timeoutSeconds = 20;
+    e.limits.deadlineSeconds = 20;
     return e;
 }
 
@@ -80,7 +80,7 @@ TEST(FtpClientTest, MovesFilesBothWaysOverTlsOnOneConnection)
     EXPECT_TRUE(sub);
 
     const QString down = local.filePath("down.xxx");
-    EXPECT_EQ(client.retrieve("WWW/X/Data/Imp/there.xxx", down), 70000);
+    EXPECT_EQ(client.retrieve("WWW/X/Data/Imp/there.xxx", down, 70000), 70000);
     EXPECT_EQ(readAll(down), sample(70000));
     client.remove("WWW/X/Data/Imp/there.xxx");
     EXPECT_EQ(server.files("WWW/X/Data/Imp"), QStringList{"Photo.JPG"});
@@ -148,7 +148,7 @@ TEST(FtpClientTest, ABrokenRetrieveIsAnErrorAndLeavesTheServerFile)
     });
     client.connect(endpointOf(server));
     try {
-        client.retrieve("WWW/O/Data/Imp/big.xxx", local.filePath("big.part"));
+        client.retrieve("WWW/O/Data/Imp/big.xxx", local.filePath("big.part"), 400000);
         ADD_FAILURE() << "the broken retrieve was taken for complete";
     } catch (const FtpError& error) {
         EXPECT_EQ(error.kind(), FtpError::Kind::Transfer);

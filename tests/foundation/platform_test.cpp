@@ -61,6 +61,38 @@ TEST(TextFile, AcceptsLfAloneAndCutsBoundedValues)
     EXPECT_FALSE(LineReader::open(dir.filePath("missing.txt")));
 }
 
+// A file of a known shape: no more read than its limit, no more kept than its lines.
+TEST(TextFile, ABoundedReadKeepsItsLinesAndCountsTheRest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("c.txt");
+    struct Case {
+        QByteArray bytes;
+        QStringList head;
+        qsizetype count;
+        qsizetype filled;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\nc\r\n", {"a", "b"}, 3, 3},
+        {"a\r\n\r\n\r\n\r\n", {"a", ""}, 4, 1},
+        {"\n\n\nd\n\n", {"", ""}, 5, 4},
+        {"", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path, c.bytes);
+        const auto lines = TextFile::readLines(path, 64, 2);
+        ASSERT_TRUE(lines) << c.bytes.constData();
+        EXPECT_EQ(lines->head, c.head) << c.bytes.constData();
+        EXPECT_EQ(lines->count, c.count) << c.bytes.constData();
+        EXPECT_EQ(lines->filled, c.filled) << c.bytes.constData();
+    }
+    writeBytes(path, QByteArray(64, '\n'));
+    EXPECT_TRUE(TextFile::readLines(path, 64, 2));
+    writeBytes(path, QByteArray(65, '\n'));
+    EXPECT_THROW(TextFile::readLines(path, 64, 2), TextFile::TooLarge);
+    EXPECT_FALSE(TextFile::readLines(dir.filePath("missing.txt"), 64, 2));
+}
+
 TEST(TextFile, AByteOrderMarkNamesTheEncoding)
 {
     // An editor may save a file as UTF-8 or UTF-16 with a mark; its lines stay the same.
