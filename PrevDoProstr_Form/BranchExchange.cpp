@@ -4,6 +4,7 @@
 #include "orders/OrderTransferFile.h"
 #include "platform/Error.h"
 #include "platform/FtpClient.h"
+#include "platform/HttpClient.h"
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
@@ -34,6 +35,24 @@ public:
 
 private:
     ExchangeProgress& m_progress;
+};
+
+// The information fetch answers the exchange's stop as the FTP session does.
+class InformationFetch : public platform::TransferObserver {
+public:
+    explicit InformationFetch(ExchangeProgress& progress) : m_progress(progress) {}
+    void received(qint64 bytesSoFar) override { m_done = bytesSoFar; }
+    bool keepGoing() override
+    {
+        m_stopped = m_stopped || !m_progress.moving(m_done, 0);
+        return !m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    ExchangeProgress& m_progress;
+    qint64 m_done = 0;
+    bool m_stopped = false;
 };
 
 // Ends the session however the operation ends.
@@ -238,9 +257,14 @@ bool BranchExchange::checkBranchName(const QString& branch)
     return false;
 }
 
-bool BranchExchange::connect(FtpClient& client, const environment::Text& stopped)
+bool BranchExchange::connect(FtpClient& client, ExchangeProgress& progress, const environment::Text& stopped)
 {
-    m_info.refresh();
+    InformationFetch fetch(progress);
+    m_info.refresh(&fetch);
+    if (fetch.stopped()) {
+        warn(stopped, texts::kExchangeWarningCaption, true);
+        return false;
+    }
     const ConnectionInfo& info = m_info.current();
     try {
         platform::FtpEndpoint endpoint;
@@ -301,7 +325,7 @@ bool BranchExchange::upload(const QString& branch, ExchangeProgress& progress)
         return true;
 
     Session session(progress);
-    if (!connect(session.client(), texts::kSendingStopped))
+    if (!connect(session.client(), progress, texts::kSendingStopped))
         return false;
     progress.start(static_cast<int>(files.size()));
     Problems problems(m_language);
@@ -347,7 +371,7 @@ BranchExchange::Received BranchExchange::download(const QString& own, ExchangePr
     platform::SafeFiles::removeStaleScratch(inbox, kStalePieceAge);
 
     Session session(progress);
-    if (!connect(session.client(), texts::kReceivingStopped))
+    if (!connect(session.client(), progress, texts::kReceivingStopped))
         return Received::NotConnected;
     progress.start(0);
     Problems problems(m_language);

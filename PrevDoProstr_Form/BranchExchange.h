@@ -74,7 +74,7 @@ public:
 private:
     class Problems;
     bool checkBranchName(const QString& branch);
-    bool connect(platform::FtpClient& client, const environment::Text& stopped);
+    bool connect(platform::FtpClient& client, ExchangeProgress& progress, const environment::Text& stopped);
     QStringList serverFiles(platform::FtpClient& client, const QString& branch);
     QStringList saveListing(const std::vector<platform::FtpEntry>& files) const;
     void receive(platform::FtpClient& client, const QString& own, const platform::FtpEntry& entry, Problems& problems);

@@ -34,6 +34,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 using namespace vigilo;
@@ -820,6 +825,55 @@ TEST_F(BranchExchangeTest, TheWindowOffersAStopWhileFilesMove)
     EXPECT_FALSE(form->Prerusit->isVisible());
     EXPECT_TRUE(form->PageControl1->isEnabled());
     EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(receiver.inst.dialogs.texts(),
+              QStringList{"Přenos byl přerušen. Soubory, které nebyly přeneseny, zůstaly na serveru."});
+}
+
+namespace {
+
+// Takes connections (the kernel completes them) and never answers a byte.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(m_socket, 8) != 0
+            || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no listening socket");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_socket); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+TEST_F(BranchExchangeTest, AStopEndsTheWaitForTheConnectionInformation)
+{
+    SilentListener information;
+    Branch receiver(http, test::freePort(), "ZLIN");
+    platform::IniFile ini(receiver.pd("Vigilo.ini"));
+    ini.setText("Vymena", "AdresaInfo", QStringLiteral("http://127.0.0.1:%1/Vymena.txt").arg(information.port()));
+    ini.save();
+    auto form = receiver.open("", "IMPORT");
+    QElapsedTimer sinceStop;
+    QTimer::singleShot(500, form.get(), [&] {
+        sinceStop.start();
+        form->Prerusit->click();
+    });
+    form->Nacist_z_Internetu->click();
+    ASSERT_TRUE(sinceStop.isValid()) << "the window did not answer while the information was awaited";
+    EXPECT_LT(sinceStop.elapsed(), 1500);
     EXPECT_EQ(receiver.inst.dialogs.texts(),
               QStringList{"Přenos byl přerušen. Soubory, které nebyly přeneseny, zůstaly na serveru."});
 }
