@@ -1,0 +1,200 @@
+#include "orders/OrderFileNames.h"
+
+#include "orders/TransferTexts.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+#include "store/OrderRecords.h"
+#include "store/Query.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace vigilo::orders {
+
+namespace OrderRecords = store::OrderRecords;
+
+namespace {
+
+// Enough for any directory a lot keeps; the loop must end.
+constexpr int kMostCandidates = 9999;
+
+QStringList companionsOf(const QString& entry)
+{
+    return {entry, OrderRecords::maxCompanion(entry), OrderRecords::webCompanion(entry)};
+}
+
+void addKeys(QSet<QString>& keys, const QString& entry)
+{
+    for (const QString& file : companionsOf(entry))
+        keys.insert(OrderRecords::photoKey(file));
+}
+
+// A name is taken by a file there, also by a link that leads nowhere.
+bool present(const QString& directory, const QString& relative)
+{
+    return !platform::Paths::findExisting(directory, relative).isEmpty()
+        || QFileInfo(platform::Paths::resolve(directory, relative)).isSymLink();
+}
+
+// "124_24_1" for k = 1 and try 1, "124_24_1_2" for try 2.
+QString numbered(const QString& fileForm, int k, int attempt)
+{
+    QString stem = fileForm + QLatin1Char('_') + QString::number(k);
+    if (attempt > 1)
+        stem += QLatin1Char('_') + QString::number(attempt);
+    return stem;
+}
+
+template <typename Usable>
+QString firstFree(const QString& preferred, const QString& fileForm, int k, const QString& prefix,
+                  const QString& extension, Usable usable, environment::Language language)
+{
+    if (usable(preferred))
+        return preferred;
+    for (int attempt = 1; attempt <= kMostCandidates; ++attempt) {
+        const QString candidate = prefix + numbered(fileForm, k, attempt) + extension;
+        if (usable(candidate))
+            return candidate;
+    }
+    throw UserError(texts::kNoFreeFileName.in(language).arg(preferred));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- photographs
+
+PhotoNames::PhotoNames(store::Session& session, const QString& alias, QString dataDirectory,
+                       const QString& orderNumber, environment::Language language)
+    : m_directory(std::move(dataDirectory)), m_fileForm(OrderRecords::fileForm(orderNumber)), m_language(language)
+{
+    QSet<QString> own;
+    store::Query query(session, alias, QStringLiteral("Prehledy.DB"));
+    query.open(QStringLiteral("FOTKY IS NOT NULL AND FOTKY <> ''"));
+    for (query.first(); !query.eof(); query.next()) {
+        QSet<QString>& keys = query.text(QStringLiteral("CIS_ZAK")) == orderNumber ? own : m_others;
+        for (const QString& entry : OrderRecords::photoEntries(query.text(QStringLiteral("FOTKY"))))
+            addKeys(keys, entry);
+    }
+    // A photograph shared with another order (a copy to buyout) is not ours alone.
+    for (const QString& key : own) {
+        if (!m_others.contains(key))
+            m_own.insert(key);
+    }
+}
+
+bool PhotoNames::exists(const QString& entry) const
+{
+    return present(m_directory, entry);
+}
+
+bool PhotoNames::owns(const QString& entry) const
+{
+    return m_own.contains(OrderRecords::photoKey(entry));
+}
+
+bool PhotoNames::ownsExisting(const QString& entry) const
+{
+    return owns(entry) && exists(entry);
+}
+
+bool PhotoNames::usable(const QString& entry) const
+{
+    for (const QString& file : companionsOf(entry)) {
+        const QString key = OrderRecords::photoKey(file);
+        if (m_reserved.contains(key) || m_others.contains(key))
+            return false;
+        if (!m_own.contains(key) && exists(file))
+            return false;
+    }
+    return true;
+}
+
+QString PhotoNames::place(const QString& preferred, int k)
+{
+    const qsizetype cut = std::max(preferred.lastIndexOf(QLatin1Char('\\')), preferred.lastIndexOf(QLatin1Char('/')));
+    const QString entry = firstFree(
+        preferred, m_fileForm, k, preferred.left(cut + 1), QStringLiteral(".JPG"),
+        [this](const QString& candidate) { return usable(candidate); }, m_language);
+    addKeys(m_reserved, entry);
+    return entry;
+}
+
+// ---------------------------------------------------------------- scanned documents
+
+QStringList scanListNames(const QStringList& lines)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < lines.size(); i += 2)
+        names << lines[i].left(50);
+    return names;
+}
+
+bool isNoteOrScanList(const QString& name)
+{
+    static const QRegularExpression shape(QStringLiteral("^(POZN|SCAN)_.*\\.TXT\\z"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return shape.match(name).hasMatch();
+}
+
+ScanNames::ScanNames(QString yearDirectory, const QString& orderNumber, environment::Language language)
+    : m_directory(std::move(yearDirectory)), m_fileForm(OrderRecords::fileForm(orderNumber)), m_language(language)
+{
+    const QString ownList = QStringLiteral("SCAN_") + m_fileForm.toUpper() + QStringLiteral(".TXT");
+    QSet<QString> own;
+    for (const QString& file : QDir(m_directory).entryList(QDir::Files | QDir::Hidden)) {
+        static const QRegularExpression list(QStringLiteral("^SCAN_.*\\.TXT\\z"), QRegularExpression::CaseInsensitiveOption);
+        if (!list.match(file).hasMatch())
+            continue;
+        const auto lines = platform::TextFile::readLines(QDir(m_directory).filePath(file));
+        if (!lines)
+            continue;
+        QSet<QString>& keys = file.toUpper() == ownList ? own : m_others;
+        for (const QString& name : scanListNames(*lines))
+            keys.insert(name.toUpper());
+    }
+    for (const QString& key : own) {
+        if (!m_others.contains(key))
+            m_own.insert(key);
+    }
+}
+
+bool ScanNames::exists(const QString& name) const
+{
+    return present(m_directory, name);
+}
+
+bool ScanNames::owns(const QString& name) const
+{
+    return m_own.contains(name.toUpper()) && !isNoteOrScanList(name);
+}
+
+bool ScanNames::ownsExisting(const QString& name) const
+{
+    return owns(name) && exists(name);
+}
+
+bool ScanNames::usable(const QString& name) const
+{
+    const QString key = name.toUpper();
+    if (isNoteOrScanList(name) || m_reserved.contains(key) || m_others.contains(key))
+        return false;
+    return m_own.contains(key) || !exists(name);
+}
+
+QString ScanNames::place(const QString& preferred, int k)
+{
+    const qsizetype dot = preferred.lastIndexOf(QLatin1Char('.'));
+    // An extension keeps the document's kind; an odd one is left off.
+    QString extension = dot > 0 ? preferred.mid(dot) : QString();
+    if (extension.size() > 10)
+        extension.clear();
+    const QString name = firstFree(
+        preferred, m_fileForm, k, QString(), extension, [this](const QString& candidate) { return usable(candidate); },
+        m_language);
+    m_reserved.insert(name.toUpper());
+    return name;
+}
+
+} // namespace vigilo::orders
