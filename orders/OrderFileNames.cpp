@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vigilo::orders {
 
 namespace OrderRecords = store::OrderRecords;
@@ -63,25 +65,36 @@ QString firstFree(const QString& preferred, const QString& fileForm, int k, cons
 
 } // namespace
 
+void NameClaims::settle(const QSet<QString>& mine)
+{
+    for (const QString& key : mine) {
+        if (!others.contains(key))
+            own.insert(key);
+    }
+}
+
+bool NameClaims::usable(const QString& key, bool onDisk) const
+{
+    if (reserved.contains(key) || others.contains(key))
+        return false;
+    return own.contains(key) || !onDisk;
+}
+
 // ---------------------------------------------------------------- photographs
 
 PhotoNames::PhotoNames(store::Session& session, const QString& alias, QString dataDirectory,
                        const QString& orderNumber, environment::Language language)
     : m_directory(std::move(dataDirectory)), m_fileForm(OrderRecords::fileForm(orderNumber)), m_language(language)
 {
-    QSet<QString> own;
+    QSet<QString> mine;
     store::Query query(session, alias, QStringLiteral("Prehledy.DB"));
     query.open(QStringLiteral("FOTKY IS NOT NULL AND FOTKY <> ''"));
     for (query.first(); !query.eof(); query.next()) {
-        QSet<QString>& keys = query.text(QStringLiteral("CIS_ZAK")) == orderNumber ? own : m_others;
+        QSet<QString>& keys = query.text(QStringLiteral("CIS_ZAK")) == orderNumber ? mine : m_claims.others;
         for (const QString& entry : OrderRecords::photoEntries(query.text(QStringLiteral("FOTKY"))))
             addKeys(keys, entry);
     }
-    // A photograph shared with another order (a copy to buyout) is not ours alone.
-    for (const QString& key : own) {
-        if (!m_others.contains(key))
-            m_own.insert(key);
-    }
+    m_claims.settle(mine);
 }
 
 bool PhotoNames::exists(const QString& entry) const
@@ -91,7 +104,7 @@ bool PhotoNames::exists(const QString& entry) const
 
 bool PhotoNames::owns(const QString& entry) const
 {
-    return m_own.contains(OrderRecords::photoKey(entry));
+    return m_claims.own.contains(OrderRecords::photoKey(entry));
 }
 
 bool PhotoNames::ownsExisting(const QString& entry) const
@@ -101,14 +114,10 @@ bool PhotoNames::ownsExisting(const QString& entry) const
 
 bool PhotoNames::usable(const QString& entry) const
 {
-    for (const QString& file : companionsOf(entry)) {
-        const QString key = OrderRecords::photoKey(file);
-        if (m_reserved.contains(key) || m_others.contains(key))
-            return false;
-        if (!m_own.contains(key) && exists(file))
-            return false;
-    }
-    return true;
+    const QStringList files = companionsOf(entry);
+    return std::all_of(files.begin(), files.end(), [this](const QString& file) {
+        return m_claims.usable(OrderRecords::photoKey(file), exists(file));
+    });
 }
 
 QString PhotoNames::place(const QString& preferred, int k)
@@ -117,7 +126,7 @@ QString PhotoNames::place(const QString& preferred, int k)
     const QString entry = firstFree(
         preferred, m_fileForm, k, preferred.left(cut + 1), QStringLiteral(".JPG"),
         [this](const QString& candidate) { return usable(candidate); }, m_language);
-    addKeys(m_reserved, entry);
+    addKeys(m_claims.reserved, entry);
     return entry;
 }
 
@@ -142,7 +151,7 @@ ScanNames::ScanNames(QString yearDirectory, const QString& orderNumber, environm
     : m_directory(std::move(yearDirectory)), m_fileForm(OrderRecords::fileForm(orderNumber)), m_language(language)
 {
     const QString ownList = QStringLiteral("SCAN_") + m_fileForm.toUpper() + QStringLiteral(".TXT");
-    QSet<QString> own;
+    QSet<QString> mine;
     for (const QString& file : QDir(m_directory).entryList(QDir::Files | QDir::Hidden)) {
         static const QRegularExpression list(QStringLiteral("^SCAN_.*\\.TXT\\z"), QRegularExpression::CaseInsensitiveOption);
         if (!list.match(file).hasMatch())
@@ -150,14 +159,11 @@ ScanNames::ScanNames(QString yearDirectory, const QString& orderNumber, environm
         const auto lines = platform::TextFile::readLines(QDir(m_directory).filePath(file));
         if (!lines)
             continue;
-        QSet<QString>& keys = file.toUpper() == ownList ? own : m_others;
+        QSet<QString>& keys = file.toUpper() == ownList ? mine : m_claims.others;
         for (const QString& name : scanListNames(*lines))
             keys.insert(name.toUpper());
     }
-    for (const QString& key : own) {
-        if (!m_others.contains(key))
-            m_own.insert(key);
-    }
+    m_claims.settle(mine);
 }
 
 bool ScanNames::exists(const QString& name) const
@@ -167,7 +173,7 @@ bool ScanNames::exists(const QString& name) const
 
 bool ScanNames::owns(const QString& name) const
 {
-    return m_own.contains(name.toUpper()) && !isNoteOrScanList(name);
+    return m_claims.own.contains(name.toUpper()) && !isNoteOrScanList(name);
 }
 
 bool ScanNames::ownsExisting(const QString& name) const
@@ -177,10 +183,7 @@ bool ScanNames::ownsExisting(const QString& name) const
 
 bool ScanNames::usable(const QString& name) const
 {
-    const QString key = name.toUpper();
-    if (isNoteOrScanList(name) || m_reserved.contains(key) || m_others.contains(key))
-        return false;
-    return m_own.contains(key) || !exists(name);
+    return !isNoteOrScanList(name) && m_claims.usable(name.toUpper(), exists(name));
 }
 
 QString ScanNames::place(const QString& preferred, int k)
@@ -193,7 +196,7 @@ QString ScanNames::place(const QString& preferred, int k)
     const QString name = firstFree(
         preferred, m_fileForm, k, QString(), extension, [this](const QString& candidate) { return usable(candidate); },
         m_language);
-    m_reserved.insert(name.toUpper());
+    m_claims.reserved.insert(name.toUpper());
     return name;
 }
 

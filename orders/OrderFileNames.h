@@ -16,6 +16,21 @@ namespace vigilo::orders {
 // file then goes under a free name made from the order's number, and that
 // name is what the order's list holds.
 
+// The keys (names in one spelling) that lists hold: the order's own, which
+// no other order's list holds too; every other order's; those given in this run.
+struct NameClaims {
+    // The order's keys, less those another order holds as well (a
+    // photograph shared with a copy to buyout is not its own alone).
+    void settle(const QSet<QString>& mine);
+    // Free for the order: no other order's, not given in this run, and its
+    // own or not on the disk.
+    bool usable(const QString& key, bool onDisk) const;
+
+    QSet<QString> own;
+    QSet<QString> others;
+    QSet<QString> reserved;
+};
+
 // The photographs of an alias: the orders' photo lists (FOTKY of the
 // overview), each entry standing for itself and its "_MAX" and "_WEB"
 // companions, and the files of the photo directories.
@@ -41,9 +56,7 @@ private:
 
     QString m_directory;
     QString m_fileForm;
-    QSet<QString> m_own;    // keys of this order's entries and companions
-    QSet<QString> m_others; // keys listed by any other order
-    QSet<QString> m_reserved;
+    NameClaims m_claims; // keys of the entries and their companions
     environment::Language m_language;
 };
 
@@ -68,9 +81,7 @@ private:
 
     QString m_directory;
     QString m_fileForm;
-    QSet<QString> m_own;
-    QSet<QString> m_others;
-    QSet<QString> m_reserved;
+    NameClaims m_claims; // names in upper case
     environment::Language m_language;
 };
 

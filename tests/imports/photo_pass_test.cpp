@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include "../transfer/OrderFixture.h"
+
 #include <QCryptographicHash>
 
 #include <gtest/gtest.h>
@@ -231,15 +233,7 @@ TEST_F(PhotoPassTest, PrerusitStopsThePhotoThatIsComingAndEveryOneAfterIt)
 // updates its own files in place.
 TEST_F(PhotoPassTest, PhotosNeverReplaceFilesTheOrderDoesNotOwn)
 {
-    {
-        store::Table t(inst.session, "ZURUV1", "Prehledy.DB");
-        t.open();
-        t.append();
-        t.setInteger("PORADI", 7);
-        t.setText("CIS_ZAK", "V1/17");
-        t.setText("FOTKY", "FOTO\\FOTO2017\\1_17_1.JPG");
-        t.post();
-    }
+    test::putSparseRow(inst.session, "ZURUV1", "Prehledy.DB", "V1/17", {{"FOTKY", "FOTO\\FOTO2017\\1_17_1.JPG"}});
     const QByteArray theirs = photo(9);
     const QStringList foreign{"1_17_1.JPG", "1_17_1_MAX.JPG", "1_17_1_WEB.JPG", "1_17_2_MAX.JPG"};
     for (const QString& name : foreign) {

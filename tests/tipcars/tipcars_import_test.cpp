@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "../transfer/OrderFixture.h"
+
 #include <QCryptographicHash>
 
 #include <gtest/gtest.h>
@@ -313,15 +315,7 @@ TEST_F(TipCarsImportTest, PhotosNeverReplaceFilesTheNewOrderDoesNotOwn)
     tipCars.writeOffers({offer});
     tipCars.writePhoto("DEALER0001101.jpg", test::jpegPicture(640, 480, Qt::red));
     tipCars.writePhoto("DEALER0001101.jp1", test::jpegPicture(640, 480, Qt::blue));
-    {
-        store::Table t(inst.session, "ZURUV1", "Prehledy.DB");
-        t.open();
-        t.append();
-        t.setInteger("PORADI", 7);
-        t.setText("CIS_ZAK", "V1/17");
-        t.setText("FOTKY", "FOTO\\FOTO2017\\1_17_1.JPG");
-        t.post();
-    }
+    test::putSparseRow(inst.session, "ZURUV1", "Prehledy.DB", "V1/17", {{"FOTKY", "FOTO\\FOTO2017\\1_17_1.JPG"}});
     const QByteArray theirs = test::jpegPicture(100, 100, Qt::yellow);
     for (const char* name : {"1_17_1.JPG", "1_17_1_MAX.JPG", "1_17_1_WEB.JPG", "1_17_2_WEB.JPG"})
         test::writeFile(photo(name), theirs);

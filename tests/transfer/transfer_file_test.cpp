@@ -60,7 +60,7 @@ protected:
     }
 
     // The order into a branch outbox, as a send would stage it.
-    WrittenTransfer writeToBranch(const QString& number, const QString& branch)
+    WrittenTransfer writeToBranch(const QString& number, const QString& branch, bool scans = false)
     {
         WriteTransferRequest write;
         write.mode = WriteTransferRequest::Mode::Internet;
@@ -69,6 +69,7 @@ protected:
         write.sourceNumber = number;
         write.targetNumber = number;
         write.branchDirectory = branch;
+        write.scans = scans;
         return WriteOrderTransfer(inst.session, write);
     }
 
@@ -877,15 +878,7 @@ TEST_F(TransferFileTest, ReceivedScansNeverReplaceAnotherOrdersDocuments)
     test::writeBytes(data2("Info/2024/leftover.pdf"), "nobody's");
 
     const auto send = [&](const QByteArray& mark) {
-        WriteTransferRequest write;
-        write.mode = WriteTransferRequest::Mode::Internet;
-        write.programDirectory = inst.programDirectory();
-        write.source = source();
-        write.sourceNumber = "31/24";
-        write.targetNumber = "31/24";
-        write.branchDirectory = "X";
-        write.scans = true;
-        const WrittenTransfer written = WriteOrderTransfer(inst.session, write);
+        const WrittenTransfer written = writeToBranch("31/24", "X", true);
         // a list may name anything plain: the receiving order's note and
         // list, a file nobody lists
         platform::TextFile::writeLines(staging("X/Scan_31_24.txt"),
