@@ -153,7 +153,8 @@ ScanNames::ScanNames(QString yearDirectory, const QString& orderNumber, environm
     const QString ownList = QStringLiteral("SCAN_") + m_fileForm.toUpper() + QStringLiteral(".TXT");
     QSet<QString> mine;
     for (const QString& file : QDir(m_directory).entryList(QDir::Files | QDir::Hidden)) {
-        static const QRegularExpression list(QStringLiteral("^SCAN_.*\\.TXT\\z"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression list(QStringLiteral("^SCAN_.*\\.TXT\\z"),
+                                             QRegularExpression::CaseInsensitiveOption);
         if (!list.match(file).hasMatch())
             continue;
         const auto lines = platform::TextFile::readLines(QDir(m_directory).filePath(file));

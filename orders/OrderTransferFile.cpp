@@ -503,7 +503,6 @@ QString yearDirectory(const QString& year)
     return QStringLiteral("Info\\") + year;
 }
 
-
 // ---------------------------------------------------------------- writing
 
 class TransferWriter {
@@ -848,6 +847,14 @@ private:
         m_installedList = installed.join(QStringLiteral("\r\n"));
     }
 
+    // Windows-1250 with CR LF as the records program reads it; a link at the
+    // name is replaced, never written through.
+    static void writeListReplacing(const QString& path, const QStringList& lines)
+    {
+        const QString crlf = QStringLiteral("\r\n");
+        platform::SafeFiles::writeReplacing(path, platform::toCp1250(lines.join(crlf) + crlf));
+    }
+
     void install(const QString& staged, const QString& target, bool own)
     {
         copyReplacing(staged, target);
@@ -893,7 +900,7 @@ private:
         }
         const QString ownList = resolve(yearDir, QStringLiteral("Scan_") + n + QStringLiteral(".txt"));
         if (renamed)
-            platform::SafeFiles::writeReplacing(ownList, platform::toCp1250(list.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+            writeListReplacing(ownList, list);
         else
             copyReplacing(m_stagedScanList, ownList);
         m_stagedToDelete << m_stagedScanList;

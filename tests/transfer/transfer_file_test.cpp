@@ -897,10 +897,13 @@ TEST_F(TransferFileTest, ReceivedScansNeverReplaceAnotherOrdersDocuments)
         SCOPED_TRACE(mark.toStdString());
         ReadOrderTransfer(inst.session, importRead(send(mark), "61/24"));
         // received again: the order's own names are updated in place
-        EXPECT_EQ(platform::TextFile::readLines(data2("Info/2024/Scan_61_24.txt")).value_or(QStringList()).join('|').toStdString(),
-                  expected.join('|').toStdString());
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(test::fileBytes(data2("Info/2024/" + expected[i * 2])).toStdString(), (mark + " " + sent[i]).toStdString());
+        const QStringList list =
+            platform::TextFile::readLines(data2("Info/2024/Scan_61_24.txt")).value_or(QStringList());
+        EXPECT_EQ(list.join('|').toStdString(), expected.join('|').toStdString());
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(test::fileBytes(data2("Info/2024/" + expected[i * 2])).toStdString(),
+                      (mark + " " + sent[i]).toStdString());
+        }
         const auto after = filesUnder(inst.dataDirectory("DATA2") + "Info");
         for (const auto& [path, bytes] : before) {
             ASSERT_TRUE(after.count(path)) << path.toStdString();
