@@ -47,7 +47,7 @@ QString PhotoStore::store(const QByteArray& source, const QString& orderNumber, 
                           orders::PhotoNames& names) const
 {
     const QByteArray reduced = reduceJpeg(source);
-    return storeAs(source, reduced, names.place(listLine(orderNumber, k), k));
+    return storeAs(source, reduced, names.place(listLine(orderNumber, k), k, {reduced, source}));
 }
 
 QString PhotoStore::storeAs(const QByteArray& source, const QByteArray& reduced, const QString& line) const

@@ -3,6 +3,7 @@
 #include "orders/TransferTexts.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Query.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
 
 namespace vigilo::orders {
 
@@ -38,6 +38,17 @@ bool present(const QString& directory, const QString& relative)
 {
     return !platform::Paths::findExisting(directory, relative).isEmpty()
         || QFileInfo(platform::Paths::resolve(directory, relative)).isSymLink();
+}
+
+// A file at the name that is not already what would be written there.
+bool occupiedOtherwise(const QString& directory, const QString& relative, const std::optional<QByteArray>& bytes)
+{
+    if (!present(directory, relative))
+        return false;
+    if (!bytes)
+        return true;
+    const QString path = platform::Paths::findExisting(directory, relative);
+    return path.isEmpty() || platform::SafeFiles::readPlainFile(path) != bytes;
 }
 
 // "124_24_1" for k = 1 and try 1, "124_24_1_2" for try 2.
@@ -73,11 +84,11 @@ void NameClaims::settle(const QSet<QString>& mine)
     }
 }
 
-bool NameClaims::usable(const QString& key, bool onDisk) const
+bool NameClaims::usable(const QString& key, const std::function<bool()>& occupied) const
 {
     if (reserved.contains(key) || others.contains(key))
         return false;
-    return own.contains(key) || !onDisk;
+    return own.contains(key) || !occupied();
 }
 
 // ---------------------------------------------------------------- photographs
@@ -112,20 +123,24 @@ bool PhotoNames::ownsExisting(const QString& entry) const
     return owns(entry) && exists(entry);
 }
 
-bool PhotoNames::usable(const QString& entry) const
+bool PhotoNames::usable(const QString& entry, const PhotoBytes& bytes) const
 {
     const QStringList files = companionsOf(entry);
-    return std::all_of(files.begin(), files.end(), [this](const QString& file) {
-        return m_claims.usable(OrderRecords::photoKey(file), exists(file));
-    });
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const std::optional<QByteArray>& content = i == 0 ? bytes.base : bytes.companions;
+        if (!m_claims.usable(OrderRecords::photoKey(files[i]),
+                             [&] { return occupiedOtherwise(m_directory, files[i], content); }))
+            return false;
+    }
+    return true;
 }
 
-QString PhotoNames::place(const QString& preferred, int k)
+QString PhotoNames::place(const QString& preferred, int k, const PhotoBytes& bytes)
 {
     const qsizetype cut = std::max(preferred.lastIndexOf(QLatin1Char('\\')), preferred.lastIndexOf(QLatin1Char('/')));
     const QString entry = firstFree(
         preferred, m_fileForm, k, preferred.left(cut + 1), QStringLiteral(".JPG"),
-        [this](const QString& candidate) { return usable(candidate); }, m_language);
+        [&](const QString& candidate) { return usable(candidate, bytes); }, m_language);
     addKeys(m_claims.reserved, entry);
     return entry;
 }
@@ -182,12 +197,13 @@ bool ScanNames::ownsExisting(const QString& name) const
     return owns(name) && exists(name);
 }
 
-bool ScanNames::usable(const QString& name) const
+bool ScanNames::usable(const QString& name, const std::optional<QByteArray>& bytes) const
 {
-    return !isNoteOrScanList(name) && m_claims.usable(name.toUpper(), exists(name));
+    return !isNoteOrScanList(name)
+        && m_claims.usable(name.toUpper(), [&] { return occupiedOtherwise(m_directory, name, bytes); });
 }
 
-QString ScanNames::place(const QString& preferred, int k)
+QString ScanNames::place(const QString& preferred, int k, const std::optional<QByteArray>& bytes)
 {
     const qsizetype dot = preferred.lastIndexOf(QLatin1Char('.'));
     // An extension keeps the document's kind; an odd one is left off.
@@ -195,8 +211,8 @@ QString ScanNames::place(const QString& preferred, int k)
     if (extension.size() > 10)
         extension.clear();
     const QString name = firstFree(
-        preferred, m_fileForm, k, QString(), extension, [this](const QString& candidate) { return usable(candidate); },
-        m_language);
+        preferred, m_fileForm, k, QString(), extension,
+        [&](const QString& candidate) { return usable(candidate, bytes); }, m_language);
     m_claims.reserved.insert(name.toUpper());
     return name;
 }

@@ -3,9 +3,13 @@
 #include "environment/Settings.h"
 #include "store/Session.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace vigilo::orders {
 
@@ -14,7 +18,10 @@ namespace vigilo::orders {
 // only when it is the order's own: listed by the order being written and by
 // no other. Any other name that an order lists or a file holds is taken; the
 // file then goes under a free name made from the order's number, and that
-// name is what the order's list holds.
+// name is what the order's list holds. A file listed by nobody that already
+// holds what would be written there is no loss to write over: an operation
+// repeated after a crash before its commit finds its files under the same
+// names again.
 
 // The keys (names in one spelling) that lists hold: the order's own, which
 // no other order's list holds too; every other order's; those given in this run.
@@ -23,12 +30,19 @@ struct NameClaims {
     // photograph shared with a copy to buyout is not its own alone).
     void settle(const QSet<QString>& mine);
     // Free for the order: no other order's, not given in this run, and its
-    // own or not on the disk.
-    bool usable(const QString& key, bool onDisk) const;
+    // own or not occupied on the disk (asked only then).
+    bool usable(const QString& key, const std::function<bool()>& occupied) const;
 
     QSet<QString> own;
     QSet<QString> others;
     QSet<QString> reserved;
+};
+
+// What a photograph's files are to hold: the base picture, and the picture
+// of its "_MAX" and "_WEB" companions; nothing where no file is written.
+struct PhotoBytes {
+    std::optional<QByteArray> base;
+    std::optional<QByteArray> companions;
 };
 
 // The photographs of an alias: the orders' photo lists (FOTKY of the
@@ -45,13 +59,13 @@ public:
     // directory, <n>_<k>.JPG, then <n>_<k>_2.JPG, ... (n the number's file
     // form). The entry is reserved for the rest of the run. Throws UserError
     // when no name is free.
-    QString place(const QString& preferred, int k);
+    QString place(const QString& preferred, int k, const PhotoBytes& bytes = {});
     // The entry is listed by this order alone and its file is there.
     bool ownsExisting(const QString& entry) const;
     bool owns(const QString& entry) const;
 
 private:
-    bool usable(const QString& entry) const;
+    bool usable(const QString& entry, const PhotoBytes& bytes) const;
     bool exists(const QString& entry) const;
 
     QString m_directory;
@@ -71,12 +85,12 @@ public:
     // The name document k goes under: the preferred name when it is free or
     // the order's own, else <n>_<k> with the preferred name's extension, then
     // <n>_<k>_2, ... Reserved for the rest of the run.
-    QString place(const QString& preferred, int k);
+    QString place(const QString& preferred, int k, const std::optional<QByteArray>& bytes = {});
     bool ownsExisting(const QString& name) const;
     bool owns(const QString& name) const;
 
 private:
-    bool usable(const QString& name) const;
+    bool usable(const QString& name, const std::optional<QByteArray>& bytes) const;
     bool exists(const QString& name) const;
 
     QString m_directory;

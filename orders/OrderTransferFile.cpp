@@ -824,7 +824,8 @@ private:
                 if (!staged.isEmpty() && !platform::SafeFiles::isPlainFile(staged))
                     unsafeName(QFileInfo(staged).fileName());
             }
-            const QString entry = names.place(m_photos[i], static_cast<int>(i) + 1);
+            const QString entry = names.place(m_photos[i], static_cast<int>(i) + 1,
+                                              {bytesOf(stagedBase), bytesOf(stagedLarge)});
             if (stagedBase.isEmpty() && stagedLarge.isEmpty()) {
                 // Nothing came: the list keeps only what this order has already.
                 if (names.ownsExisting(entry))
@@ -855,10 +856,16 @@ private:
         platform::SafeFiles::writeReplacing(path, platform::toCp1250(lines.join(crlf) + crlf));
     }
 
+    static std::optional<QByteArray> bytesOf(const QString& staged)
+    {
+        return staged.isEmpty() ? std::nullopt : platform::SafeFiles::readPlainFile(staged);
+    }
+
     void install(const QString& staged, const QString& target, bool own)
     {
+        const bool existed = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
         copyReplacing(staged, target);
-        if (!own)
+        if (!own && !existed)
             m_created << target;
     }
 
@@ -886,7 +893,7 @@ private:
                 continue;
             }
             const QString staged = findExisting(m_request.stagingDirectory, name);
-            const QString target = names.place(name, static_cast<int>(i / 2) + 1);
+            const QString target = names.place(name, static_cast<int>(i / 2) + 1, bytesOf(staged));
             if (staged.isEmpty() && !names.ownsExisting(target)) {
                 renamed = true; // nothing of it here: the list does not name it
                 continue;

@@ -861,6 +861,23 @@ TEST_F(ReceivedFilesTest, AReceivedPhotographNeverReplacesAFileTheOrderDoesNotOw
     EXPECT_EQ(photosOf(kAlias2, "55/24"), QStringList{"FOTO\\FOTO2024\\55_24_1.JPG"});
 }
 
+// A read killed after its files went in but before its rows were committed
+// leaves them listed by nobody; read again it finds them, as they hold what
+// it brings, and the order ends as an undisturbed read leaves it.
+TEST_F(ReceivedFilesTest, AReadRepeatedAfterACrashBeforeItsCommitKeepsTheSendersNames)
+{
+    const auto staged = receive("FOTO\\FOTO2024\\91_24_1_PREV.JPG*FOTO\\FOTO2024\\92_24_1_PREV.JPG*", 500);
+    // the first photograph went in whole, of the second only its base
+    test::writeBytes(data2("FOTO/FOTO2024/91_24_1_PREV.JPG"), staged[0].base);
+    test::writeBytes(data2("FOTO/FOTO2024/91_24_1_PREV_WEB.JPG"), staged[0].large);
+    test::writeBytes(data2("FOTO/FOTO2024/91_24_1_PREV_MAX.JPG"), staged[0].large);
+    test::writeBytes(data2("FOTO/FOTO2024/92_24_1_PREV.JPG"), staged[1].base);
+
+    ReadOrderTransfer(inst.session, importRead(m_received, "69/24"));
+
+    expectInstalled("69/24", {"FOTO\\FOTO2024\\91_24_1_PREV.JPG", "FOTO\\FOTO2024\\92_24_1_PREV.JPG"}, staged);
+}
+
 // The receiving lot's own 31/24 keeps its scanned documents when another
 // branch's 31/24 arrives: scans not the order's own go under free names, and
 // the order's scan list names them.
