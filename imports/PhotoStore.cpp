@@ -1,6 +1,7 @@
 #include "imports/PhotoStore.h"
 
 #include "imports/PhotoReduction.h"
+#include "orders/OrderFileNames.h"
 #include "platform/Error.h"
 #include "platform/SafeFiles.h"
 #include "platform/Paths.h"
@@ -37,9 +38,20 @@ QString PhotoStore::listLine(const QString& orderNumber, int k) const
 
 QString PhotoStore::store(const QByteArray& source, const QString& orderNumber, int k) const
 {
-    const QString line = listLine(orderNumber, k);
     // Reduced first: a source that is no picture leaves no file behind.
     const QByteArray reduced = reduceJpeg(source);
+    return storeAs(source, reduced, listLine(orderNumber, k));
+}
+
+QString PhotoStore::store(const QByteArray& source, const QString& orderNumber, int k,
+                          orders::PhotoNames& names) const
+{
+    const QByteArray reduced = reduceJpeg(source);
+    return storeAs(source, reduced, names.place(listLine(orderNumber, k), k, {reduced, source}));
+}
+
+QString PhotoStore::storeAs(const QByteArray& source, const QByteArray& reduced, const QString& line) const
+{
     const QString base = platform::Paths::resolve(m_dataDirectory, line);
     QDir().mkpath(QFileInfo(base).absolutePath());
     platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::maxCompanion(line)), source);
@@ -48,13 +60,24 @@ QString PhotoStore::store(const QByteArray& source, const QString& orderNumber, 
     return line;
 }
 
-QString PhotoStore::storeFile(const QString& sourcePath, const QString& orderNumber, int k) const
+QByteArray PhotoStore::readSource(const QString& sourcePath)
 {
     // Never through a link: a name in the download directory may point anywhere.
     const auto bytes = platform::SafeFiles::readPlainFile(sourcePath);
     if (!bytes)
         throw UserError(QStringLiteral("Cannot read file %1: not a regular file").arg(QDir::toNativeSeparators(sourcePath)));
-    return store(*bytes, orderNumber, k);
+    return *bytes;
+}
+
+QString PhotoStore::storeFile(const QString& sourcePath, const QString& orderNumber, int k) const
+{
+    return store(readSource(sourcePath), orderNumber, k);
+}
+
+QString PhotoStore::storeFile(const QString& sourcePath, const QString& orderNumber, int k,
+                              orders::PhotoNames& names) const
+{
+    return store(readSource(sourcePath), orderNumber, k, names);
 }
 
 } // namespace vigilo::imports

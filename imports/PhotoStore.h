@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace vigilo::orders {
+class PhotoNames;
+}
+
 namespace vigilo::imports {
 
 // The photographs of imported orders in the data directory: photo k of an
@@ -23,8 +27,15 @@ public:
     // UserError, and then no file of the photo carries a half-written picture.
     QString store(const QByteArray& source, const QString& orderNumber, int k) const;
     QString storeFile(const QString& sourcePath, const QString& orderNumber, int k) const;
+    // The same under the name the order may take (orders::PhotoNames): its
+    // own, or a free one when the order's name is another's.
+    QString store(const QByteArray& source, const QString& orderNumber, int k, orders::PhotoNames& names) const;
+    QString storeFile(const QString& sourcePath, const QString& orderNumber, int k, orders::PhotoNames& names) const;
 
 private:
+    QString storeAs(const QByteArray& source, const QByteArray& reduced, const QString& line) const;
+    static QByteArray readSource(const QString& sourcePath);
+
     QString m_dataDirectory;
     QString m_year;
 };

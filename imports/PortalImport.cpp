@@ -320,14 +320,14 @@ void PortalImport::download(const QString& url, const QString& fileName, PhotoFe
 
 // The photo's list line when its downloaded file is there and could be
 // stored, else empty.
-QString PortalImport::storedPhoto(const PhotoStore& store, const QString& url, const QString& fileName,
-                                  const QString& number, int k)
+QString PortalImport::storedPhoto(const PhotoStore& store, orders::PhotoNames& names, const QString& url,
+                                  const QString& fileName, const QString& number, int k)
 {
     const QString path = downloadDirectory() + fileName;
     if (!platform::SafeFiles::isPlainFile(path))
         return {};
     try {
-        return store.storeFile(path, number, k);
+        return store.storeFile(path, number, k, names);
     } catch (const PictureSizeError& error) {
         warn(texts().in(kPhotoSizeUnfit).arg(url).arg(error.width()).arg(error.height()));
     } catch (const JpegError& error) {
@@ -384,14 +384,16 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
         // Stored also after an interruption, from what was fetched; in photo
         // order, the nine lines first and SAUTO's further photos after them.
         QStringList photos;
+        orders::PhotoNames names(m_session, m_environment.alias(), m_environment.dataDirectory(), number,
+                                 texts().language);
         for (int k = 1; k <= kPhotoLines; ++k) {
             const QString url = offer.line(Line::FirstPhoto + k - 1);
             if (namesPhoto(url))
-                photos << storedPhoto(store, url, downloadFileName(url, kPhotoNameWidth), number, k);
+                photos << storedPhoto(store, names, url, downloadFileName(url, kPhotoNameWidth), number, k);
         }
         for (int j = 0; j < extraUrls.size(); ++j)
-            photos << storedPhoto(store, extraUrls[j], downloadFileName(extraUrls[j], kExtraPhotoNameWidth), number,
-                                  kFirstExtraPhoto + j);
+            photos << storedPhoto(store, names, extraUrls[j], downloadFileName(extraUrls[j], kExtraPhotoNameWidth),
+                                  number, kFirstExtraPhoto + j);
         photos.removeAll(QString());
         prehledy.edit();
         prehledy.setText(QStringLiteral("FOTKY"), photos.join(QStringLiteral("\r\n")));

@@ -5,6 +5,7 @@
 #include "imports/ImportTexts.h"
 #include "imports/OfferMapping.h"
 #include "imports/PhotoStore.h"
+#include "orders/OrderFileNames.h"
 #include "imports/PortalListFile.h"
 #include "platform/Dates.h"
 #include "platform/HttpClient.h"
@@ -119,8 +120,8 @@ private:
     void reportSkipped(const Review& list) const;
     QString finalMessage(const Review& list, bool interrupted) const;
     void download(const QString& url, const QString& fileName, PhotoFetching& fetching, ImportProgress& progress);
-    QString storedPhoto(const PhotoStore& store, const QString& url, const QString& fileName, const QString& number,
-                        int k);
+    QString storedPhoto(const PhotoStore& store, orders::PhotoNames& names, const QString& url,
+                        const QString& fileName, const QString& number, int k);
 
     PortalSource m_source;
     store::Session& m_session;

@@ -127,10 +127,10 @@ std::optional<QByteArray> TpcImportBase::readPhoto(const QString& directory, con
 }
 
 QString TpcImportBase::storePhoto(const PhotoStore& store, const QByteArray& bytes, const QString& source,
-                                  const QString& number, int k) const
+                                  const QString& number, int k, orders::PhotoNames* names) const
 {
     try {
-        return store.store(bytes, number, k);
+        return names ? store.store(bytes, number, k, *names) : store.store(bytes, number, k);
     } catch (const JpegError& error) {
         warn(kNotAJpeg.in(Language::Czech).arg(native(source), error.message()));
     } catch (const UserError& error) {
@@ -213,13 +213,16 @@ QStringList TipCarsImport::storePhotos(const OfferRecord& offer, const QString& 
     const QString directory = m_location ? m_location->directory : QString();
     QStringList stored;
     int handled = 0;
+    // Read while the offer's transaction holds the tables.
+    orders::PhotoNames names(m_session, m_environment.alias(), m_environment.dataDirectory(), number,
+                             Language::Czech);
     for (const TipCarsPhoto& photo : photos) {
         progress.photoStarted(++handled, static_cast<int>(photos.size()));
         const auto bytes = readPhoto(directory, photo.fileName);
         if (!bytes)
             continue;
         const QString line = storePhoto(store, TipCarsScrambling::restorePhoto(*bytes), directory + photo.fileName,
-                                        number, photo.number);
+                                        number, photo.number, &names);
         if (!line.isEmpty())
             stored << line;
     }

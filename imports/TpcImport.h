@@ -5,6 +5,7 @@
 #include "imports/OfferMapping.h"
 #include "imports/OrderRows.h"
 #include "imports/PhotoStore.h"
+#include "orders/OrderFileNames.h"
 #include "imports/TipCarsTables.h"
 #include "imports/TipCarsTransferFile.h"
 #include "platform/Dates.h"
@@ -69,7 +70,7 @@ protected:
     // Photo k of the order through the photo store; its list line, or empty
     // (with a message) when it could not be stored.
     QString storePhoto(const PhotoStore& store, const QByteArray& bytes, const QString& source,
-                       const QString& number, int k) const;
+                       const QString& number, int k, orders::PhotoNames* names = nullptr) const;
     QString year() const;
 
     store::Session& m_session;

@@ -1,8 +1,10 @@
 #include "orders/OrderTransferFile.h"
 
+#include "orders/OrderFileNames.h"
 #include "orders/OrderNumber.h"
 #include "orders/PendingFileWork.h"
 #include "orders/TransferTexts.h"
+#include "platform/Codec.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -525,7 +527,6 @@ QString yearDirectory(const QString& year)
     return QStringLiteral("Info\\") + year;
 }
 
-// The names of a scan list: the first line of each pair, at most 50 characters.
 // A scan list stands for a few dozen scans; a longer one is no list.
 constexpr qsizetype kMaxScanListLines = 10000;
 
@@ -540,14 +541,6 @@ std::optional<platform::TextFile::Lines> readReceivedList(const QString& path, L
     } catch (const platform::TextFile::TooLarge&) {
         throw tooLarge(path, language);
     }
-}
-
-QStringList scanNames(const QStringList& lines)
-{
-    QStringList names;
-    for (qsizetype i = 0; i < lines.size(); i += 2)
-        names << lines[i].left(50);
-    return names;
 }
 
 // ---------------------------------------------------------------- writing
@@ -697,7 +690,7 @@ private:
             removeExisting(stagedList);
             return;
         }
-        for (const QString& name : scanNames(*lines)) {
+        for (const QString& name : scanListNames(*lines)) {
             if (!isPlainFileName(name))
                 continue;
             const QString scan = findExisting(dd, yearDirectory(m_year) + QLatin1Char('\\') + name);
@@ -741,30 +734,28 @@ public:
             prepareNoteAndScans();
 
         ensureAlias(m_session, m_request.target);
-        installPhotos();
-        if (m_request.mode == ReadTransferRequest::Mode::Import)
-            installNoteAndScans();
         const bool deletesSource = m_request.mode == ReadTransferRequest::Mode::Local && m_request.deleteSourcePhotos;
-        if (m_request.transaction) {
-            writeRows(*m_request.transaction);
-            if (deletesSource)
-                recordSourcePhotos(*m_request.transaction);
-            if (m_request.installedStaging)
-                *m_request.installedStaging = m_stagedToDelete;
-            return; // the caller commits, then cleans up
-        }
-        auto members = store::Transaction::orderTables(m_request.target.alias);
-        if (deletesSource) {
-            ensureAlias(m_session, m_request.source);
-            PendingFileWork::prepare(m_session, m_request.source.alias);
-            members.push_back(PendingFileWork::member(m_request.source.alias));
-        }
-        {
+        try {
+            if (m_request.transaction) {
+                writeWithFiles(*m_request.transaction, deletesSource);
+                if (m_request.installedStaging)
+                    *m_request.installedStaging = m_stagedToDelete;
+                return; // the caller commits, then cleans up
+            }
+            auto members = store::Transaction::orderTables(m_request.target.alias);
+            if (deletesSource) {
+                ensureAlias(m_session, m_request.source);
+                PendingFileWork::prepare(m_session, m_request.source.alias);
+                members.push_back(PendingFileWork::member(m_request.source.alias));
+            }
             store::Transaction transaction(m_session, members);
-            writeRows(transaction);
-            if (deletesSource)
-                recordSourcePhotos(transaction);
+            writeWithFiles(transaction, deletesSource);
             transaction.commit();
+        } catch (...) {
+            // Files put under names nobody had are of no use without the rows.
+            for (const QString& created : m_created)
+                platform::SafeFiles::removePlainFile(created);
+            throw;
         }
         for (const QString& staged : m_stagedToDelete)
             QFile::remove(staged);
@@ -845,28 +836,28 @@ private:
         const auto lines = readReceivedList(m_stagedScanList, lang());
         if (!lines)
             throw UserError(texts::kTransferFileNotOpened.in(lang()).arg(QDir::toNativeSeparators(m_stagedScanList)));
-        for (const QString& name : scanNames(lines->head)) {
+        m_scanLines = lines->head;
+        for (const QString& name : scanListNames(lines->head)) {
             if (name.isEmpty())
                 continue;
             if (!isPlainFileName(name))
                 unsafeName(name);
-            m_scans << name;
         }
     }
 
+    // A received photograph takes the sender's name only where that name is
+    // free or this order's own; else a free name of the receiving number.
     void installPhotos()
     {
         if (m_photos.isEmpty())
             return;
         const QString& r = m_request.target.dataDirectory;
         QDir().mkpath(resolve(r, QStringLiteral("Foto\\Foto") + m_year));
+        PhotoNames names(m_session, m_request.target.alias, r, m_request.receivingNumber, lang());
         QStringList installed;
-        for (const QString& entry : m_photos) {
-            installed << entry;
-            const QString extension = extensionOf(entry);
-            const QString stem = entry.left(entry.size() - 4);
-            const QString stagedBase = findExisting(m_request.stagingDirectory, fileNameOf(entry));
-            const QString stagedName = fileNameOf(entry);
+        for (qsizetype i = 0; i < m_photos.size(); ++i) {
+            const QString stagedName = fileNameOf(m_photos[i]);
+            const QString stagedBase = findExisting(m_request.stagingDirectory, stagedName);
             const QString stagedLarge = findExisting(m_request.stagingDirectory,
                                                      stagedName.left(stagedName.size() - 4) + QStringLiteral("_MAX")
                                                          + extensionOf(stagedName));
@@ -874,19 +865,49 @@ private:
                 if (!staged.isEmpty() && !platform::SafeFiles::isPlainFile(staged))
                     unsafeName(QFileInfo(staged).fileName());
             }
-            if (!stagedBase.isEmpty() || !stagedLarge.isEmpty())
-                makeDirectory(directoryOf(resolve(r, entry)));
+            const QString entry = names.place(m_photos[i], static_cast<int>(i) + 1,
+                                              {bytesOf(stagedBase), bytesOf(stagedLarge)});
+            if (stagedBase.isEmpty() && stagedLarge.isEmpty()) {
+                // Nothing came: the list keeps only what this order has already.
+                if (names.ownsExisting(entry))
+                    installed << entry;
+                continue;
+            }
+            installed << entry;
+            const bool own = names.owns(entry);
+            makeDirectory(directoryOf(resolve(r, entry)));
             if (!stagedBase.isEmpty()) {
-                copyReplacing(stagedBase, resolve(r, entry));
+                install(stagedBase, resolve(r, entry), own);
                 m_stagedToDelete << stagedBase;
             }
             if (!stagedLarge.isEmpty()) {
-                copyReplacing(stagedLarge, resolve(r, stem + QStringLiteral("_WEB") + extension));
-                copyReplacing(stagedLarge, resolve(r, stem + QStringLiteral("_MAX") + extension));
+                install(stagedLarge, resolve(r, store::OrderRecords::webCompanion(entry)), own);
+                install(stagedLarge, resolve(r, store::OrderRecords::maxCompanion(entry)), own);
                 m_stagedToDelete << stagedLarge;
             }
         }
         m_installedList = installed.join(QStringLiteral("\r\n"));
+    }
+
+    // Windows-1250 with CR LF as the records program reads it; a link at the
+    // name is replaced, never written through.
+    static void writeListReplacing(const QString& path, const QStringList& lines)
+    {
+        const QString crlf = QStringLiteral("\r\n");
+        platform::SafeFiles::writeReplacing(path, platform::toCp1250(lines.join(crlf) + crlf));
+    }
+
+    static std::optional<QByteArray> bytesOf(const QString& staged)
+    {
+        return staged.isEmpty() ? std::nullopt : platform::SafeFiles::readPlainFile(staged);
+    }
+
+    void install(const QString& staged, const QString& target, bool own)
+    {
+        const bool existed = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
+        copyReplacing(staged, target);
+        if (!own && !existed)
+            m_created << target;
     }
 
     void installNoteAndScans()
@@ -901,15 +922,48 @@ private:
         }
         if (m_stagedScanList.isEmpty())
             return;
-        copyReplacing(m_stagedScanList, resolve(yearDir, QStringLiteral("Scan_") + n + QStringLiteral(".txt")));
-        for (const QString& name : m_scans) {
-            const QString staged = findExisting(m_request.stagingDirectory, name);
-            if (staged.isEmpty())
+        // Read before a document goes in: the lists say which names are taken.
+        ScanNames names(yearDir, m_request.receivingNumber, lang());
+        QStringList list;
+        bool renamed = false;
+        for (qsizetype i = 0; i < m_scanLines.size(); i += 2) {
+            const QString name = m_scanLines[i].left(50);
+            const QStringList pair = m_scanLines.mid(i, 2);
+            if (name.isEmpty()) {
+                list << pair;
                 continue;
-            copyReplacing(staged, resolve(yearDir, name));
-            m_stagedToDelete << staged;
+            }
+            const QString staged = findExisting(m_request.stagingDirectory, name);
+            const QString target = names.place(name, static_cast<int>(i / 2) + 1, bytesOf(staged));
+            if (staged.isEmpty() && !names.ownsExisting(target)) {
+                renamed = true; // nothing of it here: the list does not name it
+                continue;
+            }
+            if (!staged.isEmpty()) {
+                install(staged, resolve(yearDir, target), names.owns(target));
+                m_stagedToDelete << staged;
+            }
+            renamed = renamed || target != m_scanLines[i];
+            list << target << pair.mid(1);
         }
+        const QString ownList = resolve(yearDir, QStringLiteral("Scan_") + n + QStringLiteral(".txt"));
+        if (renamed)
+            writeListReplacing(ownList, list);
+        else
+            copyReplacing(m_stagedScanList, ownList);
         m_stagedToDelete << m_stagedScanList;
+    }
+
+    // The files go in while the transaction holds the tables, so the
+    // lists the names were chosen by stay as read; the rows follow.
+    void writeWithFiles(store::Transaction& transaction, bool deletesSource)
+    {
+        installPhotos();
+        if (m_request.mode == ReadTransferRequest::Mode::Import)
+            installNoteAndScans();
+        writeRows(transaction);
+        if (deletesSource)
+            recordSourcePhotos(transaction);
     }
 
     void writeRows(store::Transaction& transaction)
@@ -970,8 +1024,9 @@ private:
     QString m_senderForm;
     QString m_stagedNote;
     QString m_stagedScanList;
-    QStringList m_scans;
+    QStringList m_scanLines;
     QStringList m_stagedToDelete;
+    QStringList m_created;
 };
 
 } // namespace

@@ -43,6 +43,11 @@ inline const Text kTransferFileUnsafeName{
     QStringLiteral("Soubor přenosu zakázky \"%1\" obsahuje nepřípustný název souboru \"%2\".  Převod nebude proveden."),
     QStringLiteral("Súbor prenosu zákazky \"%1\" obsahuje nepřípustný názov súboru \"%2\".  Prevod nebude vykonaný.")};
 
+// %1 the file an order's file was to take the place of
+inline const Text kNoFreeFileName{
+    QStringLiteral("Pro soubor \"%1\" se nenašel volný název.  Převod nebude proveden."),
+    QStringLiteral("Pre súbor \"%1\" sa nenašiel voľný názov.  Prevod nebude vykonaný.")};
+
 // %1 the file, %2 the number it carries, %3 the number expected
 inline const Text kTransferFileOtherOrder{
     QStringLiteral("Soubor přenosu zakázky \"%1\" nepatří k tomuto převodu (zakázka %2 místo %3).  "

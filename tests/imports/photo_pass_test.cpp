@@ -4,6 +4,10 @@
 
 #include <QDir>
 
+#include "../transfer/OrderFixture.h"
+
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
 using namespace vigilo;
@@ -12,6 +16,11 @@ using test::Offer;
 using Kind = test::ScriptedDialogs::Kind;
 
 namespace {
+
+std::string digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
+}
 
 class PhotoPassTest : public test::ImportFixture {
 protected:
@@ -249,4 +258,37 @@ TEST_F(PhotoPassTest, PrerusitStopsThePhotoThatIsComingAndEveryOneAfterIt)
     EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
               QStringList{"     Přenos vozidel do databáze evidence byl přerušený uživatelem."});
     EXPECT_TRUE(inst.dialogs.texts(Kind::Message).isEmpty()) << "an interruption is no failure";
+}
+
+// The series may issue a number whose photographs another order still lists
+// (a copy to buyout shares them) or whose files nobody lists: those stay,
+// and the order's photos go under free names. Imported again, the order
+// updates its own files in place.
+TEST_F(PhotoPassTest, PhotosNeverReplaceFilesTheOrderDoesNotOwn)
+{
+    test::putSparseRow(inst.session, "ZURUV1", "Prehledy.DB", "V1/17", {{"FOTKY", "FOTO\\FOTO2017\\1_17_1.JPG"}});
+    const QByteArray theirs = photo(9);
+    const QStringList foreign{"1_17_1.JPG", "1_17_1_MAX.JPG", "1_17_1_WEB.JPG", "1_17_2_MAX.JPG"};
+    for (const QString& name : foreign) {
+        QDir().mkpath(data("FOTO/FOTO2017"));
+        QFile file(data("FOTO/FOTO2017/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+    }
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        peer.put("f/a1.jpg", photo(round));
+        peer.put("f/a2.jpg", photo(round + 2));
+        setSeries("Poradi", "1");
+        PortalImport import = portalImport(PortalSource::AutoVia);
+        importList(import, {offerWithPhotos(PortalSource::AutoVia, 1, {{1, "/f/a1.jpg"}, {2, "/f/a2.jpg"}})});
+
+        EXPECT_EQ(field("Prehledy.DB", "1/17", "FOTKY"), "FOTO\\FOTO2017\\1_17_1_2.JPG\r\nFOTO\\FOTO2017\\1_17_2_2.JPG");
+        EXPECT_EQ(digest(bytes(data("FOTO/FOTO2017/1_17_1_2_MAX.JPG"))), digest(photo(round)));
+        EXPECT_EQ(digest(bytes(data("FOTO/FOTO2017/1_17_2_2_WEB.JPG"))), digest(photo(round + 2)));
+        for (const QString& name : foreign)
+            EXPECT_EQ(digest(bytes(data("FOTO/FOTO2017/" + name))), digest(theirs)) << name.toStdString();
+        EXPECT_FALSE(dataFile("FOTO/FOTO2017/1_17_2.JPG"));
+        EXPECT_FALSE(dataFile("FOTO/FOTO2017/1_17_1_3.JPG"));
+    }
 }

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "../transfer/OrderFixture.h"
+
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
 using namespace vigilo;
@@ -16,6 +20,11 @@ using namespace vigilo::imports;
 using Kind = test::ScriptedDialogs::Kind;
 
 namespace {
+
+std::string digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
+}
 
 struct RecordedProgress : TpcProgress {
     void offerStarted(int position, int total) override { offers << QStringLiteral("%1/%2").arg(position).arg(total); }
@@ -329,4 +338,31 @@ TEST_F(TipCarsImportTest, APhotoAboveAMegabyteIsStoredWhole)
     importOffers(*import, false, progress);
     EXPECT_EQ(test::readFile(photo("1_17_1_MAX.JPG")), large);
     EXPECT_EQ(QImage(photo("1_17_1.JPG")).width(), 270);
+}
+
+// The number an import issues may be one whose photographs another order
+// still lists (a copy to buyout shares them), or whose files are there
+// listed by nobody: the import's photos then go under free names.
+TEST_F(TipCarsImportTest, PhotosNeverReplaceFilesTheNewOrderDoesNotOwn)
+{
+    QVariantMap offer = test::TipCarsSetup::octavia();
+    offer["FOTOM"] = "ab";
+    tipCars.writeOffers({offer});
+    tipCars.writePhoto("DEALER0001101.jpg", test::jpegPicture(640, 480, Qt::red));
+    tipCars.writePhoto("DEALER0001101.jp1", test::jpegPicture(640, 480, Qt::blue));
+    test::putSparseRow(inst.session, "ZURUV1", "Prehledy.DB", "V1/17", {{"FOTKY", "FOTO\\FOTO2017\\1_17_1.JPG"}});
+    const QByteArray theirs = test::jpegPicture(100, 100, Qt::yellow);
+    for (const char* name : {"1_17_1.JPG", "1_17_1_MAX.JPG", "1_17_1_WEB.JPG", "1_17_2_WEB.JPG"})
+        test::writeFile(photo(name), theirs);
+
+    auto import = started();
+    importOffers(*import, false, progress);
+
+    EXPECT_EQ(field("Prehledy.DB", "1/17", "FOTKY"), "FOTO\\FOTO2017\\1_17_1_2.JPG\r\nFOTO\\FOTO2017\\1_17_2_2.JPG");
+    for (const char* name : {"1_17_1.JPG", "1_17_1_MAX.JPG", "1_17_1_WEB.JPG", "1_17_2_WEB.JPG"})
+        EXPECT_EQ(digest(test::readFile(photo(name))), digest(theirs)) << name;
+    EXPECT_EQ(digest(test::readFile(photo("1_17_1_2_MAX.JPG"))), digest(test::jpegPicture(640, 480, Qt::red)));
+    EXPECT_EQ(digest(test::readFile(photo("1_17_2_2_WEB.JPG"))), digest(test::jpegPicture(640, 480, Qt::blue)));
+    EXPECT_EQ(QImage(photo("1_17_2_2.JPG")).width(), 270);
+    EXPECT_FALSE(QFileInfo::exists(photo("1_17_2.JPG")));
 }

@@ -12,12 +12,15 @@
 #include "store/Table.h"
 #include "store/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace vigilo;
@@ -57,7 +60,7 @@ protected:
     }
 
     // The order into a branch outbox, as a send would stage it.
-    WrittenTransfer writeToBranch(const QString& number, const QString& branch)
+    WrittenTransfer writeToBranch(const QString& number, const QString& branch, bool scans = false)
     {
         WriteTransferRequest write;
         write.mode = WriteTransferRequest::Mode::Internet;
@@ -66,6 +69,7 @@ protected:
         write.sourceNumber = number;
         write.targetNumber = number;
         write.branchDirectory = branch;
+        write.scans = scans;
         return WriteOrderTransfer(inst.session, write);
     }
 
@@ -714,4 +718,237 @@ TEST_F(TransferFileTest, AStagedLinkIsRefusedNotFollowed)
     }
     EXPECT_FALSE(hasOrderRows(kAlias2, "31/24"));
     EXPECT_FALSE(QFileInfo::exists(data2("FOTO/FOTO2024/31_24_1_PREV.JPG")));
+}
+
+namespace {
+
+// A file's bytes as a test prints them.
+std::string digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
+}
+
+// Every file under a directory with its bytes' digest, by path relative to it.
+std::map<QString, std::string> filesUnder(const QString& directory)
+{
+    std::map<QString, std::string> files;
+    const QDir dir(directory);
+    QDirIterator it(directory, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[dir.relativeFilePath(path)] = digest(test::fileBytes(path));
+    }
+    return files;
+}
+
+// What a received order carries for one photograph: the staged base and "_MAX" files.
+struct StagedPhoto {
+    QByteArray base;
+    QByteArray large;
+};
+
+class ReceivedFilesTest : public TransferFileTest {
+protected:
+    void SetUp() override
+    {
+        test::putOrder(inst.session, kAlias1, "31/24", "branch", kIntake, {"FOTO\\FOTO2024\\31_24_1.JPG"});
+        putPhotos(inst.dataDirectory("DATA"), "31_24_1", true, true, 20);
+        // the receiving lot: its own order 55/24, and 61/24 received from a branch's 31/24
+        test::putOrder(inst.session, kAlias2, "55/24", "own", kIntake, {"FOTO\\FOTO2024\\55_24_1.JPG"});
+        putPhotos(inst.dataDirectory("DATA2"), "55_24_1", true, true, 30);
+        ReadOrderTransfer(inst.session, importRead(writeToBranch("31/24", "X").filePath, "61/24"));
+        // files nobody lists: a leftover photograph, and a lone "_WEB" companion
+        putPhotos(inst.dataDirectory("DATA2"), "77_24_1_PREV", false, false, 40);
+        test::writeJpeg(data2("FOTO/FOTO2024/78_24_1_PREV_WEB.JPG"), 41);
+        test::writeJpeg(data2("FOTO/FOTO2024/56_24_1_MAX.JPG"), 42);
+    }
+
+    // The branch's 31/24 sent again with the photo line given and a staged
+    // pair of files for each of its entries; answers what was staged.
+    std::vector<StagedPhoto> receive(const QString& photoLine, int seed)
+    {
+        const WrittenTransfer written = writeToBranch("31/24", "X");
+        editLines(written.filePath, {{224, photoLine}});
+        std::vector<StagedPhoto> staged;
+        for (const QString& entry : TransferNames::splitPhotoLine(photoLine)) {
+            const QString name = TransferNames::fileNameOf(entry);
+            test::writeJpeg(staging("X/") + name, seed);
+            test::writeJpeg(staging("X/") + name.chopped(4) + "_MAX.JPG", seed + 1);
+            staged.push_back({test::fileBytes(staging("X/") + name),
+                              test::fileBytes(staging("X/") + name.chopped(4) + "_MAX.JPG")});
+            ++seed;
+        }
+        m_received = written.filePath;
+        return staged;
+    }
+
+    QStringList photosOf(const QString& alias, const QString& number)
+    {
+        return store::OrderRecords::photoEntries(readRow(inst.session, alias, "Prehledy.DB", number).value("FOTKY").text);
+    }
+
+    // The order lists exactly the expected names, each with the received content.
+    void expectInstalled(const QString& number, const QStringList& expected, const std::vector<StagedPhoto>& staged)
+    {
+        const QStringList listed = photosOf(kAlias2, number);
+        EXPECT_EQ(listed.join('|').toStdString(), expected.join('|').toStdString()) << number.toStdString();
+        for (qsizetype i = 0; i < listed.size() && i < static_cast<qsizetype>(staged.size()); ++i) {
+            const QString& entry = listed[i];
+            EXPECT_EQ(digest(test::fileBytes(data2(entry))), digest(staged[i].base)) << entry.toStdString();
+            EXPECT_EQ(digest(test::fileBytes(data2(store::OrderRecords::webCompanion(entry)))), digest(staged[i].large))
+                << entry.toStdString();
+            EXPECT_EQ(digest(test::fileBytes(data2(store::OrderRecords::maxCompanion(entry)))), digest(staged[i].large))
+                << entry.toStdString();
+        }
+    }
+
+    QString m_received;
+};
+
+} // namespace
+
+// Numbers repeat between branches, and a photo line may name anything shaped
+// as a photograph: a received photograph goes under a free name made from
+// the receiving number unless the order itself owns the sender's name.
+TEST_F(ReceivedFilesTest, AReceivedPhotographNeverReplacesAFileTheOrderDoesNotOwn)
+{
+    struct Case {
+        const char* what;
+        QString photoLine;
+        QString number;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a second branch's 31/24: its transfer name is 61/24's photograph", "FOTO\\FOTO2024\\31_24_1_PREV.JPG*",
+         "62/24", {"FOTO\\FOTO2024\\62_24_1.JPG"}},
+        {"a photo line naming the local 55/24's photograph", "FOTO\\FOTO2024\\55_24_1.JPG*", "63/24",
+         {"FOTO\\FOTO2024\\63_24_1.JPG"}},
+        {"the same in other letter case", "foto\\foto2024\\55_24_1.jpg*", "64/24", {"foto\\foto2024\\64_24_1.JPG"}},
+        {"a name that is 55/24's \"_MAX\" companion", "FOTO\\FOTO2024\\55_24_1_MAX.JPG*", "65/24",
+         {"FOTO\\FOTO2024\\65_24_1.JPG"}},
+        {"a file nobody lists", "FOTO\\FOTO2024\\77_24_1_PREV.JPG*", "66/24", {"FOTO\\FOTO2024\\66_24_1.JPG"}},
+        {"a companion nobody lists", "FOTO\\FOTO2024\\78_24_1_PREV.JPG*", "67/24", {"FOTO\\FOTO2024\\67_24_1.JPG"}},
+        {"one name twice in a list", "FOTO\\FOTO2024\\12_24_1_PREV.JPG*FOTO\\FOTO2024\\12_24_1_prev.jpg*", "68/24",
+         {"FOTO\\FOTO2024\\12_24_1_PREV.JPG", "FOTO\\FOTO2024\\68_24_2.JPG"}},
+        {"a free name whose companion is taken", "FOTO\\FOTO2024\\55_24_1.JPG*", "56/24",
+         {"FOTO\\FOTO2024\\56_24_1_2.JPG"}},
+        {"61/24 received again: its own files are updated", "FOTO\\FOTO2024\\31_24_1_PREV.JPG*", "61/24",
+         {"FOTO\\FOTO2024\\31_24_1_PREV.JPG"}},
+    };
+    int seed = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto staged = receive(c.photoLine, seed);
+        seed += 10;
+        auto before = filesUnder(inst.dataDirectory("DATA2") + "FOTO");
+        ReadOrderTransfer(inst.session, importRead(m_received, c.number));
+        expectInstalled(c.number, c.expected, staged);
+        // no other file changed: only the order's own names are new or replaced
+        const auto after = filesUnder(inst.dataDirectory("DATA2") + "FOTO");
+        for (const auto& [path, bytes] : before) {
+            const bool own = std::any_of(c.expected.begin(), c.expected.end(), [&](const QString& entry) {
+                const QString key = store::OrderRecords::photoKey(entry);
+                const QString file = store::OrderRecords::photoKey("FOTO\\" + path);
+                return file == key || file == store::OrderRecords::maxCompanion(key)
+                    || file == store::OrderRecords::webCompanion(key);
+            });
+            ASSERT_TRUE(after.count(path)) << path.toStdString();
+            if (!own) {
+                EXPECT_EQ(after.at(path), bytes) << path.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(photosOf(kAlias2, "55/24"), QStringList{"FOTO\\FOTO2024\\55_24_1.JPG"});
+}
+
+// A read killed after its files went in but before its rows were committed
+// leaves them listed by nobody; read again it finds them, as they hold what
+// it brings, and the order ends as an undisturbed read leaves it.
+TEST_F(ReceivedFilesTest, AReadRepeatedAfterACrashBeforeItsCommitKeepsTheSendersNames)
+{
+    const auto staged = receive("FOTO\\FOTO2024\\91_24_1_PREV.JPG*FOTO\\FOTO2024\\92_24_1_PREV.JPG*", 500);
+    // the first photograph went in whole, of the second only its base
+    test::writeBytes(data2("FOTO/FOTO2024/91_24_1_PREV.JPG"), staged[0].base);
+    test::writeBytes(data2("FOTO/FOTO2024/91_24_1_PREV_WEB.JPG"), staged[0].large);
+    test::writeBytes(data2("FOTO/FOTO2024/91_24_1_PREV_MAX.JPG"), staged[0].large);
+    test::writeBytes(data2("FOTO/FOTO2024/92_24_1_PREV.JPG"), staged[1].base);
+
+    ReadOrderTransfer(inst.session, importRead(m_received, "69/24"));
+
+    expectInstalled("69/24", {"FOTO\\FOTO2024\\91_24_1_PREV.JPG", "FOTO\\FOTO2024\\92_24_1_PREV.JPG"}, staged);
+}
+
+// The receiving lot's own 31/24 keeps its scanned documents when another
+// branch's 31/24 arrives: scans not the order's own go under free names, and
+// the order's scan list names them.
+TEST_F(TransferFileTest, ReceivedScansNeverReplaceAnotherOrdersDocuments)
+{
+    test::putOrder(inst.session, kAlias1, "31/24", "branch", kIntake);
+    inst.writeFile("DATA/Info/2024/Scan_31_24.txt", {"31_24_sken1.jpg", "TP", "31_24_sken2.jpg", "smlouva"});
+    test::writeBytes(data1("Info/2024/31_24_sken1.jpg"), "branch TP");
+    test::writeBytes(data1("Info/2024/31_24_sken2.jpg"), "branch contract");
+    test::putOrder(inst.session, kAlias2, "31/24", "own", kIntake);
+    inst.writeFile("DATA2/Info/2024/Scan_31_24.txt", {"31_24_sken1.jpg", "TP", "31_24_sken2.jpg", "smlouva"});
+    inst.writeFile("DATA2/Info/2024/Pozn_31_24.txt", {"own note"});
+    test::writeBytes(data2("Info/2024/31_24_sken1.jpg"), "own TP");
+    test::writeBytes(data2("Info/2024/31_24_sken2.jpg"), "own contract");
+    test::writeBytes(data2("Info/2024/leftover.pdf"), "nobody's");
+
+    const auto send = [&](const QByteArray& mark) {
+        const WrittenTransfer written = writeToBranch("31/24", "X", true);
+        // a list may name anything plain: the receiving order's note and
+        // list, a file nobody lists
+        platform::TextFile::writeLines(staging("X/Scan_31_24.txt"),
+                                       {"31_24_sken1.jpg", "TP", "31_24_sken2.jpg", "smlouva", "Pozn_31_24.txt",
+                                        "poznámka", "SCAN_31_24.TXT", "seznam", "leftover.pdf", "zbytek"});
+        for (const char* name : {"31_24_sken1.jpg", "31_24_sken2.jpg", "Pozn_31_24.txt", "SCAN_31_24.TXT", "leftover.pdf"})
+            test::writeBytes(staging("X/") + name, mark + " " + name);
+        return written.filePath;
+    };
+    const auto before = filesUnder(inst.dataDirectory("DATA2") + "Info");
+    const QStringList expected{"61_24_1.jpg", "TP", "61_24_2.jpg", "smlouva", "61_24_3.txt", "poznámka",
+                               "61_24_4.TXT", "seznam", "61_24_5.pdf", "zbytek"};
+    const char* sent[] = {"31_24_sken1.jpg", "31_24_sken2.jpg", "Pozn_31_24.txt", "SCAN_31_24.TXT", "leftover.pdf"};
+
+    for (const QByteArray& mark : {QByteArray("first"), QByteArray("again")}) {
+        SCOPED_TRACE(mark.toStdString());
+        ReadOrderTransfer(inst.session, importRead(send(mark), "61/24"));
+        // received again: the order's own names are updated in place
+        const QStringList list =
+            platform::TextFile::readLines(data2("Info/2024/Scan_61_24.txt")).value_or(QStringList());
+        EXPECT_EQ(list.join('|').toStdString(), expected.join('|').toStdString());
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(test::fileBytes(data2("Info/2024/" + expected[i * 2])).toStdString(),
+                      (mark + " " + sent[i]).toStdString());
+        }
+        const auto after = filesUnder(inst.dataDirectory("DATA2") + "Info");
+        for (const auto& [path, bytes] : before) {
+            ASSERT_TRUE(after.count(path)) << path.toStdString();
+            EXPECT_EQ(after.at(path), bytes) << path.toStdString();
+        }
+    }
+}
+
+// The local transfer installs by the same rule: the target's order received
+// from a branch keeps its photograph.
+TEST_F(TransferFileTest, ALocalTransferNeverReplacesTheTargetsPhotographs)
+{
+    test::putOrder(inst.session, kAlias2, "61/24", "received", kIntake, {"FOTO\\FOTO2024\\31_24_1_PREV.JPG"});
+    putPhotos(inst.dataDirectory("DATA2"), "31_24_1_PREV", true, true, 50);
+    const auto before = filesUnder(inst.dataDirectory("DATA2") + "FOTO");
+    test::putOrder(inst.session, kAlias1, "31/24", "src", kIntake, {"FOTO\\FOTO2024\\31_24_1.JPG"});
+    putPhotos(inst.dataDirectory("DATA"), "31_24_1", true, true, 60);
+
+    ReadOrderTransfer(inst.session, localRead(writeLocal("31/24", "70/24")));
+
+    for (const auto& [path, bytes] : before)
+        EXPECT_EQ(digest(test::fileBytes(inst.dataDirectory("DATA2") + "FOTO/" + path)), bytes) << path.toStdString();
+    const QString listed = readRow(inst.session, kAlias2, "Prehledy.DB", "70/24").value("FOTKY").text;
+    EXPECT_EQ(listed, "FOTO\\FOTO2024\\70_24_1.JPG");
+    const auto same = [&](const char* target, const char* source) {
+        EXPECT_EQ(digest(test::fileBytes(data2(target))), digest(test::fileBytes(data1(source)))) << target;
+    };
+    same("FOTO/FOTO2024/70_24_1.JPG", "FOTO/FOTO2024/31_24_1.JPG");
+    same("FOTO/FOTO2024/70_24_1_MAX.JPG", "FOTO/FOTO2024/31_24_1_WEB.JPG");
+    same("FOTO/FOTO2024/70_24_1_WEB.JPG", "FOTO/FOTO2024/31_24_1_WEB.JPG");
 }

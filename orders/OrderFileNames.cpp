@@ -1,0 +1,220 @@
+#include "orders/OrderFileNames.h"
+
+#include "orders/TransferTexts.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/SafeFiles.h"
+#include "platform/TextFile.h"
+#include "store/OrderRecords.h"
+#include "store/Query.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+
+namespace vigilo::orders {
+
+namespace OrderRecords = store::OrderRecords;
+
+namespace {
+
+// Enough for any directory a lot keeps; the loop must end.
+constexpr int kMostCandidates = 9999;
+
+QStringList companionsOf(const QString& entry)
+{
+    return {entry, OrderRecords::maxCompanion(entry), OrderRecords::webCompanion(entry)};
+}
+
+void addKeys(QSet<QString>& keys, const QString& entry)
+{
+    for (const QString& file : companionsOf(entry))
+        keys.insert(OrderRecords::photoKey(file));
+}
+
+// A name is taken by a file there, also by a link that leads nowhere.
+bool present(const QString& directory, const QString& relative)
+{
+    return !platform::Paths::findExisting(directory, relative).isEmpty()
+        || QFileInfo(platform::Paths::resolve(directory, relative)).isSymLink();
+}
+
+// A file at the name that is not already what would be written there.
+bool occupiedOtherwise(const QString& directory, const QString& relative, const std::optional<QByteArray>& bytes)
+{
+    if (!present(directory, relative))
+        return false;
+    if (!bytes)
+        return true;
+    const QString path = platform::Paths::findExisting(directory, relative);
+    return path.isEmpty() || platform::SafeFiles::readPlainFile(path) != bytes;
+}
+
+// "124_24_1" for k = 1 and try 1, "124_24_1_2" for try 2.
+QString numbered(const QString& fileForm, int k, int attempt)
+{
+    QString stem = fileForm + QLatin1Char('_') + QString::number(k);
+    if (attempt > 1)
+        stem += QLatin1Char('_') + QString::number(attempt);
+    return stem;
+}
+
+template <typename Usable>
+QString firstFree(const QString& preferred, const QString& fileForm, int k, const QString& prefix,
+                  const QString& extension, Usable usable, environment::Language language)
+{
+    if (usable(preferred))
+        return preferred;
+    for (int attempt = 1; attempt <= kMostCandidates; ++attempt) {
+        const QString candidate = prefix + numbered(fileForm, k, attempt) + extension;
+        if (usable(candidate))
+            return candidate;
+    }
+    throw UserError(texts::kNoFreeFileName.in(language).arg(preferred));
+}
+
+} // namespace
+
+void NameClaims::settle(const QSet<QString>& mine)
+{
+    for (const QString& key : mine) {
+        if (!others.contains(key))
+            own.insert(key);
+    }
+}
+
+bool NameClaims::usable(const QString& key, const std::function<bool()>& occupied) const
+{
+    if (reserved.contains(key) || others.contains(key))
+        return false;
+    return own.contains(key) || !occupied();
+}
+
+// ---------------------------------------------------------------- photographs
+
+PhotoNames::PhotoNames(store::Session& session, const QString& alias, QString dataDirectory,
+                       const QString& orderNumber, environment::Language language)
+    : m_directory(std::move(dataDirectory)), m_fileForm(OrderRecords::fileForm(orderNumber)), m_language(language)
+{
+    QSet<QString> mine;
+    store::Query query(session, alias, QStringLiteral("Prehledy.DB"));
+    query.open(QStringLiteral("FOTKY IS NOT NULL AND FOTKY <> ''"));
+    for (query.first(); !query.eof(); query.next()) {
+        QSet<QString>& keys = query.text(QStringLiteral("CIS_ZAK")) == orderNumber ? mine : m_claims.others;
+        for (const QString& entry : OrderRecords::photoEntries(query.text(QStringLiteral("FOTKY"))))
+            addKeys(keys, entry);
+    }
+    m_claims.settle(mine);
+}
+
+bool PhotoNames::exists(const QString& entry) const
+{
+    return present(m_directory, entry);
+}
+
+bool PhotoNames::owns(const QString& entry) const
+{
+    return m_claims.own.contains(OrderRecords::photoKey(entry));
+}
+
+bool PhotoNames::ownsExisting(const QString& entry) const
+{
+    return owns(entry) && exists(entry);
+}
+
+bool PhotoNames::usable(const QString& entry, const PhotoBytes& bytes) const
+{
+    const QStringList files = companionsOf(entry);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const std::optional<QByteArray>& content = i == 0 ? bytes.base : bytes.companions;
+        if (!m_claims.usable(OrderRecords::photoKey(files[i]),
+                             [&] { return occupiedOtherwise(m_directory, files[i], content); }))
+            return false;
+    }
+    return true;
+}
+
+QString PhotoNames::place(const QString& preferred, int k, const PhotoBytes& bytes)
+{
+    const qsizetype cut = std::max(preferred.lastIndexOf(QLatin1Char('\\')), preferred.lastIndexOf(QLatin1Char('/')));
+    const QString entry = firstFree(
+        preferred, m_fileForm, k, preferred.left(cut + 1), QStringLiteral(".JPG"),
+        [&](const QString& candidate) { return usable(candidate, bytes); }, m_language);
+    addKeys(m_claims.reserved, entry);
+    return entry;
+}
+
+// ---------------------------------------------------------------- scanned documents
+
+QStringList scanListNames(const QStringList& lines)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < lines.size(); i += 2)
+        names << lines[i].left(50);
+    return names;
+}
+
+bool isNoteOrScanList(const QString& name)
+{
+    static const QRegularExpression shape(QStringLiteral("^(POZN|SCAN)_.*\\.TXT\\z"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return shape.match(name).hasMatch();
+}
+
+ScanNames::ScanNames(QString yearDirectory, const QString& orderNumber, environment::Language language)
+    : m_directory(std::move(yearDirectory)), m_fileForm(OrderRecords::fileForm(orderNumber)), m_language(language)
+{
+    const QString ownList = QStringLiteral("SCAN_") + m_fileForm.toUpper() + QStringLiteral(".TXT");
+    QSet<QString> mine;
+    for (const QString& file : QDir(m_directory).entryList(QDir::Files | QDir::Hidden)) {
+        static const QRegularExpression list(QStringLiteral("^SCAN_.*\\.TXT\\z"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        if (!list.match(file).hasMatch())
+            continue;
+        const auto lines = platform::TextFile::readLines(QDir(m_directory).filePath(file));
+        if (!lines)
+            continue;
+        QSet<QString>& keys = file.toUpper() == ownList ? mine : m_claims.others;
+        for (const QString& name : scanListNames(*lines))
+            keys.insert(name.toUpper());
+    }
+    m_claims.settle(mine);
+}
+
+bool ScanNames::exists(const QString& name) const
+{
+    return present(m_directory, name);
+}
+
+bool ScanNames::owns(const QString& name) const
+{
+    return m_claims.own.contains(name.toUpper()) && !isNoteOrScanList(name);
+}
+
+bool ScanNames::ownsExisting(const QString& name) const
+{
+    return owns(name) && exists(name);
+}
+
+bool ScanNames::usable(const QString& name, const std::optional<QByteArray>& bytes) const
+{
+    return !isNoteOrScanList(name)
+        && m_claims.usable(name.toUpper(), [&] { return occupiedOtherwise(m_directory, name, bytes); });
+}
+
+QString ScanNames::place(const QString& preferred, int k, const std::optional<QByteArray>& bytes)
+{
+    const qsizetype dot = preferred.lastIndexOf(QLatin1Char('.'));
+    // An extension keeps the document's kind; an odd one is left off.
+    QString extension = dot > 0 ? preferred.mid(dot) : QString();
+    if (extension.size() > 10)
+        extension.clear();
+    const QString name = firstFree(
+        preferred, m_fileForm, k, QString(), extension,
+        [&](const QString& candidate) { return usable(candidate, bytes); }, m_language);
+    m_claims.reserved.insert(name.toUpper());
+    return name;
+}
+
+} // namespace vigilo::orders
