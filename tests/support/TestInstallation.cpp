@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "store/PgTable.h"
 #include "environment/DataEnvironment.h"
 #include "tools/Installation.h"
 
@@ -78,6 +79,19 @@ void TestInstallation::setSetting(const QString& section, const QString& key, co
     ini.setText(section, key, value);
     ini.save();
     reloadContext();
+}
+
+bool TestInstallation::dropTable(const QString& alias, const QString& tableName)
+{
+    if (!session.isOnServer(alias))
+        return QFile::remove(session.tablePath(alias, tableName));
+    const store::pg::Connection conn = session.connectServer(alias);
+    const QString locator = session.serverTableLocator(alias, tableName);
+    if (!store::PgTable::exists(conn.get(), session.schemaOf(alias), tableName))
+        return false;
+    const store::PgTable table(conn.get(), locator, session.schemaOf(alias), tableName);
+    store::pg::exec(conn.get(), "DROP TABLE " + table.qualifiedName(), locator);
+    return true;
 }
 
 void TestInstallation::writeFile(const QString& relativePath, const QStringList& lines)

@@ -37,6 +37,8 @@ public:
     // Writes a key of DATA's parametry.ini (or another environment's).
     void setSetting(const QString& section, const QString& key, const QString& value,
                     const QString& environment = QStringLiteral("DATA"));
+    // Removes a table of an alias from whichever engine holds it; false when there was none.
+    bool dropTable(const QString& alias, const QString& tableName);
     // Writes a file under ROOT (a relative path with "\" or "/") in Windows-1250, CR LF.
     void writeFile(const QString& relativePath, const QStringList& lines);
 
