@@ -306,6 +306,12 @@ void PgTable::commitExclusive()
     lockExclusive();
 }
 
+void PgTable::restartExclusive()
+{
+    pg::Result(PQexec(m_conn, "ROLLBACK"));
+    lockExclusive();
+}
+
 void PgTable::select(const QString& where, const QVariantList& parameters, const QString& orderBy,
                      std::vector<Row>& rows, std::vector<qint64>& keys)
 {

@@ -50,6 +50,8 @@ public:
     void lockExclusive();
     // After a write of an exclusive handle: commits it and locks again.
     void commitExclusive();
+    // After a failed statement of an exclusive handle: rolls back what failed and locks again.
+    void restartExclusive();
 
     // A query in our engine's SQL ("?" parameters), read whole.
     void select(const QString& where, const QVariantList& parameters, const QString& orderBy,

@@ -620,7 +620,21 @@ void Table::post()
     try {
         postRow();
     } catch (const EngineError& error) {
+        recoverExclusive();
         rethrowWithPath(error);
+    }
+}
+
+// A failed statement ends the server transaction that holds an exclusive
+// handle's lock; the lock is taken again, or the handle closed if it cannot be.
+void Table::recoverExclusive()
+{
+    if (!m_pg || !m_exclusive || m_transaction)
+        return;
+    try {
+        m_pg->restartExclusive();
+    } catch (const EngineError&) {
+        close();
     }
 }
 
@@ -713,6 +727,7 @@ void Table::deleteRecord()
     try {
         deleteRow(rowid);
     } catch (const EngineError& error) {
+        recoverExclusive();
         rethrowWithPath(error);
     }
     positionAfterDelete(rowid);

@@ -100,6 +100,7 @@ private:
     // and answers its path and the table's.
     std::pair<QString, QString> buildBeside(const TableLayout& layout);
     bool createOnServer(const TableLayout& layout, bool replace);
+    void recoverExclusive();
     void openConnection(bool exclusive);
     QString schemaPrefix() const;
     void postRow();

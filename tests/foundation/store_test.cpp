@@ -298,6 +298,24 @@ TEST_P(StoreTest, LocateTakesTheValueInTheFieldsOwnForms)
     EXPECT_THROW(table.locate("DAT_SLEVY", "5.3.24"), EngineError);
 }
 
+TEST_P(StoreTest, AFailedPostLeavesAnExclusiveHandleUsable)
+{
+    addOverview(1, "1/24");
+    table.close();
+    table.openExclusive();
+    table.append();
+    table.setInteger("PORADI", 1); // the key is taken
+    EXPECT_THROW(table.post(), EngineError);
+    table.cancel();
+    table.append();
+    table.setInteger("PORADI", 2);
+    table.setText("CIS_ZAK", "2/24");
+    table.post();
+    table.close();
+    table.open();
+    EXPECT_EQ(table.recordCount(), 2);
+}
+
 TEST_P(StoreTest, EveryPostIsOnDiskForOtherUsers)
 {
     addOverview(1, "12/24");
