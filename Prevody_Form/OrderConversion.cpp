@@ -87,7 +87,8 @@ QString ConversionOperation::currentYear() const
 std::optional<QString> ConversionOperation::issueFreeNumber(bool buyout, const QString& mode,
                                                             const environment::Text& noNumber, const QString& prefix)
 {
-    orders::NumberingSeries series(m_context.environment.dataDirectory(), m_context.clock, m_context.language());
+    orders::NumberingSeries series(m_context.session, m_context.environment.alias(), m_context.clock,
+                                   m_context.language());
     const QString base = series.issue(buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation,
                                       m_context.dialogs, orders::manualEntryHeading(mode));
     if (base.isEmpty()) {

@@ -16,7 +16,6 @@
 namespace vigilo::maintenance {
 
 namespace OrderRecords = store::OrderRecords;
-using platform::Paths::findExisting;
 
 void OrderDeletion::deleteOrder(const QString& number)
 {
@@ -49,14 +48,15 @@ void OrderDeletion::removeOrder(store::Session& session, const QString& alias, c
     orders::PendingFileWork::finish(session, alias);
 }
 
-bool OrderDeletion::aliasDirectoryHolds(const QString& fileName) const
+// Wherever the alias keeps its tables: its directory or its server.
+bool OrderDeletion::aliasHoldsTable(const QString& tableName) const
 {
-    return !findExisting(m_context.session.directoryOf(m_data.alias()), fileName).isEmpty();
+    return store::Table(m_context.session, m_data.alias(), tableName).exists();
 }
 
 bool OrderDeletion::holdsRows(store::Table& table, const QString& fileName, const QString& number) const
 {
-    if (number.isEmpty() || !aliasDirectoryHolds(fileName))
+    if (number.isEmpty() || !aliasHoldsTable(fileName))
         return false;
     const TableUse use(table);
     return OrderRecords::find(*use, number);
@@ -79,7 +79,7 @@ bool OrderDeletion::ask(const environment::Text& question) const
 
 void OrderDeletion::cashBookStep(const QString& number)
 {
-    if (number.isEmpty() || !aliasDirectoryHolds(QStringLiteral("Pokladna.db")))
+    if (number.isEmpty() || !aliasHoldsTable(QStringLiteral("Pokladna.db")))
         return;
     if (!ask(texts::kCashBookQuestion))
         return;
@@ -98,7 +98,7 @@ void OrderDeletion::wagesStep(const QString& number)
 {
     if (number.isEmpty() || !ask(texts::kWagesQuestion))
         return;
-    if (!aliasDirectoryHolds(QStringLiteral("Mzdy.db")))
+    if (!aliasHoldsTable(QStringLiteral("Mzdy.db")))
         return;
     OrderRecords::deleteAllRowsAtOnce(m_context.session, m_data.alias(), m_data.TableMzdy.tableName(), number);
 }

@@ -29,7 +29,7 @@ public:
 
 
 private:
-    bool aliasDirectoryHolds(const QString& fileName) const;
+    bool aliasHoldsTable(const QString& tableName) const;
     bool holdsRows(store::Table& table, const QString& fileName, const QString& number) const;
     bool ask(const environment::Text& question) const;
 

@@ -51,9 +51,11 @@ DiscountWatch::DiscountWatch(store::TData& data, const environment::StartupSetti
 void DiscountWatch::openDueDiscounts(store::Query& query, const QDate& today)
 {
     // On offer, planned for today or earlier but not the empty date (day 0;
-    // a null date is never due), and not dealt with: false or empty.
+    // a null date is never due), and not dealt with: false or empty. The
+    // empty text is compared as text: a server's logical field holds none
+    // and takes no text.
     query.open(QStringLiteral("DAT_SLEVY <= ? AND DAT_SLEVY <> ? AND STAV_ZAKAZKY = ?"
-                              " AND (JIZ_SLEVENO IS NULL OR JIZ_SLEVENO = 0 OR JIZ_SLEVENO = '')"),
+                              " AND (JIZ_SLEVENO IS NULL OR JIZ_SLEVENO = 0 OR CAST(JIZ_SLEVENO AS TEXT) = '')"),
                {today, platform::Dates::emptyDate(), store::OrderState::OnOffer}, QStringLiteral("DAT_SLEVY DESC"));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "store/EngineError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -94,7 +95,23 @@ QString NumberingSeries::settingsPath() const
     return platform::Paths::resolve(m_dataDirectory, QStringLiteral("INI\\cislovani.ini"));
 }
 
-NumberingSeries::Lock::Lock(const QString& settingsPath, environment::Language language)
+NumberingSeries::NumberingSeries(const store::Session& session, const QString& alias, const platform::Clock& clock,
+                                 environment::Language language)
+    : NumberingSeries(session.directoryOf(alias), clock, language)
+{
+    if (session.isOnServer(alias)) {
+        m_session = &session;
+        m_alias = alias;
+    }
+}
+
+NumberingSeries::Lock NumberingSeries::lockSeries() const
+{
+    return Lock(settingsPath(), m_language, m_session, m_alias);
+}
+
+NumberingSeries::Lock::Lock(const QString& settingsPath, environment::Language language, const store::Session* session,
+                            const QString& alias)
 {
     const QString lockPath = QFileInfo(settingsPath).absolutePath() + QStringLiteral("/cislovani.lck");
     const QByteArray name = QFile::encodeName(lockPath);
@@ -108,6 +125,30 @@ NumberingSeries::Lock::Lock(const QString& settingsPath, environment::Language l
         ::close(m_fd);
         errno = error;
         fail(lockPath, language);
+    }
+    if (session) {
+        try {
+            lockOnServer(*session, alias, language);
+        } catch (...) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+            throw;
+        }
+    }
+}
+
+// Keyed by the series file and the alias, in the two-key space of advisory
+// locks, apart from any single-key lock. Given up within the busy timeout.
+void NumberingSeries::Lock::lockOnServer(const store::Session& session, const QString& alias,
+                                         environment::Language language)
+{
+    const QString where = session.serverTableLocator(alias, QStringLiteral("cislovani.ini"));
+    try {
+        m_server = session.connectServer(alias);
+        store::pg::exec(m_server.get(), "SELECT pg_advisory_lock(hashtext('cislovani.ini'), hashtext($1))",
+                        {session.schemaOf(alias).toStdString()}, where);
+    } catch (const store::EngineError& error) {
+        throw UserError(kSeriesNotLockable.in(language).arg(where, error.message()));
     }
 }
 
@@ -139,7 +180,7 @@ qint64 NumberingSeries::counterOf(const SeriesSettings& series) const
 QString NumberingSeries::issue(OrderKind kind, ui::Dialogs& dialogs, const QString& manualHeading)
 {
     {
-        const Lock lock(settingsPath(), m_language);
+        const Lock lock = lockSeries();
         if (!read(kind).rucne)
             return advance(kind);
     }
@@ -160,7 +201,7 @@ NumberingSeries::Preview NumberingSeries::preview(OrderKind kind) const
 
 QString NumberingSeries::commit(OrderKind kind)
 {
-    const Lock lock(settingsPath(), m_language);
+    const Lock lock = lockSeries();
     return advance(kind);
 }
 
@@ -171,7 +212,7 @@ QString NumberingSeries::commit(OrderKind kind, const Lock&)
 
 NumberingSeries::Lock NumberingSeries::lock() const
 {
-    return Lock(settingsPath(), m_language);
+    return lockSeries();
 }
 
 void NumberingSeries::store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi,

@@ -2,6 +2,7 @@
 
 #include "environment/Settings.h"
 #include "platform/Dates.h"
+#include "store/Session.h"
 #include "ui/Dialogs.h"
 
 #include <QString>
@@ -37,10 +38,16 @@ QString manualEntryHeading(const QString& maintenanceMode);
 //
 // Every read-increment-write holds an exclusive lock on "cislovani.lck"
 // beside the settings file, so two of our programs issuing from one file at
-// once never hand out the same number.
+// once never hand out the same number. When the alias's tables are on a
+// database server it also holds the server's advisory lock of the alias's
+// series: workstations whose file locks over a network share fail still
+// take turns.
 class NumberingSeries {
 public:
     NumberingSeries(QString dataDirectory, const platform::Clock& clock,
+                    environment::Language language = environment::Language::Czech);
+    // The series of an alias, in its data directory; locked on its server too when it has one.
+    NumberingSeries(const store::Session& session, const QString& alias, const platform::Clock& clock,
                     environment::Language language = environment::Language::Czech);
 
     static constexpr int kMaxNumberLength = 15;
@@ -52,14 +59,17 @@ public:
     // file while the first still holds the old one.
     class Lock {
     public:
-        Lock(const QString& settingsPath, environment::Language language);
+        Lock(const QString& settingsPath, environment::Language language, const store::Session* session = nullptr,
+             const QString& alias = {});
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
         [[noreturn]] static void fail(const QString& lockPath, environment::Language language);
+        void lockOnServer(const store::Session& session, const QString& alias, environment::Language language);
         int m_fd = -1;
+        store::pg::Connection m_server; // holds the advisory lock until it closes
     };
     Lock lock() const;
 
@@ -99,9 +109,13 @@ private:
     QString advance(OrderKind kind);
     qint64 counterOf(const SeriesSettings& series) const;
 
+    Lock lockSeries() const;
+
     QString m_dataDirectory;
     const platform::Clock& m_clock;
     environment::Language m_language;
+    const store::Session* m_session = nullptr; // with the alias, when its tables are on a server
+    QString m_alias;
 };
 
 } // namespace vigilo::orders

@@ -72,6 +72,12 @@ void Query::open(const QString& where, const QVariantList& parameters, const QSt
     Table table(m_session, m_alias, m_tableName);
     table.open();
     m_columns = std::make_unique<Columns>(table.fields());
+    if (PgTable* server = table.serverTable()) {
+        server->select(where, parameters, orderBy, m_rows, m_rowids);
+        m_open = true;
+        first();
+        return;
+    }
     QStringList names;
     for (const FieldDef& def : table.fields())
         names << quoteIdentifier(def.name);

@@ -1,5 +1,7 @@
 #include "store/Session.h"
 
+#include "store/PgTable.h"
+
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -20,26 +22,42 @@ const char kPlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r',
 
 } // namespace
 
+namespace {
+
+// Every "key=value" line of one section, in file order. SimpleIni does not
+// list keys through our wrapper, so the section is read by lines.
+std::vector<std::pair<QString, QString>> sectionEntries(const QString& path, QLatin1String section)
+{
+    std::vector<std::pair<QString, QString>> entries;
+    const auto lines = platform::TextFile::readLines(path);
+    if (!lines)
+        return entries;
+    bool inSection = false;
+    for (const QString& raw : *lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line.compare(QStringLiteral("[%1]").arg(section), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue; // a comment, even one that holds "="
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (inSection && eq > 0)
+            entries.emplace_back(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return entries;
+}
+
+} // namespace
+
 void Session::loadAliases(const QString& programDirectory)
 {
     const platform::IniFile ini(resolve(programDirectory, QStringLiteral("Vigilo.ini")));
     if (ini.exists()) {
-        // SimpleIni does not list keys through our wrapper; read the section by lines.
-        if (auto lines = platform::TextFile::readLines(ini.path())) {
-            bool inSection = false;
-            for (const QString& raw : *lines) {
-                const QString line = raw.trimmed();
-                if (line.startsWith(QLatin1Char('['))) {
-                    inSection = line.compare(QLatin1String("[Aliasy]"), Qt::CaseInsensitive) == 0;
-                    continue;
-                }
-                if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-                    continue; // a comment, even one that holds "="
-                const qsizetype eq = line.indexOf(QLatin1Char('='));
-                if (inSection && eq > 0)
-                    setAlias(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-            }
-        }
+        for (const auto& [alias, directory] : sectionEntries(ini.path(), QLatin1String("Aliasy")))
+            setAlias(alias, directory);
+        for (const auto& [alias, uri] : sectionEntries(ini.path(), QLatin1String("Server")))
+            setServer(alias, uri);
     }
     auto addTriples = [this, &programDirectory](const QString& fileName, int stride) {
         auto lines = platform::TextFile::readLines(resolve(programDirectory, fileName));
@@ -72,6 +90,37 @@ QString Session::directoryOf(const QString& alias) const
     if (alias.trimmed().isEmpty() || it == m_aliases.constEnd())
         throw EngineError(QStringLiteral("Unknown database alias: %1").arg(alias));
     return it.value();
+}
+
+void Session::setServer(const QString& alias, const QString& uri)
+{
+    if (uri.trimmed().isEmpty())
+        m_servers.remove(alias.trimmed().toUpper());
+    else
+        m_servers.insert(alias.trimmed().toUpper(), uri.trimmed());
+}
+
+QString Session::serverOf(const QString& alias) const
+{
+    return m_servers.value(alias.trimmed().toUpper());
+}
+
+QString Session::schemaOf(const QString& alias) const
+{
+    return alias.trimmed().toUpper();
+}
+
+pg::Connection Session::connectServer(const QString& alias) const
+{
+    const QString uri = serverOf(alias);
+    if (uri.isEmpty())
+        throw EngineError(QStringLiteral("Alias %1 has no database server.").arg(alias));
+    return pg::connect(uri, m_busyTimeoutMs);
+}
+
+QString Session::serverTableLocator(const QString& alias, const QString& tableName) const
+{
+    return PgTable::locatorOf(pg::serverName(serverOf(alias)), schemaOf(alias), tableName);
 }
 
 QString Session::tablePath(const QString& alias, const QString& tableName) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Hardening.h"
+#include "store/Pg.h"
 #include "store/Sqlite.h"
 
 #include <QHash>
@@ -24,12 +25,26 @@ public:
 
     // Reads the aliases of an installation: "Vigilo.ini" [Aliasy] of the
     // program directory, then the environments of Route_Seznam.ddd and
-    // Route.ddd for any alias not named there.
+    // Route.ddd for any alias not named there; [Server] names the aliases
+    // whose tables live on a PostgreSQL server (ALIAS=<libpq URI>).
     void loadAliases(const QString& programDirectory);
     void setAlias(const QString& alias, const QString& directory);
     // The directory of an alias, ending with "/". Throws EngineError when unknown.
     QString directoryOf(const QString& alias) const;
     bool hasAlias(const QString& alias) const;
+
+    // An alias's tables on a server: one schema of its database, named
+    // after the alias. Its other files stay in its directory. An empty URI
+    // puts the tables back into the directory.
+    void setServer(const QString& alias, const QString& uri);
+    // The libpq URI, empty when the alias's tables are files.
+    QString serverOf(const QString& alias) const;
+    bool isOnServer(const QString& alias) const { return !serverOf(alias).isEmpty(); }
+    QString schemaOf(const QString& alias) const;
+    // A connection of its own to the alias's server, waiting busyTimeout for locks.
+    pg::Connection connectServer(const QString& alias) const;
+    // How messages name a server table: "//host:port/database/ALIAS/Table".
+    QString serverTableLocator(const QString& alias, const QString& tableName) const;
 
     void addPassword(const QString& password);
     const QStringList& passwords() const { return m_passwords; }
@@ -64,6 +79,7 @@ public:
     // How long an open or a post waits for another user's lock before the
     // engine gives up with "Table is busy."
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
 
 private:
     Connection openFile(const QString& path, bool create, QByteArray* keyUsed) const;
@@ -72,6 +88,7 @@ private:
     bool tryKey(sqlite3* db, const QString& password, const QString& path) const;
 
     QHash<QString, QString> m_aliases; // upper-case alias -> directory
+    QHash<QString, QString> m_servers; // upper-case alias -> libpq URI
     QStringList m_passwords;
     PasswordPrompt m_prompt;
     Substitution m_substitution = standardSubstitution();

@@ -137,6 +137,8 @@ void Table::setTableName(const QString& tableName)
 
 QString Table::path() const
 {
+    if (m_session.isOnServer(m_alias))
+        return m_session.serverTableLocator(m_alias, m_tableName);
     if (m_transaction) {
         const QString attached = m_transaction->pathOf(m_alias, m_tableName);
         if (!attached.isEmpty())
@@ -147,6 +149,12 @@ QString Table::path() const
 
 bool Table::exists() const
 {
+    if (m_session.isOnServer(m_alias)) {
+        if (m_transaction)
+            return !m_transaction->schemaOf(m_alias, m_tableName).isEmpty();
+        const pg::Connection conn = m_session.connectServer(m_alias);
+        return PgTable::exists(conn.get(), m_session.schemaOf(m_alias), m_tableName);
+    }
     return QFileInfo::exists(path());
 }
 
@@ -168,6 +176,10 @@ void Table::openExclusive()
 void Table::openConnection(bool exclusive)
 {
     m_path = path();
+    if (m_session.isOnServer(m_alias)) {
+        openOnServer(exclusive);
+        return;
+    }
     if (m_transaction) {
         // The transaction holds every member's write lock already.
         m_schema = m_transaction->schemaOf(m_alias, m_tableName);
@@ -199,6 +211,38 @@ void Table::openConnection(bool exclusive)
         close();
         throw;
     }
+}
+
+void Table::openOnServer(bool exclusive)
+{
+    PGconn* conn = nullptr;
+    if (m_transaction) {
+        conn = m_transaction->serverConnection(m_alias, m_tableName);
+        if (!conn || !m_transaction->isActive())
+            throw EngineError(namingTable(QStringLiteral("Table does not exist."), m_path));
+    } else {
+        m_server = m_session.connectServer(m_alias);
+        conn = m_server.get();
+    }
+    try {
+        m_pg = std::make_unique<PgTable>(conn, m_path, m_session.schemaOf(m_alias), m_tableName);
+        // Inside a transaction its locks keep others out already.
+        if (exclusive && !m_transaction)
+            m_pg->lockExclusive();
+        m_columns = std::make_unique<Columns>(m_pg->fields());
+        m_rowidColumn = m_pg->keyField();
+        m_exclusive = exclusive;
+        m_state = State::Browse;
+        first();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+PGconn* Table::serverConnection() const
+{
+    return m_server ? m_server.get() : nullptr;
 }
 
 void Table::readSchema()
@@ -279,6 +323,8 @@ void Table::close()
         statement = Statement();
     m_db.reset();
     m_conn = nullptr;
+    m_pg.reset();
+    m_server.reset(); // ends an exclusive handle's transaction, whose writes are committed
     m_columns.reset();
     m_batch = Batch();
     m_spare = Batch();
@@ -346,7 +392,18 @@ size_t Table::fetchRows(Statement& statement, Batch& into)
 // stays on the row it had.
 bool Table::load(Statement& statement, bool reachesEndWhenShort)
 {
-    if (fetch(statement, m_spare) == 0)
+    return adopt(fetch(statement, m_spare), reachesEndWhenShort);
+}
+
+bool Table::loadFromServer(PgTable::Read which, qint64 key, bool reachesEndWhenShort)
+{
+    const bool batch = which == PgTable::Read::After || which == PgTable::Read::From;
+    return adopt(m_pg->read(which, key, batch ? kBatchRows : 1, m_spare), reachesEndWhenShort);
+}
+
+bool Table::adopt(size_t fetched, bool reachesEndWhenShort)
+{
+    if (fetched == 0)
         return false;
     std::swap(m_batch, m_spare);
     m_pos = 0;
@@ -356,6 +413,8 @@ bool Table::load(Statement& statement, bool reachesEndWhenShort)
 
 bool Table::loadFrom(qint64 rowid, bool inclusive)
 {
+    if (m_pg)
+        return loadFromServer(inclusive ? PgTable::Read::From : PgTable::Read::After, rowid, true);
     Statement& statement = reading(inclusive ? Read::BatchFrom : Read::BatchAfter);
     statement.bindInt(1, rowid);
     return load(statement, true);
@@ -363,6 +422,11 @@ bool Table::loadFrom(qint64 rowid, bool inclusive)
 
 void Table::rereadCurrent()
 {
+    if (m_pg) {
+        if (m_pg->read(PgTable::Read::ByKey, currentRowid(), 1, m_spare) > 0)
+            std::swap(m_batch.rows[m_pos], m_spare.rows[0]);
+        return;
+    }
     Statement& byRowid = reading(Read::ByRowid);
     byRowid.bindInt(1, currentRowid());
     if (byRowid.step()) {
@@ -401,7 +465,7 @@ void Table::first()
     forgetRows();
     // Most opens only locate or append: the first row alone is read, the
     // batches follow when the cursor walks on.
-    m_eof = !load(reading(Read::First), false);
+    m_eof = !(m_pg ? loadFromServer(PgTable::Read::First, 0, false) : load(reading(Read::First), false));
 }
 
 void Table::next()
@@ -423,7 +487,7 @@ void Table::last()
     requireOpen();
     cancel();
     forgetRows(); // a table emptied meanwhile has no last row
-    const bool found = load(reading(Read::Last), true);
+    const bool found = m_pg ? loadFromServer(PgTable::Read::Last, 0, true) : load(reading(Read::Last), true);
     m_batchReachesEnd = true;
     m_eof = !found;
 }
@@ -431,6 +495,8 @@ void Table::last()
 qint64 Table::recordCount()
 {
     requireOpen();
+    if (m_pg)
+        return m_pg->count();
     try {
         Statement count(m_conn, QStringLiteral("SELECT count(*) FROM %1").arg(m_qualifiedName));
         count.step();
@@ -478,6 +544,12 @@ bool Table::locateKey(const FieldDef& def, const Value& key)
 {
     cancel();
     const bool blank = key.kind == Value::Kind::Null || (key.kind == Value::Kind::Text && key.text.empty());
+    if (m_pg) {
+        const bool found = adopt(m_pg->locate(def, key, blank, m_spare), false);
+        if (found)
+            m_eof = false;
+        return found;
+    }
     Statement& statement = locateStatement(def, blank);
     if (blank)
         statement.bindText(1, std::string_view());
@@ -548,7 +620,21 @@ void Table::post()
     try {
         postRow();
     } catch (const EngineError& error) {
+        recoverExclusive();
         rethrowWithPath(error);
+    }
+}
+
+// A failed statement ends the server transaction that holds an exclusive
+// handle's lock; the lock is taken again, or the handle closed if it cannot be.
+void Table::recoverExclusive()
+{
+    if (!m_pg || !m_exclusive || m_transaction)
+        return;
+    try {
+        m_pg->restartExclusive();
+    } catch (const EngineError&) {
+        close();
     }
 }
 
@@ -573,7 +659,12 @@ void Table::postRow()
             const Value& key = m_buffer[static_cast<size_t>(m_rowidColumn)];
             moved = key.kind == Value::Kind::Integer && key.number != rowid;
         }
-        if (!changed.empty()) {
+        if (!changed.empty() && m_pg) {
+            if (!m_pg->update(rowid, changed, m_buffer))
+                throw EngineError(namingTable(QStringLiteral("Record was deleted by another user."), m_path));
+            if (moved)
+                rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
+        } else if (!changed.empty()) {
             QStringList sets;
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = ?");
@@ -589,6 +680,8 @@ void Table::postRow()
             if (moved)
                 rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
         }
+    } else if (m_pg) {
+        rowid = m_pg->insert(changed, m_buffer);
     } else {
         QString sql;
         if (changed.empty()) {
@@ -607,6 +700,8 @@ void Table::postRow()
         insert.step();
         rowid = sqlite3_last_insert_rowid(m_conn);
     }
+    if (m_pg && m_exclusive && !m_transaction)
+        m_pg->commitExclusive();
     const bool inserted = m_state == State::Insert;
     m_state = State::Browse;
     m_buffer.clear();
@@ -632,6 +727,7 @@ void Table::deleteRecord()
     try {
         deleteRow(rowid);
     } catch (const EngineError& error) {
+        recoverExclusive();
         rethrowWithPath(error);
     }
     positionAfterDelete(rowid);
@@ -639,6 +735,12 @@ void Table::deleteRecord()
 
 void Table::deleteRow(qint64 rowid)
 {
+    if (m_pg) {
+        m_pg->remove(rowid);
+        if (m_exclusive && !m_transaction)
+            m_pg->commitExclusive();
+        return;
+    }
     Statement remove(m_conn, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_qualifiedName));
     remove.bindInt(1, rowid);
     remove.step();
@@ -741,8 +843,21 @@ std::pair<QString, QString> Table::buildBeside(const TableLayout& layout)
     return {scratch, target};
 }
 
+bool Table::createOnServer(const TableLayout& layout, bool replace)
+{
+    close();
+    const pg::Connection conn = m_session.connectServer(m_alias);
+    TableLayout named = layout;
+    named.tableName = m_tableName;
+    return PgTable::create(conn.get(), path(), m_session.schemaOf(m_alias), named, replace);
+}
+
 void Table::create(const TableLayout& layout)
 {
+    if (m_session.isOnServer(m_alias)) {
+        createOnServer(layout, true);
+        return;
+    }
     // Built beside the target and moved in whole, so a failure leaves the old table.
     const auto [scratch, target] = buildBeside(layout);
     try {
@@ -755,6 +870,8 @@ void Table::create(const TableLayout& layout)
 
 bool Table::createIfMissing(const TableLayout& layout)
 {
+    if (m_session.isOnServer(m_alias))
+        return createOnServer(layout, false);
     if (exists())
         return false;
     const auto [scratch, target] = buildBeside(layout);
@@ -774,6 +891,8 @@ void Table::restructure(const QString& password)
         throw EngineError(QStringLiteral("Table %1 must be opened exclusively to be restructured.").arg(m_tableName));
     if (m_state != State::Browse)
         throw EngineError(QStringLiteral("Table %1 is in edit or insert mode.").arg(m_tableName));
+    if (m_pg)
+        throw EngineError(namingTable(QStringLiteral("A table on a database server cannot be restructured."), m_path));
     const QString target = m_path;
     // Built beside the table and moved in whole: a failure or a crash at any moment leaves the old table.
     const QString scratch = platform::SafeFiles::scratchBeside(target, platform::SafeFiles::Scratch::Table);

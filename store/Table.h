@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/PgTable.h"
 #include "store/Record.h"
 #include "store/Session.h"
 
@@ -83,6 +84,8 @@ public:
     bool createIfMissing(const TableLayout& layout);
 
     sqlite3* connection() const { return m_conn; }
+    // The open table when its alias is on a database server, else null.
+    PgTable* serverTable() const { return m_pg.get(); }
     const QString& sqlName() const { return m_sqlName; }
     Session& session() const { return m_session; }
 
@@ -91,16 +94,13 @@ protected:
     const Columns& columns() const override;
 
 private:
-    // Rows read ahead in index order; buffers are reused across batches.
-    struct Batch {
-        std::vector<Row> rows;
-        std::vector<qint64> ids;
-        size_t count = 0;
-    };
+    using Batch = RowBatch;
 
     // Builds an empty table of the layout in a new file beside the table's
     // and answers its path and the table's.
     std::pair<QString, QString> buildBeside(const TableLayout& layout);
+    bool createOnServer(const TableLayout& layout, bool replace);
+    void recoverExclusive();
     void openConnection(bool exclusive);
     QString schemaPrefix() const;
     void postRow();
@@ -112,6 +112,11 @@ private:
     size_t fetch(Statement& statement, Batch& into);
     size_t fetchRows(Statement& statement, Batch& into);
     bool load(Statement& statement, bool reachesEndWhenShort);
+    // The rows a read put into the spare batch become the cursor's.
+    bool adopt(size_t fetched, bool reachesEndWhenShort);
+    bool loadFromServer(PgTable::Read which, qint64 key, bool reachesEndWhenShort);
+    void openOnServer(bool exclusive);
+    PGconn* serverConnection() const;
     bool loadFrom(qint64 rowid, bool inclusive);
     void rereadCurrent();
     bool locateKey(const FieldDef& def, const Value& key);
@@ -128,6 +133,8 @@ private:
     QString m_path;
     QString m_sqlName;
     Connection m_db;      // owned when not part of a transaction
+    pg::Connection m_server; // a server table's connection, owned when not part of a transaction
+    std::unique_ptr<PgTable> m_pg; // the open table when its alias is on a server
     sqlite3* m_conn = nullptr;
     QString m_schema;     // the attached file's schema inside a transaction
     QString m_qualifiedName;

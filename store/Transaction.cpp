@@ -1,6 +1,7 @@
 #include "store/Transaction.h"
 
 #include "store/OrderLayouts.h"
+#include "store/PgTable.h"
 
 #include <QFileInfo>
 
@@ -8,6 +9,26 @@ namespace vigilo::store {
 
 Transaction::Transaction(Session& session, const std::vector<Member>& members) : m_session(session)
 {
+    QStringList servers;
+    bool files = false;
+    for (const Member& member : members) {
+        const QString server = session.serverOf(member.alias);
+        if (server.isEmpty())
+            files = true;
+        else if (!servers.contains(server))
+            servers << server;
+    }
+    if (servers.size() > 1 || (files && !servers.isEmpty())) {
+        QStringList names;
+        for (const Member& member : members)
+            names << member.alias + QLatin1Char('/') + member.tableName;
+        throw EngineError(namingTable(QStringLiteral("Tables of one operation must be in one database."),
+                                      names.join(QStringLiteral(", "))));
+    }
+    if (!servers.isEmpty()) {
+        joinServer(members);
+        return;
+    }
     for (const Member& member : members) {
         const QString path = session.tablePath(member.alias, member.tableName);
         if (!QFileInfo(path).isFile() || find(member.alias, member.tableName))
@@ -51,10 +72,53 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
     begin();
 }
 
+void Transaction::joinServer(const std::vector<Member>& members)
+{
+    m_server = m_session.connectServer(members.front().alias);
+    for (const Member& member : members) {
+        if (find(member.alias, member.tableName)
+            || !PgTable::exists(m_server.get(), m_session.schemaOf(member.alias), member.tableName))
+            continue;
+        m_files.push_back({member.alias, member.tableName,
+                           m_session.serverTableLocator(member.alias, member.tableName),
+                           m_session.schemaOf(member.alias)});
+    }
+    begin();
+}
+
+// Other writers are kept out from the start, as BEGIN IMMEDIATE does with
+// files; readers go on. Not granted within the busy timeout: "Table is busy.".
+void Transaction::beginOnServer()
+{
+    pg::exec(m_server.get(), "BEGIN", pathsText());
+    try {
+        std::string tables;
+        for (const Attached& member : m_files) {
+            const PgTable table(m_server.get(), member.path, member.schema, member.tableName);
+            tables += (tables.empty() ? "" : ", ") + table.qualifiedName();
+        }
+        if (!tables.empty())
+            pg::exec(m_server.get(), "LOCK TABLE " + tables + " IN SHARE ROW EXCLUSIVE MODE", pathsText());
+    } catch (...) {
+        pg::Result(PQexec(m_server.get(), "ROLLBACK"));
+        throw;
+    }
+}
+
+PGconn* Transaction::serverConnection(const QString& alias, const QString& tableName) const
+{
+    return m_server && find(alias, tableName) ? m_server.get() : nullptr;
+}
+
 void Transaction::begin()
 {
     if (m_active)
         return;
+    if (m_server) {
+        beginOnServer();
+        m_active = true;
+        return;
+    }
     try {
         exec(m_db.get(), QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const EngineError& error) {
@@ -65,7 +129,9 @@ void Transaction::begin()
 
 Transaction::~Transaction()
 {
-    if (m_active)
+    if (m_active && m_server)
+        pg::Result(PQexec(m_server.get(), "ROLLBACK"));
+    else if (m_active)
         sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -81,6 +147,12 @@ void Transaction::commit()
 {
     if (!m_active)
         return;
+    if (m_server) {
+        // A failed commit (a lost connection) is rolled back by the server.
+        m_active = false;
+        pg::exec(m_server.get(), "COMMIT", pathsText());
+        return;
+    }
     try {
         exec(m_db.get(), QStringLiteral("COMMIT"));
     } catch (const EngineError& error) {
@@ -96,6 +168,10 @@ void Transaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    if (m_server) {
+        pg::Result(PQexec(m_server.get(), "ROLLBACK"));
+        return;
+    }
     if (sqlite3_get_autocommit(m_db.get()) == 0)
         sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

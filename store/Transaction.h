@@ -17,6 +17,11 @@ namespace vigilo::store {
 // The write locks of every file are taken at the start (BEGIN IMMEDIATE):
 // another program's transaction waits for ours or makes ours fail with
 // "Table is busy." before anything was changed.
+//
+// Tables of aliases on a database server are one server transaction over
+// one connection, their tables locked against other writers at the start
+// in the same way. Files and server tables, or two servers, are never mixed
+// in one transaction: nothing could commit them together.
 class Transaction {
 public:
     struct Member {
@@ -43,6 +48,9 @@ public:
 
     Session& session() const { return m_session; }
     sqlite3* connection() const { return m_db.get(); }
+    // The server connection a member table of a server alias is changed
+    // through; null when the table is not part of this transaction.
+    PGconn* serverConnection(const QString& alias, const QString& tableName) const;
     // The schema name a member's file is attached under; empty when the
     // file is not part of this transaction.
     QString schemaOf(const QString& alias, const QString& tableName) const;
@@ -57,9 +65,12 @@ private:
     };
     const Attached* find(const QString& alias, const QString& tableName) const;
     QString pathsText() const;
+    void joinServer(const std::vector<Member>& members);
+    void beginOnServer();
 
     Session& m_session;
     Connection m_db;
+    pg::Connection m_server; // when the members are tables of a server
     std::vector<Attached> m_files;
     bool m_active = false;
 };

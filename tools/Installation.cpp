@@ -92,10 +92,15 @@ void createOrderTables(const QString& dataDirectory)
 {
     store::Session session;
     session.setAlias(QStringLiteral("NEW"), dataDirectory);
+    createOrderTables(session, QStringLiteral("NEW"));
+}
+
+void createOrderTables(store::Session& session, const QString& alias)
+{
     for (const store::TableLayout* layout :
          {&store::layouts::prijeti(), &store::layouts::prehledy(), &store::layouts::tsVyb(), &store::layouts::tsCheck(),
           &store::layouts::pokladna(), &store::layouts::mzdy()}) {
-        store::Table table(session, QStringLiteral("NEW"), layout->tableName);
+        store::Table table(session, alias, layout->tableName);
         table.create(*layout);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Session.h"
+
 #include <QString>
 
 namespace vigilo::tools {
@@ -33,5 +35,7 @@ void createEnvironment(const QString& dataDirectory, const InstallationOptions& 
 
 // Creates the empty order tables (and cash book, wages) in a directory.
 void createOrderTables(const QString& dataDirectory);
+// The same in an alias, wherever its tables live (its directory or its server).
+void createOrderTables(store::Session& session, const QString& alias);
 
 } // namespace vigilo::tools

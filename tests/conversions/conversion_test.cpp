@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "TestInstallation.h"
 
 #include "Prevody_Form/OrderConversion.h"
@@ -24,9 +25,11 @@ namespace {
 
 const QDate kToday(2024, 3, 14);
 
-class ConversionTest : public ::testing::Test {
+class ConversionFixture {
 protected:
-    test::TestInstallation inst{kToday};
+    explicit ConversionFixture(test::Engine engine) : inst(kToday, engine) {}
+
+    test::TestInstallation inst;
 
     QString data(const QString& relative = {}) const { return inst.dataDirectory() + relative; }
 
@@ -123,9 +126,24 @@ protected:
     QStringList messages() const { return inst.dialogs.texts(test::ScriptedDialogs::Kind::Warning); }
 };
 
+// The conversions on either engine.
+class ConversionTest : public ::testing::TestWithParam<test::Engine>, protected ConversionFixture {
+protected:
+    ConversionTest() : ConversionFixture(GetParam()) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
+// Where the table files themselves matter.
+class ConversionFileTest : public ::testing::Test, protected ConversionFixture {
+protected:
+    ConversionFileTest() : ConversionFixture(test::Engine::Files) {}
+};
+
 } // namespace
 
-TEST_F(ConversionTest, MediationToBuyoutInPlaceMovesRowsAndFiles)
+INSTANTIATE_TEST_SUITE_P(Engines, ConversionTest, test::kBothEngines, test::engineName);
+
+TEST_P(ConversionTest, MediationToBuyoutInPlaceMovesRowsAndFiles)
 {
     addOrder("124/24", "ZPROSTREDKOVANI", QDate(2023, 11, 2), {},
              "FOTO\\FOTO2023\\124_24_1.JPG\r\nFOTO\\FOTO2023\\124_24_2.JPG");
@@ -167,7 +185,7 @@ TEST_F(ConversionTest, MediationToBuyoutInPlaceMovesRowsAndFiles)
     EXPECT_TRUE(exists("Info/2023/smlouva.pdf"));
 }
 
-TEST_F(ConversionTest, RefusalsChangeNothing)
+TEST_P(ConversionTest, RefusalsChangeNothing)
 {
     struct Case {
         const char* mode;
@@ -214,7 +232,7 @@ TEST_F(ConversionTest, RefusalsChangeNothing)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-TEST_F(ConversionTest, SoldMediationBecomesBuyoutUnderItsOwnNumber)
+TEST_P(ConversionTest, SoldMediationBecomesBuyoutUnderItsOwnNumber)
 {
     addOrder("55", "ZPROSTREDKOVANI", QDate(2024, 2, 1), "HOTOVE");
     addOrder("V55", "VYKUP", QDate(2024, 2, 2));
@@ -231,7 +249,7 @@ TEST_F(ConversionTest, SoldMediationBecomesBuyoutUnderItsOwnNumber)
     EXPECT_TRUE(exists("Info/2024/Pozn_VV55.txt"));
 }
 
-TEST_F(ConversionTest, BuyoutToMediationTakesAMediationNumber)
+TEST_P(ConversionTest, BuyoutToMediationTakesAMediationNumber)
 {
     addOrder("V20/23", "VYKUP", QDate(2024, 1, 10), {}, "FOTO\\FOTO2024\\V20_23_1.JPG");
     touch("FOTO/FOTO2024/V20_23_1.JPG");
@@ -250,7 +268,7 @@ TEST_F(ConversionTest, BuyoutToMediationTakesAMediationNumber)
     EXPECT_EQ(QDir(data("Info")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
 
-TEST_F(ConversionTest, RenumberingKeepsTheContractAndRefusesAUsedNumber)
+TEST_P(ConversionTest, RenumberingKeepsTheContractAndRefusesAUsedNumber)
 {
     addOrder("V55", "VYKUP", QDate(2022, 6, 1));
     addOrder("V61", "VYKUP", QDate(2024, 1, 1));
@@ -278,7 +296,7 @@ TEST_F(ConversionTest, RenumberingKeepsTheContractAndRefusesAUsedNumber)
     EXPECT_EQ(messages(), QStringList{"Nebylo zadáno číslo zakázky !  Převod nebude proveden."});
 }
 
-TEST_F(ConversionTest, RenamesNeverReplaceAnExistingFile)
+TEST_P(ConversionTest, RenamesNeverReplaceAnExistingFile)
 {
     addOrder("5/24", "ZPROSTREDKOVANI", QDate(2024, 1, 3), {}, "FOTO\\FOTO2024\\5_24_1.JPG");
     touch("FOTO/FOTO2024/5_24_1.JPG", "mine");
@@ -292,7 +310,7 @@ TEST_F(ConversionTest, RenamesNeverReplaceAnExistingFile)
     EXPECT_TRUE(exists("FOTO/FOTO2024/5_24_1.JPG"));
 }
 
-TEST_F(ConversionTest, NoNumberGivenChangesNothingInBothLanguages)
+TEST_P(ConversionTest, NoNumberGivenChangesNothingInBothLanguages)
 {
     addOrder("3/24", "ZPROSTREDKOVANI", QDate(2024, 1, 3));
     platform::IniFile ini(data("INI/cislovani.ini"));
@@ -313,7 +331,7 @@ TEST_F(ConversionTest, NoNumberGivenChangesNothingInBothLanguages)
     EXPECT_TRUE(hasRow(inst.data->TablePrijeti, "3/24"));
 }
 
-TEST_F(ConversionTest, HostileScanListNamesStayInTheYearDirectory)
+TEST_P(ConversionTest, HostileScanListNamesStayInTheYearDirectory)
 {
     addOrder("4/24", "ZPROSTREDKOVANI", QDate(2023, 5, 5));
     touch("Info/2023/Scan_4_24.txt", "..\\..\\PRG\\Vigilo.ini\r\nx\r\n/etc/passwd\r\nx\r\nok.pdf\r\nx\r\n");
@@ -328,7 +346,7 @@ TEST_F(ConversionTest, HostileScanListNamesStayInTheYearDirectory)
 
 // A number the order tables cannot hold whole, or one that names a path, is
 // refused before any row, file or series changes.
-TEST_F(ConversionTest, NumbersThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
+TEST_P(ConversionTest, NumbersThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
 {
     {
         platform::IniFile ini(data("INI/cislovani.ini"));
@@ -383,7 +401,7 @@ TEST_F(ConversionTest, NumbersThatCannotBeStoredAreRefusedBeforeAnythingIsWritte
 
 // The copy to buyout shows its original's photograph files; converting the
 // original afterwards must not take them away from the copy.
-TEST_F(ConversionTest, PhotographsSharedWithACopyAreCopiedNotMoved)
+TEST_P(ConversionTest, PhotographsSharedWithACopyAreCopiedNotMoved)
 {
     setBuyoutSeries("24", 300);
     addOrder("5/24", "ZPROSTREDKOVANI", QDate(2024, 1, 3), {}, "FOTO\\FOTO2024\\5_24_1.JPG");
@@ -403,7 +421,7 @@ TEST_F(ConversionTest, PhotographsSharedWithACopyAreCopiedNotMoved)
 // Two workstations convert one order: the second one's user is still typing
 // the new number when the first one's conversion commits. The second must
 // neither convert anything nor take the order's note to its own number.
-TEST_F(ConversionTest, AnOrderConvertedMeanwhileByAnotherProgramIsLeftToIt)
+TEST_P(ConversionTest, AnOrderConvertedMeanwhileByAnotherProgramIsLeftToIt)
 {
     addOrder("124/24", "ZPROSTREDKOVANI", QDate(2024, 1, 5));
     touch("Info/2024/Pozn_124_24.txt", "note");
@@ -450,7 +468,7 @@ TEST_F(ConversionTest, AnOrderConvertedMeanwhileByAnotherProgramIsLeftToIt)
 // A conversion killed after its commit owes the move of its note and scans;
 // the next run does it, and such a step touches nothing but files of a
 // year directory, never replacing one.
-TEST_F(ConversionTest, NoteMovesLeftByAKillAreDoneByTheNextRunInsideYearDirectoriesOnly)
+TEST_F(ConversionFileTest, NoteMovesLeftByAKillAreDoneByTheNextRunInsideYearDirectoriesOnly)
 {
     touch("Info/2023/Pozn_124_24.txt", "note");
     touch("Info/2023/Scan_124_24.txt", "smlouva.pdf\r\nkupní smlouva\r\n");

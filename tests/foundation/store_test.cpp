@@ -1,3 +1,5 @@
+#include "EngineParam.h"
+#include "ExchangeServers.h"
 #include "TestInstallation.h"
 
 #include "store/EngineError.h"
@@ -7,6 +9,7 @@
 #include "store/Table.h"
 #include "platform/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,8 +23,10 @@ using platform::Dates::emptyDate;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreFixture {
 protected:
+    explicit StoreFixture(test::Engine engine) : inst(engine) {}
+
     test::TestInstallation inst;
     Table table{inst.session, QStringLiteral("ZURUV1"), QStringLiteral("Prehledy.DB")};
 
@@ -35,7 +40,22 @@ protected:
     }
 };
 
+// The engine's behaviour, the same whether the alias's tables are files or on a server.
+class StoreTest : public ::testing::TestWithParam<test::Engine>, protected StoreFixture {
+protected:
+    StoreTest() : StoreFixture(GetParam()) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
+// What only table files have: passwords, other programs on the file.
+class StoreFileTest : public ::testing::Test, protected StoreFixture {
+protected:
+    StoreFileTest() : StoreFixture(test::Engine::Files) {}
+};
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, test::kBothEngines, test::engineName);
 
 TEST(OrderLayouts, HaveTheirFieldsInDeclaredOrder)
 {
@@ -50,7 +70,7 @@ TEST(OrderLayouts, HaveTheirFieldsInDeclaredOrder)
     EXPECT_GE(layouts::mzdy().indexOf("DALSI_NAKLADY"), 0);
 }
 
-TEST_F(StoreTest, CreatedTablesReadBackTheirLayout)
+TEST_P(StoreTest, CreatedTablesReadBackTheirLayout)
 {
     for (const TableLayout* layout : {&layouts::prijeti(), &layouts::prehledy(), &layouts::tsVyb(), &layouts::tsCheck()}) {
         Table t(inst.session, "ZURUV1", layout->tableName);
@@ -64,7 +84,7 @@ TEST_F(StoreTest, CreatedTablesReadBackTheirLayout)
     }
 }
 
-TEST_F(StoreTest, LocateIsExactAndCaseSensitive)
+TEST_P(StoreTest, LocateIsExactAndCaseSensitive)
 {
     addOverview(1, "v55");
     addOverview(2, "55");
@@ -82,7 +102,7 @@ TEST_F(StoreTest, LocateIsExactAndCaseSensitive)
     EXPECT_EQ(table.integer("PORADI"), 3); // a walk goes on from the located row
 }
 
-TEST_F(StoreTest, TextIsCutToItsWidthOnWrite)
+TEST_P(StoreTest, TextIsCutToItsWidthOnWrite)
 {
     table.open();
     table.append();
@@ -96,7 +116,7 @@ TEST_F(StoreTest, TextIsCutToItsWidthOnWrite)
     EXPECT_EQ(table.text("FOTKY").size(), 1000);
 }
 
-TEST_F(StoreTest, NullAndTheEmptyDateAreDistinct)
+TEST_P(StoreTest, NullAndTheEmptyDateAreDistinct)
 {
     table.open();
     table.append();
@@ -117,7 +137,7 @@ TEST_F(StoreTest, NullAndTheEmptyDateAreDistinct)
     EXPECT_TRUE(table.isNull("JIZ_SLEVENO"));
 }
 
-TEST_F(StoreTest, ConvertsTextWrittenToTypedFields)
+TEST_P(StoreTest, ConvertsTextWrittenToTypedFields)
 {
     table.open();
     table.append();
@@ -136,7 +156,7 @@ TEST_F(StoreTest, ConvertsTextWrittenToTypedFields)
     EXPECT_THROW(table.setText("NO_SUCH_FIELD", "x"), EngineError);
 }
 
-TEST_F(StoreTest, CreateReplacesAnExistingTable)
+TEST_P(StoreTest, CreateReplacesAnExistingTable)
 {
     addOverview(1, "1/24");
     table.close();
@@ -146,7 +166,7 @@ TEST_F(StoreTest, CreateReplacesAnExistingTable)
     EXPECT_TRUE(table.eof());
 }
 
-TEST_F(StoreTest, NextPoradiIsLastPlusOne)
+TEST_P(StoreTest, NextPoradiIsLastPlusOne)
 {
     EXPECT_EQ(OrderRecords::nextPoradi(table), 1);
     addOverview(5, "1");
@@ -154,7 +174,7 @@ TEST_F(StoreTest, NextPoradiIsLastPlusOne)
     EXPECT_EQ(OrderRecords::nextPoradi(table), 6);
 }
 
-TEST_F(StoreTest, WalkDeleteAndCount)
+TEST_P(StoreTest, WalkDeleteAndCount)
 {
     for (int i = 1; i <= 600; ++i) // more than one batch
         addOverview(i, QString::number(i % 3));
@@ -176,7 +196,7 @@ TEST_F(StoreTest, WalkDeleteAndCount)
     EXPECT_EQ(table.integer("PORADI"), 599);
 }
 
-TEST_F(StoreTest, TheCursorFollowsOtherUsersChangesAtTheTableEnds)
+TEST_P(StoreTest, TheCursorFollowsOtherUsersChangesAtTheTableEnds)
 {
     addOverview(1, "1");
     addOverview(2, "2");
@@ -205,7 +225,7 @@ TEST_F(StoreTest, TheCursorFollowsOtherUsersChangesAtTheTableEnds)
     EXPECT_THROW(table.edit(), EngineError);
 }
 
-TEST_F(StoreTest, DeleteWhileAppendingDropsOnlyTheNewRow)
+TEST_P(StoreTest, DeleteWhileAppendingDropsOnlyTheNewRow)
 {
     addOverview(1, "1");
     addOverview(2, "2");
@@ -218,7 +238,7 @@ TEST_F(StoreTest, DeleteWhileAppendingDropsOnlyTheNewRow)
     EXPECT_EQ(table.integer("PORADI"), 1);
 }
 
-TEST_F(StoreTest, AChangedPrimaryKeyTakesTheCursorAlong)
+TEST_P(StoreTest, AChangedPrimaryKeyTakesTheCursorAlong)
 {
     addOverview(1, "1/24");
     addOverview(2, "2/24");
@@ -238,7 +258,7 @@ TEST_F(StoreTest, AChangedPrimaryKeyTakesTheCursorAlong)
     EXPECT_EQ(table.integer("PRODEJ_CENA"), 99000);
 }
 
-TEST_F(StoreTest, LocateTakesTheValueInTheFieldsOwnForms)
+TEST_P(StoreTest, LocateTakesTheValueInTheFieldsOwnForms)
 {
     table.open();
     table.append();
@@ -278,7 +298,25 @@ TEST_F(StoreTest, LocateTakesTheValueInTheFieldsOwnForms)
     EXPECT_THROW(table.locate("DAT_SLEVY", "5.3.24"), EngineError);
 }
 
-TEST_F(StoreTest, EveryPostIsOnDiskForOtherUsers)
+TEST_P(StoreTest, AFailedPostLeavesAnExclusiveHandleUsable)
+{
+    addOverview(1, "1/24");
+    table.close();
+    table.openExclusive();
+    table.append();
+    table.setInteger("PORADI", 1); // the key is taken
+    EXPECT_THROW(table.post(), EngineError);
+    table.cancel();
+    table.append();
+    table.setInteger("PORADI", 2);
+    table.setText("CIS_ZAK", "2/24");
+    table.post();
+    table.close();
+    table.open();
+    EXPECT_EQ(table.recordCount(), 2);
+}
+
+TEST_P(StoreTest, EveryPostIsOnDiskForOtherUsers)
 {
     addOverview(1, "12/24");
     Table other(inst.session, "ZURUV1", "prehledy.db"); // another handle, name in another case
@@ -291,7 +329,7 @@ TEST_F(StoreTest, EveryPostIsOnDiskForOtherUsers)
     EXPECT_EQ(other.integer("PRODEJ_CENA"), 99000);
 }
 
-TEST_F(StoreTest, ALockedTableGivesTheEnginesMessage)
+TEST_P(StoreTest, ALockedTableGivesTheEnginesMessage)
 {
     inst.session.setBusyTimeout(200);
     addOverview(1, "1");
@@ -302,8 +340,9 @@ TEST_F(StoreTest, ALockedTableGivesTheEnginesMessage)
         table.first();
         FAIL() << "a table held exclusively was read";
     } catch (const EngineError& e) {
-        EXPECT_TRUE(e.message().startsWith("Table is busy.\nTable: ")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().endsWith("Prehledy.DB")) << e.message().toStdString();
+        EXPECT_EQ(e.message(), "Table is busy.\nTable: " + table.path());
+        EXPECT_TRUE(table.path().endsWith(inst.engine() == test::Engine::Files ? "Prehledy.DB" : "/ZURUV1/Prehledy"))
+            << table.path().toStdString();
     }
     EXPECT_THROW(table.recordCount(), EngineError);
     EXPECT_TRUE(table.eof());
@@ -324,7 +363,7 @@ TEST_F(StoreTest, ALockedTableGivesTheEnginesMessage)
     EXPECT_EQ(table.integer("PRODEJ_CENA"), 0);
 }
 
-TEST_F(StoreTest, AnExclusiveHandleKeepsOutOtherProgramsWhileTheTableIsOpenedAgain)
+TEST_F(StoreFileTest, AnExclusiveHandleKeepsOutOtherProgramsWhileTheTableIsOpenedAgain)
 {
     const QString sqlcipher = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
     if (sqlcipher.isEmpty())
@@ -347,7 +386,7 @@ TEST_F(StoreTest, AnExclusiveHandleKeepsOutOtherProgramsWhileTheTableIsOpenedAga
     EXPECT_TRUE(otherProgramWrites());
 }
 
-TEST_F(StoreTest, AProtectedTableOpensWithItsPasswordAndALockIsNoWrongPassword)
+TEST_F(StoreFileTest, AProtectedTableOpensWithItsPasswordAndALockIsNoWrongPassword)
 {
     const QString path = inst.dataDirectory() + QStringLiteral("Tajne.DB");
     {
@@ -383,7 +422,7 @@ TEST_F(StoreTest, AProtectedTableOpensWithItsPasswordAndALockIsNoWrongPassword)
     EXPECT_TRUE(asked.isEmpty()); // nobody is asked for a password that is not wrong
 }
 
-TEST_F(StoreTest, APasswordChangeIsDoneOrRefusedNeverSkipped)
+TEST_F(StoreFileTest, APasswordChangeIsDoneOrRefusedNeverSkipped)
 {
     const QString path = inst.dataDirectory() + QStringLiteral("Tajne.DB");
     {
@@ -411,7 +450,7 @@ TEST_F(StoreTest, APasswordChangeIsDoneOrRefusedNeverSkipped)
     EXPECT_FALSE(Session::isProtectedFile(table.path()));
 }
 
-TEST_F(StoreTest, UnknownAliasAndMissingTableAreEngineErrors)
+TEST_P(StoreTest, UnknownAliasAndMissingTableAreEngineErrors)
 {
     Table noAlias(inst.session, "", "Prehledy.DB");
     EXPECT_THROW(noAlias.open(), EngineError);
@@ -419,7 +458,7 @@ TEST_F(StoreTest, UnknownAliasAndMissingTableAreEngineErrors)
     EXPECT_THROW(missing.open(), EngineError);
 }
 
-TEST_F(StoreTest, QueryBindsItsParameters)
+TEST_P(StoreTest, QueryBindsItsParameters)
 {
     addOverview(1, "a'b");
     addOverview(2, "x");
@@ -434,7 +473,7 @@ TEST_F(StoreTest, QueryBindsItsParameters)
     EXPECT_TRUE(q.eof());
 }
 
-TEST_F(StoreTest, QueryParametersKeepTheirTypes)
+TEST_P(StoreTest, QueryParametersKeepTheirTypes)
 {
     table.open();
     table.append();
@@ -453,8 +492,8 @@ TEST_F(StoreTest, QueryParametersKeepTheirTypes)
         QVariant parameter;
         qint64 rows;
     };
-    // IFNULL gives the column no type of its own, so the parameter's type decides.
-    const QString price = QStringLiteral("IFNULL(PRODEJ_CENA, 0) > ?");
+    // COALESCE gives the column no type of its own, so the parameter's type decides.
+    const QString price = QStringLiteral("COALESCE(PRODEJ_CENA, 0) > ?");
     const Case cases[] = {
         {"int", price, QVariant(100), 1},
         {"uint", price, QVariant(100u), 1},
@@ -468,7 +507,7 @@ TEST_F(StoreTest, QueryParametersKeepTheirTypes)
         {"date and time before", QStringLiteral("DAT_SLEVY > ?"), QVariant(QDateTime(QDate(2024, 3, 4), QTime(23, 0))), 1},
         {"bool", QStringLiteral("(PRODEJ_CENA > 100) = ?"), QVariant(true), 1},
         {"text", QStringLiteral("CAST(PRODEJ_CENA AS TEXT) = ?"), QVariant(QStringLiteral("5")), 1},
-        {"null", QStringLiteral("CIS_ZAK IS ?"), QVariant(), 2},
+        {"null", QStringLiteral("COALESCE(CIS_ZAK, ?) IS NULL"), QVariant(), 2},
     };
     Query q(inst.session, "ZURUV1", "Prehledy.DB");
     for (const Case& c : cases) {
@@ -536,4 +575,42 @@ TEST(Session, AliasesComeFromVigiloIniThenTheEnvironmentLists)
     EXPECT_FALSE(session.hasAlias("; ZURUV3")); // a comment is no alias
     EXPECT_FALSE(session.hasAlias("ZURUV4"));
     EXPECT_FALSE(session.hasAlias("ZURUV9"));
+}
+
+TEST(Session, ServerAliasesComeFromTheServerSectionAndKeepTheirDirectories)
+{
+    QTemporaryDir dir;
+    const QString pd = dir.path() + "/";
+    platform::TextFile::writeLines(pd + "Vigilo.ini", {"[Aliasy]", "ZURUV1=/lot/DATA/", "ZURUV2=/lot/DATA2/", "[server]",
+                                                     "zuruv1 = postgresql://lot-server/vigilo?sslmode=require",
+                                                     "; ZURUV2=postgresql://old-server/vigilo", "[Jine]",
+                                                     "ZURUV2=postgresql://neither/vigilo"});
+    Session session;
+    session.loadAliases(pd);
+    EXPECT_EQ(session.serverOf("ZURUV1"), QStringLiteral("postgresql://lot-server/vigilo?sslmode=require"));
+    EXPECT_EQ(session.directoryOf("ZURUV1"), QStringLiteral("/lot/DATA/")); // its other files stay there
+    EXPECT_FALSE(session.isOnServer("ZURUV2"));
+    EXPECT_EQ(session.schemaOf("zuruv1"), QStringLiteral("ZURUV1"));
+    // messages name the server, never a user or a password
+    session.setServer("ZURUV2", "postgresql://lot:tajne@db.example:6543/autobazar");
+    EXPECT_EQ(session.serverTableLocator("ZURUV2", "Prijeti.DB"), QStringLiteral("//db.example:6543/autobazar/ZURUV2/Prijeti"));
+    session.setServer("ZURUV2", "");
+    EXPECT_FALSE(session.isOnServer("ZURUV2"));
+}
+
+TEST(Session, AnUnreachableServerIsTheEnginesErrorNamingIt)
+{
+    const QString port = QString::number(test::freePort());
+    Session session;
+    session.setAlias("ZURUV1", QDir::tempPath());
+    session.setServer("ZURUV1", "postgresql://nobody@127.0.0.1:" + port + "/vigilo?connect_timeout=5");
+    Table table(session, "ZURUV1", "Prijeti.DB");
+    try {
+        table.open();
+        FAIL() << "a table opened on a server that is not there";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Cannot connect to the database server //127.0.0.1:" + port + "/vigilo:"))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(table.isOpen());
 }

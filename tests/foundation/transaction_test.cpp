@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "TestInstallation.h"
 
 #include "orders/PendingFileWork.h"
@@ -6,6 +7,8 @@
 #include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +23,10 @@ namespace {
 
 const QString kAlias = QStringLiteral("ZURUV1");
 
-class TransactionTest : public ::testing::Test {
+class TransactionFixture {
 protected:
+    explicit TransactionFixture(test::Engine engine) : inst(engine) {}
+
     test::TestInstallation inst;
 
     void writeOrder(Transaction& tx, const QString& number)
@@ -50,9 +55,24 @@ protected:
     }
 };
 
+// One operation's tables changed as one, files or a server alike.
+class TransactionTest : public ::testing::TestWithParam<test::Engine>, protected TransactionFixture {
+protected:
+    TransactionTest() : TransactionFixture(GetParam()) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
+// What only table files have: passwords.
+class TransactionFileTest : public ::testing::Test, protected TransactionFixture {
+protected:
+    TransactionFileTest() : TransactionFixture(test::Engine::Files) {}
+};
+
 } // namespace
 
-TEST_F(TransactionTest, RowsOfSeveralTablesAreSeenTogetherOnlyAfterTheCommit)
+INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, test::kBothEngines, test::engineName);
+
+TEST_P(TransactionTest, RowsOfSeveralTablesAreSeenTogetherOnlyAfterTheCommit)
 {
     Transaction tx(inst.session, Transaction::orderTables(kAlias));
     writeOrder(tx, QStringLiteral("1/24"));
@@ -66,7 +86,7 @@ TEST_F(TransactionTest, RowsOfSeveralTablesAreSeenTogetherOnlyAfterTheCommit)
     EXPECT_EQ(tablesHolding(QStringLiteral("1/24")), 4);
 }
 
-TEST_F(TransactionTest, AnUncommittedTransactionLeavesEveryTableAsItWas)
+TEST_P(TransactionTest, AnUncommittedTransactionLeavesEveryTableAsItWas)
 {
     {
         Transaction tx(inst.session, Transaction::orderTables(kAlias));
@@ -80,22 +100,21 @@ TEST_F(TransactionTest, AnUncommittedTransactionLeavesEveryTableAsItWas)
     EXPECT_EQ(tablesHolding(QStringLiteral("2/24")), 0);
 }
 
-TEST_F(TransactionTest, AnotherProgramsWriteLockRefusesTheWholeTransactionNamingTheTables)
+TEST_P(TransactionTest, AnotherProgramsWriteLockRefusesTheWholeTransactionNamingTheTables)
 {
-    Connection other = inst.session.open(inst.session.tablePath(kAlias, QStringLiteral("TScheck.DB")));
-    exec(other.get(), QStringLiteral("BEGIN IMMEDIATE"));
+    const test::OtherProgramWrite other(inst.session, kAlias, QStringLiteral("TScheck.DB"));
     inst.session.setBusyTimeout(50);
     try {
         Transaction tx(inst.session, Transaction::orderTables(kAlias));
         FAIL() << "the transaction started beside another program's write";
     } catch (const EngineError& e) {
         EXPECT_TRUE(e.message().startsWith(QLatin1String("Table is busy."))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QLatin1String("TScheck.DB"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(Table(inst.session, kAlias, QStringLiteral("TScheck.DB")).path()))
+            << e.message().toStdString();
     }
-    exec(other.get(), QStringLiteral("ROLLBACK"));
 }
 
-TEST_F(TransactionTest, MissingFilesAreLeftOutAndFailWhenOpened)
+TEST_P(TransactionTest, MissingFilesAreLeftOutAndFailWhenOpened)
 {
     Transaction tx(inst.session, {{kAlias, QStringLiteral("Prijeti.DB")}, {kAlias, QStringLiteral("Chybi.DB")}});
     Table missing(tx, kAlias, QStringLiteral("Chybi.DB"));
@@ -104,7 +123,7 @@ TEST_F(TransactionTest, MissingFilesAreLeftOutAndFailWhenOpened)
     EXPECT_THROW(outside.open(), EngineError);
 }
 
-TEST_F(TransactionTest, AProtectedTableTakesPartWithTheKeyThatOpensIt)
+TEST_F(TransactionFileTest, AProtectedTableTakesPartWithTheKeyThatOpensIt)
 {
     const QString path = inst.dataDirectory() + QStringLiteral("Tajne.DB");
     {
@@ -130,7 +149,7 @@ TEST_F(TransactionTest, AProtectedTableTakesPartWithTheKeyThatOpensIt)
     EXPECT_TRUE(OrderRecords::find(secret, QStringLiteral("3/24")));
 }
 
-TEST_F(TransactionTest, TablesOfTwoAliasesCommitTogether)
+TEST_P(TransactionTest, TablesOfTwoAliasesCommitTogether)
 {
     std::vector<Transaction::Member> members = Transaction::orderTables(kAlias);
     for (const auto& m : Transaction::orderTables(QStringLiteral("ZURUV2")))
@@ -156,15 +175,15 @@ TEST_F(TransactionTest, TablesOfTwoAliasesCommitTogether)
 // Two programs finding the pending-work table missing at once must not
 // replace each other's: the one replaced would commit its file work into a
 // file nobody reads any more (or fail on a table moved away).
-TEST_F(TransactionTest, PendingWorkTablesCreatedAtOnceKeepEveryRecord)
+TEST_P(TransactionTest, PendingWorkTablesCreatedAtOnceKeepEveryRecord)
 {
     constexpr int kWriters = 8;
     std::atomic<int> failed{0};
     std::vector<std::thread> writers;
     for (int i = 0; i < kWriters; ++i) {
         writers.emplace_back([&, i] {
-            Session session;
-            session.setAlias(kAlias, inst.dataDirectory());
+            Session session; // another program's, from the installation's own configuration
+            session.loadAliases(inst.programDirectory());
             try {
                 orders::PendingFileWork::prepare(session, kAlias);
                 Transaction tx(session, {orders::PendingFileWork::member(kAlias)});
@@ -188,7 +207,7 @@ TEST_F(TransactionTest, PendingWorkTablesCreatedAtOnceKeepEveryRecord)
     EXPECT_EQ(records, kWriters);
 }
 
-TEST_F(TransactionTest, CreatingAMissingTableKeepsOneThatExists)
+TEST_P(TransactionTest, CreatingAMissingTableKeepsOneThatExists)
 {
     Table table(inst.session, kAlias, QStringLiteral("Prehledy.DB"));
     table.open();
@@ -201,4 +220,33 @@ TEST_F(TransactionTest, CreatingAMissingTableKeepsOneThatExists)
     EXPECT_FALSE(table.createIfMissing(layouts::prehledy()));
     table.open();
     EXPECT_TRUE(OrderRecords::find(table, QStringLiteral("1/24")));
+}
+
+namespace {
+
+class TransactionServerTest : public ::testing::Test, protected TransactionFixture {
+protected:
+    TransactionServerTest() : TransactionFixture(test::Engine::Server) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
+} // namespace
+
+// Nothing commits a file and a server table together: such an operation is
+// refused before it changes anything, never done in halves.
+TEST_F(TransactionServerTest, FilesAndServerTablesAreNeverOneTransaction)
+{
+    QTemporaryDir elsewhere;
+    inst.session.setAlias(QStringLiteral("SOUBORY"), elsewhere.path());
+    Table files(inst.session, QStringLiteral("SOUBORY"), QStringLiteral("Prehledy.DB"));
+    files.create(layouts::prehledy());
+    std::vector<Transaction::Member> members = Transaction::orderTables(kAlias);
+    members.push_back({QStringLiteral("SOUBORY"), QStringLiteral("Prehledy.DB")});
+    try {
+        Transaction tx(inst.session, members);
+        FAIL() << "one transaction over files and a server";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Tables of one operation must be in one database.")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("SOUBORY/Prehledy.DB")) << e.message().toStdString();
+    }
 }

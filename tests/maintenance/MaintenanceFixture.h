@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineParam.h"
 #include "TestInstallation.h"
 
 #include "platform/IniFile.h"
@@ -42,19 +43,21 @@ inline QByteArray scrambled(const QByteArray& plain, const QByteArray& key)
 }
 
 // An installation with helpers to put orders into its tables and files.
-class MaintenanceFixture : public ::testing::Test {
+class MaintenanceBase {
 protected:
+    explicit MaintenanceBase(Engine engine) : inst(engine) {}
+
     TestInstallation inst;
     QString windowsDirectory;
 
-    void SetUp() override
+    void setUpWindowsDirectory()
     {
         windowsDirectory = inst.root() + "WINDOWS/";
         QDir().mkpath(windowsDirectory);
         m_oldWindir = qgetenv("WINDIR");
         qputenv("WINDIR", windowsDirectory.toUtf8());
     }
-    void TearDown() override
+    void restoreWindowsDirectory()
     {
         if (m_oldWindir.isEmpty())
             qunsetenv("WINDIR");
@@ -172,6 +175,26 @@ protected:
 
 private:
     QByteArray m_oldWindir;
+};
+
+// The installation's tables are files.
+class MaintenanceFixture : public ::testing::Test, public MaintenanceBase {
+protected:
+    MaintenanceFixture() : MaintenanceBase(Engine::Files) {}
+    void SetUp() override { setUpWindowsDirectory(); }
+    void TearDown() override { restoreWindowsDirectory(); }
+};
+
+// Run on both engines: INSTANTIATE_TEST_SUITE_P(Engines, Suite, kBothEngines, engineName).
+class MaintenanceOnEngines : public ::testing::TestWithParam<Engine>, public MaintenanceBase {
+protected:
+    MaintenanceOnEngines() : MaintenanceBase(GetParam()) {}
+    void SetUp() override
+    {
+        VIGILO_SKIP_WITHOUT_SERVER(inst);
+        setUpWindowsDirectory();
+    }
+    void TearDown() override { restoreWindowsDirectory(); }
 };
 
 } // namespace vigilo::test

@@ -16,7 +16,7 @@ namespace {
 const QString kCashQuestion = QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?");
 const QString kWagesQuestion = QStringLiteral("Chcete odstranit informace o této zakázce i z evidence mezd?");
 
-class DeletionTest : public test::MaintenanceFixture {
+class DeletionTest : public test::MaintenanceOnEngines {
 protected:
     QStringList photoFiles(const QString& fileForm)
     {
@@ -55,7 +55,9 @@ protected:
 
 } // namespace
 
-TEST_F(DeletionTest, RemovesTheOrderWithItsPhotographsButNotItsNote)
+INSTANTIATE_TEST_SUITE_P(Engines, DeletionTest, test::kBothEngines, test::engineName);
+
+TEST_P(DeletionTest, RemovesTheOrderWithItsPhotographsButNotItsNote)
 {
     addOrder("12/24", {}, {{"FOTKY", photoList("12_24")}});
     addOrder("13/24", {}, {{"FOTKY", photoList("13_24")}});
@@ -81,7 +83,7 @@ TEST_F(DeletionTest, RemovesTheOrderWithItsPhotographsButNotItsNote)
     EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornění ...");
 }
 
-TEST_F(DeletionTest, PhotographsAreFoundWithoutRegardToCaseAndNeverOutsideTheData)
+TEST_P(DeletionTest, PhotographsAreFoundWithoutRegardToCaseAndNeverOutsideTheData)
 {
     touch("FOTO\\foto2024\\55_1.jpg");
     touch("outside.JPG"); // in the data directory, named by a hostile list
@@ -94,7 +96,7 @@ TEST_F(DeletionTest, PhotographsAreFoundWithoutRegardToCaseAndNeverOutsideTheDat
     EXPECT_TRUE(exists("outside.JPG"));
 }
 
-TEST_F(DeletionTest, MissingRowsAreSkippedAndTheBuyoutFormIsItsOwnOrder)
+TEST_P(DeletionTest, MissingRowsAreSkippedAndTheBuyoutFormIsItsOwnOrder)
 {
     addIntake("55");
     addOrder("V55");
@@ -105,7 +107,7 @@ TEST_F(DeletionTest, MissingRowsAreSkippedAndTheBuyoutFormIsItsOwnOrder)
     EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  55  byla vymazána."});
 }
 
-TEST_F(DeletionTest, CashBookAndWagesSteps)
+TEST_P(DeletionTest, CashBookAndWagesSteps)
 {
     struct Case {
         const char* name;
@@ -138,10 +140,10 @@ TEST_F(DeletionTest, CashBookAndWagesSteps)
         addLedgerRows("55", 2);
         addLedgerRows("56", 1);
         if (!c.pokladnaExists) {
-            ASSERT_TRUE(QFile::remove(data() + "Pokladna.DB"));
+            ASSERT_TRUE(inst.dropTable("ZURUV1", "Pokladna.DB"));
         }
         if (!c.mzdyExists) {
-            ASSERT_TRUE(QFile::remove(data() + "Mzdy.DB"));
+            ASSERT_TRUE(inst.dropTable("ZURUV1", "Mzdy.DB"));
         }
         setSetting("DALSI", "Evidovat_Pokladnu", c.evidovatPokladnu);
         setSetting("DALSI", "Evidovat_Mzdy", c.evidovatMzdy);
@@ -177,7 +179,7 @@ TEST_F(DeletionTest, CashBookAndWagesSteps)
     }
 }
 
-TEST_F(DeletionTest, ALockedTableChangesNothingAndRepeatingTheCommandCompletesIt)
+TEST_P(DeletionTest, ALockedTableChangesNothingAndRepeatingTheCommandCompletesIt)
 {
     addOrder("55", {}, {{"FOTKY", "FOTO\\FOTO2024\\55_1.JPG"}});
     touch("FOTO\\FOTO2024\\55_1.JPG");
@@ -190,7 +192,8 @@ TEST_F(DeletionTest, ALockedTableChangesNothingAndRepeatingTheCommandCompletesIt
             FAIL() << "a locked table was written";
         } catch (const store::EngineError& e) {
             EXPECT_TRUE(e.message().startsWith("Table is busy.")) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains("TSvyb.DB")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(store::Table(inst.session, "ZURUV1", "TSvyb.DB").path()))
+                << e.message().toStdString();
         }
     }
     for (const QString table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
@@ -206,7 +209,7 @@ TEST_F(DeletionTest, ALockedTableChangesNothingAndRepeatingTheCommandCompletesIt
 
 // Entries that are no photograph's name, or files that are no regular
 // files, are never deleted, whatever the overview row says.
-TEST_F(DeletionTest, OnlyPhotographsAreEverDeleted)
+TEST_P(DeletionTest, OnlyPhotographsAreEverDeleted)
 {
     touch("FOTO\\FOTO2024\\55_1.JPG");
     touch("INI\\cislovani_PREV.ini");
@@ -227,7 +230,7 @@ TEST_F(DeletionTest, OnlyPhotographsAreEverDeleted)
 }
 
 // The copy to buyout lists the same photograph files as its original.
-TEST_F(DeletionTest, PhotographsAnotherOrderStillListsStay)
+TEST_P(DeletionTest, PhotographsAnotherOrderStillListsStay)
 {
     const QString shared = "FOTO\\FOTO2024\\55_1.JPG";
     addOrder("55", {}, {{"FOTKY", shared}});
@@ -245,7 +248,7 @@ TEST_F(DeletionTest, PhotographsAnotherOrderStillListsStay)
 }
 
 // A crash after the commit leaves the file work recorded; the next run does it.
-TEST_F(DeletionTest, FileWorkLeftByACrashIsFinishedByTheNextRun)
+TEST_P(DeletionTest, FileWorkLeftByACrashIsFinishedByTheNextRun)
 {
     touch("FOTO\\FOTO2024\\70_1.JPG");
     touch("FOTO\\FOTO2024\\70_1_WEB.JPG");

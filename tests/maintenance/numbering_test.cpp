@@ -1,4 +1,6 @@
+#include "EngineParam.h"
 #include "ScriptedDialogs.h"
+#include "TestInstallation.h"
 
 #include "orders/Numbering.h"
 #include "platform/Error.h"
@@ -224,6 +226,41 @@ TEST_F(NumberingTest, ConcurrentIssuersNeverShareANumber)
     ASSERT_EQ(issued.size(), kIssuers * kEach);
     EXPECT_EQ(QSet<QString>(issued.begin(), issued.end()).size(), kIssuers * kEach);
     EXPECT_EQ(stored("Zprostredkovani", "Poradi"), QString::number(kIssuers * kEach + 1));
+}
+
+// Workstations whose file locks over a network share fail still take turns:
+// the series of a server alias also holds the server's advisory lock of the
+// alias's series, and one held by another workstation beyond the busy
+// timeout issues nothing.
+TEST(NumberingOnServer, TheSeriesWaitsForTheServersLockOfItsAlias)
+{
+    test::TestInstallation inst(test::Engine::Server);
+    VIGILO_SKIP_WITHOUT_SERVER(inst);
+    for (const char* environment : {"DATA", "DATA2"})
+        platform::TextFile::writeLines(inst.dataDirectory(environment) + "INI/cislovani.ini",
+                                       {"[Zprostredkovani]", "Predcisli=24", "Poradi=7", "Lomitko=1"});
+    inst.session.setBusyTimeout(200);
+    const store::pg::Connection workstation = inst.session.connectServer("ZURUV1");
+    const auto lockOf = [&](const char* call, const char* alias) {
+        store::pg::exec(workstation.get(),
+                        std::string("SELECT ") + call + "(hashtext('cislovani.ini'), hashtext('" + alias + "'))", "test");
+    };
+    lockOf("pg_advisory_lock", "ZURUV1");
+
+    NumberingSeries held(inst.session, "ZURUV1", inst.clock);
+    try {
+        held.commit(OrderKind::Mediation);
+        FAIL() << "a number was issued while another workstation held the series";
+    } catch (const UserError& e) {
+        EXPECT_TRUE(e.message().startsWith("Číselnou řadu zakázek nelze zamknout (//")) << e.message().toStdString();
+    }
+    EXPECT_EQ(platform::IniFile(inst.dataDirectory() + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"), "7");
+    // another alias's series is not held
+    EXPECT_EQ(NumberingSeries(inst.session, "ZURUV2", inst.clock).commit(OrderKind::Mediation), "7/24");
+
+    lockOf("pg_advisory_unlock", "ZURUV1");
+    EXPECT_EQ(held.commit(OrderKind::Mediation), "7/24");
+    EXPECT_EQ(platform::IniFile(inst.dataDirectory() + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"), "8");
 }
 
 TEST(ManualEntryHeading, NamesTheKindOfOrder)

@@ -13,7 +13,7 @@ using Kind = test::ScriptedDialogs::Kind;
 
 namespace {
 
-class StornoTest : public test::MaintenanceFixture {
+class StornoTest : public test::MaintenanceOnEngines {
 protected:
     // A sold order: every field of both rows holds a value.
     void addSoldOrder(const QString& number)
@@ -64,7 +64,9 @@ protected:
 
 } // namespace
 
-TEST_F(StornoTest, ClearsTheSaleAndKeepsTheRest)
+INSTANTIATE_TEST_SUITE_P(Engines, StornoTest, test::kBothEngines, test::engineName);
+
+TEST_P(StornoTest, ClearsTheSaleAndKeepsTheRest)
 {
     addSoldOrder("55");
     addSoldOrder("V55");
@@ -113,7 +115,7 @@ TEST_F(StornoTest, ClearsTheSaleAndKeepsTheRest)
     EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  55  byla převedena zpět do nabízených vozidel."});
 }
 
-TEST_F(StornoTest, MissingRows)
+TEST_P(StornoTest, MissingRows)
 {
     addOverview("55", {{"STAV_ZAKAZKY", "prodáno"}});
     addIntake("56", {{"TYP_FAKTURY", "HOTOVE"}});
@@ -129,7 +131,7 @@ TEST_F(StornoTest, MissingRows)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-TEST_F(StornoTest, TheWagesStepFollowsTheSetting)
+TEST_P(StornoTest, TheWagesStepFollowsTheSetting)
 {
     for (const bool keepsWages : {false, true}) {
         SCOPED_TRACE(keepsWages);

@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "ProtectionFixture.h"
 
 #include "environment/TableProtection.h"
@@ -215,4 +216,27 @@ TEST_F(TableProtectionTest, AProtectedTableOpensOnlyWithItsPasswordInAnEngineHar
     store::Statement read(db.get(), QStringLiteral("SELECT CIS_ZAK FROM cash.Pokladna"));
     ASSERT_TRUE(read.step());
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(read.get(), 0)), "1/24");
+}
+
+// Protecting a server's table needs values enciphered on the client, which
+// this engine does not do yet: the start says so rather than taking the
+// table for protected.
+TEST(TableProtectionOnServer, IsRefusedNotTakenForDone)
+{
+    test::TestInstallation inst(test::Engine::Server);
+    VIGILO_SKIP_WITHOUT_SERVER(inst);
+    TableProtection protection{inst.session, inst.dialogs, inst.programDirectory(),
+                               inst.context.identity.installationCode};
+    Table cashBook{inst.session, QStringLiteral("ZURUV1"), QStringLiteral("Pokladna.DB")};
+    test::appendRows(cashBook, {"1/24"});
+    try {
+        protection.protect(cashBook);
+        FAIL() << "a server table was taken for protected";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Tables on a database server cannot be protected yet.")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(cashBook.path())) << e.message().toStdString();
+    }
+    EXPECT_TRUE(inst.dialogs.shown.empty());
+    cashBook.open();
+    EXPECT_EQ(cashBook.recordCount(), 1);
 }

@@ -3,6 +3,8 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "store/PgTable.h"
+#include "environment/DataEnvironment.h"
 #include "tools/Installation.h"
 
 #include <QDir>
@@ -10,14 +12,41 @@
 
 namespace vigilo::test {
 
-TestInstallation::TestInstallation(const QDate& today) : clock(today), context(session, dialogs, clock)
+TestInstallation::TestInstallation(const QDate& today, Engine engine)
+    : clock(today), context(session, dialogs, clock), m_engine(engine)
 {
     tools::createInstallation(m_dir.path());
     context.programDirectory = programDirectory();
+    if (engine == Engine::Server)
+        moveTablesToServer();
     session.loadAliases(context.programDirectory);
     session.setPasswordPrompt([this](const QString& table) { return dialogs.tablePassword(table); });
     data = std::make_unique<store::TData>(session, QStringLiteral("ZURUV1"));
     reloadContext();
+}
+
+void TestInstallation::moveTablesToServer()
+{
+    const auto cluster = testServer();
+    if (!cluster) {
+        m_serverMissing = true;
+        return;
+    }
+    m_database = std::make_unique<ScratchDatabase>(*cluster);
+    platform::IniFile vigiloIni(programDirectory() + QStringLiteral("Vigilo.ini"));
+    store::Session setup;
+    for (const auto& env : environment::kEnvironments) {
+        const QString alias = QString::fromLatin1(env.alias);
+        const QString directory = dataDirectory(QString::fromLatin1(env.directory));
+        vigiloIni.setText(QStringLiteral("Server"), alias, m_database->uri());
+        setup.setAlias(alias, directory);
+        setup.setServer(alias, m_database->uri());
+        tools::createOrderTables(setup, alias);
+        // The files stay out of the way: a test that reached them would pass for the wrong reason.
+        for (const QString& file : QDir(directory).entryList({QStringLiteral("*.DB")}, QDir::Files))
+            QFile::remove(directory + file);
+    }
+    vigiloIni.save();
 }
 
 QString TestInstallation::root() const
@@ -50,6 +79,19 @@ void TestInstallation::setSetting(const QString& section, const QString& key, co
     ini.setText(section, key, value);
     ini.save();
     reloadContext();
+}
+
+bool TestInstallation::dropTable(const QString& alias, const QString& tableName)
+{
+    if (!session.isOnServer(alias))
+        return QFile::remove(session.tablePath(alias, tableName));
+    const store::pg::Connection conn = session.connectServer(alias);
+    const QString locator = session.serverTableLocator(alias, tableName);
+    if (!store::PgTable::exists(conn.get(), session.schemaOf(alias), tableName))
+        return false;
+    const store::PgTable table(conn.get(), locator, session.schemaOf(alias), tableName);
+    store::pg::exec(conn.get(), "DROP TABLE " + table.qualifiedName(), locator);
+    return true;
 }
 
 void TestInstallation::writeFile(const QString& relativePath, const QStringList& lines)

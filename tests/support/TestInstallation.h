@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptedDialogs.h"
+#include "TestServer.h"
 #include "app/Context.h"
 #include "platform/Dates.h"
 #include "store/Session.h"
@@ -15,9 +16,17 @@ namespace vigilo::test {
 // A whole installation in a temporary directory, laid out as vigilo-admin
 // lays it out, with a context prepared as the program's start prepares it
 // (environment DATA, alias ZURUV1, its settings) and a fixed today.
+// With Engine::Server every alias's tables are on a database of its own on
+// the test cluster ([Server] of Vigilo.ini), the rest stays in the directories.
 class TestInstallation {
 public:
-    explicit TestInstallation(const QDate& today = QDate(2024, 12, 9));
+    explicit TestInstallation(const QDate& today = QDate(2024, 12, 9), Engine engine = Engine::Files);
+    explicit TestInstallation(Engine engine) : TestInstallation(QDate(2024, 12, 9), engine) {}
+
+    Engine engine() const { return m_engine; }
+    // True when a server installation was asked for and no test cluster answers:
+    // the tables are then files, and the test is to skip (see serverRequired).
+    bool serverMissing() const { return m_serverMissing; }
 
     QString root() const;               // ends with "/"
     QString programDirectory() const;   // ROOT/PRG/
@@ -28,6 +37,8 @@ public:
     // Writes a key of DATA's parametry.ini (or another environment's).
     void setSetting(const QString& section, const QString& key, const QString& value,
                     const QString& environment = QStringLiteral("DATA"));
+    // Removes a table of an alias from whichever engine holds it; false when there was none.
+    bool dropTable(const QString& alias, const QString& tableName);
     // Writes a file under ROOT (a relative path with "\" or "/") in Windows-1250, CR LF.
     void writeFile(const QString& relativePath, const QStringList& lines);
 
@@ -38,7 +49,12 @@ public:
     std::unique_ptr<store::TData> data;
 
 private:
+    void moveTablesToServer();
+
     QTemporaryDir m_dir;
+    Engine m_engine;
+    bool m_serverMissing = false;
+    std::unique_ptr<ScratchDatabase> m_database;
 };
 
 } // namespace vigilo::test

@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "TestInstallation.h"
 #include "WatchRows.h"
 
@@ -19,9 +20,11 @@ const QDate kToday(2024, 12, 9);
 const QString kOnOffer = QStringLiteral("nabízeno");
 const QString kMediation = QStringLiteral("ZPROSTREDKOVANI");
 
-class DiscountWatchTest : public ::testing::Test {
+// The watch on either engine.
+class DiscountWatchTest : public ::testing::TestWithParam<test::Engine> {
 protected:
-    test::TestInstallation inst{kToday};
+    test::TestInstallation inst{kToday, GetParam()};
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
     test::OrderRows rows{inst.session};
 
     DiscountWatch watch() { return DiscountWatch(*inst.data, inst.context.settings, inst.clock); }
@@ -53,9 +56,14 @@ protected:
     }
 };
 
+class DiscountWatchApply : public ::testing::TestWithParam<test::Engine> {};
+
 } // namespace
 
-TEST_F(DiscountWatchTest, ListsOnlyDueVehiclesOnOfferNotDealtWith)
+INSTANTIATE_TEST_SUITE_P(Engines, DiscountWatchTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, DiscountWatchApply, test::kBothEngines, test::engineName);
+
+TEST_P(DiscountWatchTest, ListsOnlyDueVehiclesOnOfferNotDealtWith)
 {
     const QVariant null;
     struct Case {
@@ -164,7 +172,7 @@ TEST(DiscountWatchRules, ColumnsShareOutTheWidthWithoutCuttingHeadingsOrWholeVal
     EXPECT_EQ(shortened, QStringList({"ZNACKA_TYP", "BARVA", "PALIVO", "VIN", "PRODAVAJICI"}));
 }
 
-TEST(DiscountWatchApply, NewPricesHistoryAndDealtWith)
+TEST_P(DiscountWatchApply, NewPricesHistoryAndDealtWith)
 {
     const QString full250 = QString(25, 'x') + QString(225, 'y');
     struct Case {
@@ -189,7 +197,8 @@ TEST(DiscountWatchApply, NewPricesHistoryAndDealtWith)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TestInstallation inst{c.today};
+        test::TestInstallation inst{c.today, GetParam()};
+        VIGILO_SKIP_WITHOUT_SERVER(inst);
         inst.setSetting("OSTATNI", "Sleva_oKc", c.cutIsAmount ? "1" : "0");
         test::OrderRows rows{inst.session};
         rows.overview({{"CIS_ZAK", "10/24"}, {"TYP_SMLOUVY", c.contract}, {"STAV_ZAKAZKY", kOnOffer},
@@ -213,7 +222,7 @@ TEST(DiscountWatchApply, NewPricesHistoryAndDealtWith)
     }
 }
 
-TEST_F(DiscountWatchTest, StampsCountTheMediationOrdersOfOneClick)
+TEST_P(DiscountWatchTest, StampsCountTheMediationOrdersOfOneClick)
 {
     dueVehicle("1/24", {{"DAT_SLEVY", kToday}});
     dueVehicle("V2/24", {{"DAT_SLEVY", kToday.addDays(-1)}}, "VYKUP");
@@ -227,7 +236,7 @@ TEST_F(DiscountWatchTest, StampsCountTheMediationOrdersOfOneClick)
     EXPECT_EQ(rows.intakeOf("V2/24").text("AKTUAL_CENA"), "950");
 }
 
-TEST_F(DiscountWatchTest, AnOrderMissingInOneTableIsStillChangedInTheOther)
+TEST_P(DiscountWatchTest, AnOrderMissingInOneTableIsStillChangedInTheOther)
 {
     rows.overview({{"CIS_ZAK", "1/24"}, {"TYP_SMLOUVY", kMediation}, {"STAV_ZAKAZKY", kOnOffer},
                    {"DAT_SLEVY", kToday}, {"PRODEJ_CENA", qint64(950)}, {"SLEVA_CENA", qint64(890)}});
@@ -241,7 +250,7 @@ TEST_F(DiscountWatchTest, AnOrderMissingInOneTableIsStillChangedInTheOther)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-TEST_F(DiscountWatchTest, MarkingChangesNoPrice)
+TEST_P(DiscountWatchTest, MarkingChangesNoPrice)
 {
     dueVehicle("1/24", {{"SLEVY", "old"}});
     dueVehicle("2/24", {{"DAT_SLEVY", kToday.addDays(1)}});
@@ -257,7 +266,7 @@ TEST_F(DiscountWatchTest, MarkingChangesNoPrice)
     EXPECT_FALSE(inst.data->TablePrehledy.isOpen());
 }
 
-TEST_F(DiscountWatchTest, ALockedTableStopsTheRunAndKeepsWhatWasPosted)
+TEST_P(DiscountWatchTest, ALockedTableStopsTheRunAndKeepsWhatWasPosted)
 {
     dueVehicle("V1/24", {{"DAT_SLEVY", kToday}}, "VYKUP");
     dueVehicle("2/24", {{"DAT_SLEVY", kToday.addDays(-1)}});

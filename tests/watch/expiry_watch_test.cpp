@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "TestInstallation.h"
 #include "WatchRows.h"
 
@@ -111,9 +112,11 @@ TEST(ExpiryWatchRules, PadKeepsLongerTexts)
 
 namespace {
 
-class ExpiryListTest : public ::testing::Test {
+// The lists on either engine.
+class ExpiryListTest : public ::testing::TestWithParam<test::Engine> {
 protected:
-    test::TestInstallation inst{QDate(2025, 11, 20)};
+    test::TestInstallation inst{QDate(2025, 11, 20), GetParam()};
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
     test::OrderRows rows{inst.session};
 
     void vehicle(const QString& number, const QString& stkDo, const QString& insurance,
@@ -143,7 +146,9 @@ const QString kDashes(96, '-');
 
 } // namespace
 
-TEST_F(ExpiryListTest, StkListCharacterForCharacter)
+INSTANTIATE_TEST_SUITE_P(Engines, ExpiryListTest, test::kBothEngines, test::engineName);
+
+TEST_P(ExpiryListTest, StkListCharacterForCharacter)
 {
     vehicle("124/24", "01/2026", "");
     vehicle("125/24", "02/2026", "");
@@ -167,7 +172,7 @@ TEST_F(ExpiryListTest, StkListCharacterForCharacter)
     EXPECT_EQ(slovak.count, 1);
 }
 
-TEST_F(ExpiryListTest, InsuranceListCharacterForCharacter)
+TEST_P(ExpiryListTest, InsuranceListCharacterForCharacter)
 {
     vehicle("124/24", "", "31.1.2026");
     vehicle("125/24", "", "2.2.2026");
@@ -190,7 +195,7 @@ TEST_F(ExpiryListTest, InsuranceListCharacterForCharacter)
     EXPECT_EQ(slovak.count, 1); // the unfilled ones only with the option on
 }
 
-TEST_F(ExpiryListTest, InsuranceUpToAndIncludingTodayWhenNotLookingAhead)
+TEST_P(ExpiryListTest, InsuranceUpToAndIncludingTodayWhenNotLookingAhead)
 {
     vehicle("yesterday", "", "19.11.2025");
     vehicle("today", "", "20.11.2025");
@@ -201,7 +206,7 @@ TEST_F(ExpiryListTest, InsuranceUpToAndIncludingTodayWhenNotLookingAhead)
     EXPECT_TRUE(list.lines[4].startsWith("today"));
 }
 
-TEST_F(ExpiryListTest, ALongSellerMakesA101CharacterLine)
+TEST_P(ExpiryListTest, ALongSellerMakesA101CharacterLine)
 {
     rows.overview({{"CIS_ZAK", "1/24"}, {"ZNACKA_TYP", QString(30, 'Z')}, {"SPZ", "ABC"},
                    {"PRODAVAJICI", QString(38, 'P') + "cut"}, {"STAV_ZAKAZKY", kOnOffer},
@@ -212,7 +217,7 @@ TEST_F(ExpiryListTest, ALongSellerMakesA101CharacterLine)
     EXPECT_TRUE(list.lines[3].endsWith(QString(38, 'P')));
 }
 
-TEST_F(ExpiryListTest, OnlyTheLastRowDue)
+TEST_P(ExpiryListTest, OnlyTheLastRowDue)
 {
     vehicle("1/24", "06/2026", "");
     vehicle("2/24", "07/2026", "");
@@ -224,7 +229,7 @@ TEST_F(ExpiryListTest, OnlyTheLastRowDue)
     EXPECT_TRUE(list.lines.last().startsWith("3/24"));
 }
 
-TEST_F(ExpiryListTest, AnUnreadableInsuranceDateStopsTheListAndKeepsWhatWasListed)
+TEST_P(ExpiryListTest, AnUnreadableInsuranceDateStopsTheListAndKeepsWhatWasListed)
 {
     vehicle("1/24", "", "1.1.2025");
     vehicle("2/24", "", "31.13.2025");

@@ -1,0 +1,145 @@
+#include "store/Pg.h"
+
+#include <QHash>
+
+#include <cctype>
+
+namespace vigilo::store::pg {
+
+namespace {
+
+const QString kBusy = QStringLiteral("Table is busy.");
+
+void ignoreNotice(void*, const char*) {}
+
+QString firstLine(const char* text)
+{
+    return QString::fromUtf8(text ? text : "").trimmed().section(QLatin1Char('\n'), 0, 0);
+}
+
+// Another user's lock not granted within lock_timeout, or a deadlock the
+// server broke by failing us: the same as a busy file.
+bool isBusy(const char* state)
+{
+    const std::string_view code(state ? state : "");
+    return code == "55P03" || code == "40P01" || code == "40001";
+}
+
+} // namespace
+
+QString serverName(const QString& uri)
+{
+    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), nullptr);
+    if (!options)
+        return QStringLiteral("//?");
+    QString host, port, database;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const QString value = QString::fromUtf8(o->val ? o->val : "");
+        if (qstrcmp(o->keyword, "host") == 0 || (host.isEmpty() && qstrcmp(o->keyword, "hostaddr") == 0))
+            host = value;
+        else if (qstrcmp(o->keyword, "port") == 0)
+            port = value;
+        else if (qstrcmp(o->keyword, "dbname") == 0)
+            database = value;
+    }
+    PQconninfoFree(options);
+    return QStringLiteral("//%1%2/%3")
+        .arg(host.isEmpty() ? QStringLiteral("localhost") : host, port.isEmpty() ? QString() : QLatin1Char(':') + port,
+             database);
+}
+
+Connection connect(const QString& uri, int busyTimeoutMs)
+{
+    const QByteArray conninfo = uri.toUtf8();
+    // The URI's own settings win over these defaults: keywords after an
+    // expanded dbname override it, those before it do not.
+    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"10", "vigilo", conninfo.constData(), nullptr};
+    Connection conn(PQconnectdbParams(keywords, values, 1));
+    if (!conn)
+        throw EngineError(QStringLiteral("Cannot connect to the database server %1: out of memory.").arg(serverName(uri)));
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw EngineError(QStringLiteral("Cannot connect to the database server %1: %2")
+                              .arg(serverName(uri), firstLine(PQerrorMessage(conn.get()))));
+    PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
+    const std::string setup = "SET client_encoding = 'UTF8'; SET lock_timeout = "
+        + std::to_string(std::max(busyTimeoutMs, 1));
+    exec(conn.get(), setup, serverName(uri));
+    return conn;
+}
+
+Result exec(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
+            const std::vector<Oid>& types)
+{
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (const Parameter& p : parameters)
+        values.push_back(p ? p->c_str() : nullptr);
+    Result result(parameters.empty() ? PQexec(conn, sql.c_str())
+                                     : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()),
+                                                    types.size() == values.size() ? types.data() : nullptr,
+                                                    values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return result;
+    if (PQstatus(conn) == CONNECTION_BAD)
+        throw EngineError(namingTable(QStringLiteral("The connection to the database server was lost: %1")
+                                          .arg(firstLine(PQerrorMessage(conn))),
+                                      table));
+    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    if (isBusy(state))
+        throw EngineError(namingTable(kBusy, table));
+    const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    throw EngineError(namingTable(firstLine(primary ? primary : PQerrorMessage(conn)), table));
+}
+
+std::string quote(const QString& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name.toStdString()) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string translate(const QString& sql, const std::vector<QString>& fieldNames)
+{
+    QHash<QString, QString> fields;
+    for (const QString& name : fieldNames)
+        fields.insert(name.toUpper(), name);
+    std::string out;
+    const std::string in = sql.toStdString();
+    out.reserve(in.size() + 32);
+    int next = 1;
+    size_t i = 0;
+    const auto isWordStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    while (i < in.size()) {
+        const char c = in[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = in.find(c, i + 1);
+            const size_t stop = end == std::string::npos ? in.size() : end + 1;
+            out.append(in, i, stop - i);
+            i = stop;
+        } else if (c == '?') {
+            out += '$' + std::to_string(next++);
+            ++i;
+        } else if (isWordStart(c) && (i == 0 || !isWord(in[i - 1]))) {
+            size_t end = i;
+            while (end < in.size() && isWord(in[end]))
+                ++end;
+            const QString word = QString::fromStdString(in.substr(i, end - i));
+            const auto field = fields.constFind(word.toUpper());
+            out += field == fields.constEnd() ? word.toStdString() : quote(*field);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace vigilo::store::pg

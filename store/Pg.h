@@ -1,0 +1,72 @@
+#pragma once
+
+#include "store/EngineError.h"
+
+#include <libpq-fe.h>
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vigilo::store::pg {
+
+// Thin RAII wrappers of libpq, the client library of the PostgreSQL server
+// that may hold an alias's tables instead of its directory.
+
+struct ConnectionCloser {
+    void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+using Connection = std::unique_ptr<PGconn, ConnectionCloser>;
+
+struct ResultClearer {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultClearer>;
+
+// A parameter in text form; nullopt is NULL. The server infers its type
+// from where it stands, as a bound SQLite value takes the column's affinity.
+using Parameter = std::optional<std::string>;
+using Parameters = std::vector<Parameter>;
+
+// The server as messages name it: "//host:port/database", never a user or a password.
+QString serverName(const QString& uri);
+
+// Connects to the server of the URI (credentials and TLS as libpq finds
+// them: the URI, ~/.pgpass, a service file). A lock of another user is
+// waited for busyTimeoutMs, then "Table is busy.". Throws EngineError
+// naming the server.
+Connection connect(const QString& uri, int busyTimeoutMs);
+
+// The type a parameter is sent as; 0 lets the server infer it.
+inline constexpr Oid kInferredType = 0;
+inline constexpr Oid kDoubleType = 701; // float8
+
+// Runs one statement with its parameters and answers its result; an error
+// is an EngineError in the engine's words, naming the table given.
+Result exec(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
+            const std::vector<Oid>& types = {});
+inline Result exec(PGconn* conn, const std::string& sql, const QString& table)
+{
+    return exec(conn, sql, {}, table);
+}
+
+// A quoted identifier: "ZURUV1", "Prijeti".
+std::string quote(const QString& name);
+
+// Our engine's SQL in the server's: the "?" marks become $1, $2 …, and the
+// table's field names, written in any case, its quoted names (the server
+// would fold them to lower case). Quoted text is left as it is.
+std::string translate(const QString& sql, const std::vector<QString>& fieldNames);
+
+// The value of a result cell as text, or nullopt when it is NULL.
+inline std::optional<std::string_view> cell(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return std::nullopt;
+    return std::string_view(PQgetvalue(result, row, column), static_cast<size_t>(PQgetlength(result, row, column)));
+}
+
+} // namespace vigilo::store::pg

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "store/Layout.h"
+#include "store/Pg.h"
+#include "store/Record.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+namespace vigilo::store {
+
+// Rows read ahead in index order, with the key of each; buffers are reused.
+struct RowBatch {
+    std::vector<Row> rows;
+    std::vector<qint64> ids;
+    size_t count = 0;
+};
+
+// One table of an alias on a PostgreSQL server: the alias is a schema, the
+// table a table of it named as the file's stem ("Prijeti"). Dates and
+// logicals are integers of their own domains, so the layout reads back as
+// it was made. The key the cursor walks by is the integer primary key
+// (PORADI), or a hidden "rowid" column in a table without one.
+class PgTable {
+public:
+    enum class Read { After, From, ByKey, Last, First };
+
+    // Reads the table's layout; "Table does not exist." when it has none.
+    PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName);
+
+    const std::vector<FieldDef>& fields() const { return m_fields; }
+    const QString& locator() const { return m_locator; }
+    // The field that is the key (PORADI), -1 when the key is hidden.
+    int keyField() const { return m_keyField; }
+    // "ALIAS"."Table", as SQL names it.
+    const std::string& qualifiedName() const { return m_qualified; }
+
+    size_t read(Read which, qint64 key, size_t limit, RowBatch& into);
+    // The first row in key order whose field holds the value; blank finds NULL or "".
+    size_t locate(const FieldDef& def, const Value& value, bool blank, RowBatch& into);
+    qint64 count();
+    // False when the row is gone.
+    bool update(qint64 key, const std::vector<size_t>& changed, const Row& values);
+    // Answers the new row's key.
+    qint64 insert(const std::vector<size_t>& changed, const Row& values);
+    void remove(qint64 key);
+    // Keeps other users' writes out until the transaction it opens ends.
+    void lockExclusive();
+    // After a write of an exclusive handle: commits it and locks again.
+    void commitExclusive();
+    // After a failed statement of an exclusive handle: rolls back what failed and locks again.
+    void restartExclusive();
+
+    // A query in our engine's SQL ("?" parameters), read whole.
+    void select(const QString& where, const QVariantList& parameters, const QString& orderBy,
+                std::vector<Row>& rows, std::vector<qint64>& keys);
+
+    // The locator of a server table in messages: "//host:port/database/ALIAS/Table".
+    static QString locatorOf(const QString& server, const QString& schema, const QString& tableName);
+    static bool exists(PGconn* conn, const QString& schema, const QString& tableName);
+    // Makes an empty table of the layout in one server transaction; with
+    // replace, an existing one goes, else an existing one stays (false).
+    static bool create(PGconn* conn, const QString& locator, const QString& schema, const TableLayout& layout,
+                       bool replace);
+
+private:
+    size_t fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,
+                 const std::vector<Oid>& types = {});
+    void readRow(const PGresult* result, int row, Row& into) const;
+    pg::Result run(const std::string& sql, const pg::Parameters& parameters = {});
+
+    PGconn* m_conn;
+    QString m_locator;
+    std::string m_qualified;
+    std::string m_key;
+    std::string m_selectList;
+    bool m_keyIsIdentity = false;
+    bool m_keyIsField = false;
+    int m_keyField = -1;
+    std::vector<FieldDef> m_fields;
+};
+
+} // namespace vigilo::store

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "store/Pg.h"
+#include "store/Session.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vigilo::test {
+
+// Which engine holds the tables of a test's installation.
+enum class Engine { Files, Server };
+
+// The PostgreSQL cluster CTest starts for a run (tests/support/pg-cluster):
+// the URI in $VIGILO_TEST_SERVER, else the one the fixture wrote into the
+// build tree. nullopt when none answers.
+std::optional<QString> testServer();
+
+// True under CTest, whose fixture starts the cluster: a missing one is then
+// a failure, not a reason to skip.
+bool serverRequired();
+
+// A database of its own on the test cluster for one test, dropped with it,
+// so tests running at once never share a schema.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(const QString& clusterUri);
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const QString& uri() const { return m_uri; }
+
+private:
+    QString m_clusterUri;
+    QString m_name;
+    QString m_uri;
+};
+
+// Another program in the middle of a write to one table of an alias, on
+// whichever engine holds it: its write lock stands until this goes.
+class OtherProgramWrite {
+public:
+    OtherProgramWrite(const store::Session& session, const QString& alias, const QString& tableName);
+    ~OtherProgramWrite();
+    OtherProgramWrite(const OtherProgramWrite&) = delete;
+    OtherProgramWrite& operator=(const OtherProgramWrite&) = delete;
+
+private:
+    store::Connection m_file;
+    store::pg::Connection m_server;
+};
+
+} // namespace vigilo::test
