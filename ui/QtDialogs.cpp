@@ -12,6 +12,32 @@
 
 namespace vigilo::ui {
 
+namespace {
+
+// The texts break lines with CR (CR CR for a blank line), as the records
+// program's do; a Qt label breaks only at LF.
+QString shownLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+int showBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons,
+            QWidget* parent, bool rightAligned = false)
+{
+    QMessageBox box(icon, caption, shownLines(text), buttons, parent);
+    if (buttons.testFlag(QMessageBox::No))
+        box.setDefaultButton(QMessageBox::No);
+    if (rightAligned) {
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return box.exec();
+}
+
+} // namespace
+
 QWidget* QtDialogs::owner() const
 {
     if (m_parent)
@@ -23,35 +49,28 @@ QWidget* QtDialogs::owner() const
 
 void QtDialogs::warning(const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner());
-    box.exec();
+    showBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner());
 }
 
 void QtDialogs::rightAlignedWarning(const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, m_parent);
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box.exec();
+    showBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, m_parent, true);
 }
 
 void QtDialogs::message(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, owner());
-    box.exec();
+    showBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, owner());
 }
 
 void QtDialogs::information(const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
-    box.exec();
+    showBox(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
 }
 
 bool QtDialogs::question(const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner());
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return showBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner())
+        == QMessageBox::Yes;
 }
 
 QString QtDialogs::manualOrderNumber(const QString& heading)
