@@ -90,6 +90,9 @@ public:
     // What the window shows before the import: the offers and photos the
     // run takes.
     PortalListFile::Counts count() const;
+    // Warns of the offers the review passes over, with their reasons; nothing
+    // when it passes over none.
+    void reportSkipped(const Review& list) const;
 
     ImportNumbering& numbering() { return m_numbering; }
     const ImportSettings& settings() const { return m_settings; }
@@ -117,7 +120,6 @@ private:
     void checkNumber(const QString& number) const;
     QString offerFault(const OfferRecord& offer, int position, const QDate& today) const;
     QString misalignment(const ListRecord& record) const;
-    void reportSkipped(const Review& list) const;
     QString finalMessage(const Review& list, bool interrupted) const;
     void download(const QString& url, const QString& fileName, PhotoFetching& fetching, ImportProgress& progress);
     QString storedPhoto(const PhotoStore& store, orders::PhotoNames& names, const QString& url,

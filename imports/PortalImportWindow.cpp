@@ -257,14 +257,19 @@ void PortalImportWindow::downloadList(const QString& url)
 
 void PortalImportWindow::countList()
 {
-    m_counts = m_import.count();
+    const imports::PortalImport::Review review = m_import.review();
+    m_counts = {static_cast<int>(review.offers.size()), review.photos};
     Label4->setText(QString::number(m_counts.offers));
     Label5->setText(QString::number(m_counts.photos));
     if (m_counts.offers > 0) {
         Import_Button->setEnabled(true);
         return;
     }
-    warn(m_texts.emptyList);
+    // A list of offers none of which can be taken is not empty: say why.
+    if (!review.skipped.empty())
+        m_import.reportSkipped(review);
+    else
+        warn(m_texts.emptyList);
 }
 
 void PortalImportWindow::Import_ButtonClick()

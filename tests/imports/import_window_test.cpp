@@ -155,6 +155,21 @@ TEST_F(ImportWindowTest, AutoViaSaysWhenTheListIsEmptyOrCannotBeFetched)
               1);
 }
 
+TEST_F(ImportWindowTest, AListOfOnlyOffersThatCannotBeTakenSaysWhyNotThatItIsEmpty)
+{
+    QStringList lines = test::listLines({test::sampleOffer(PortalSource::AutoVia, 1)});
+    lines.insert(Line::Note, "pokračovanie poznámky");
+    peer.put("import/import_install_data.asp", platform::toCp1250(lines.join("\r\n") + "\r\n"));
+    auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
+    form->BitBtn1->click();
+    const QStringList warnings = inst.dialogs.texts(Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Tieto vozidlá zoznamu nebudú prenesené, ostatné áno:")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("Vozidlo 1 zoznamu")) << warnings[0].toStdString();
+    EXPECT_EQ(form->Label4->text(), "0");
+    EXPECT_FALSE(form->Import_Button->isEnabled());
+}
+
 TEST_F(ImportWindowTest, TipMotoLogsInAndImportsMotorcycles)
 {
     Offer offer = withPhotos(PortalSource::TipMoto, 1, {"/m/1.jpg", "/m/2.jpg"});
