@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -184,24 +185,30 @@ void refuseOccupiedSchema(PGconn* conn, const QString& schema, const QString& ur
                             .arg(schema, store::pg::serverName(uri), kUnchanged));
 }
 
-void putAside(const QString& directory, const QStringList& files, OldTables old, TablesMoved& moved)
+void moveBack(const QString& directory, const QString& backup, const QStringList& files)
 {
     QDir dir(directory);
-    if (old == OldTables::MoveAside) {
-        moved.backup = directory + QStringLiteral("ZALOHA_") + stamp();
-        if (!dir.mkdir(moved.backup))
-            throw UserError(QStringLiteral("The tables are on the server and in use there, but the backup directory "
-                                           "%1 cannot be made: the old files stay where they are.")
-                                .arg(moved.backup));
-    }
+    for (const QString& file : files)
+        dir.rename(backup + QLatin1Char('/') + file, file);
+    dir.rmdir(backup);
+}
+
+// Moves the files into a new dated directory beside them, all or none.
+QString moveAside(const QString& directory, const QStringList& files)
+{
+    QDir dir(directory);
+    const QString backup = directory + QStringLiteral("ZALOHA_") + stamp();
+    if (!dir.mkdir(backup))
+        throw UserError(QStringLiteral("The backup directory %1 cannot be made.").arg(backup));
+    QStringList moved;
     for (const QString& file : files) {
-        const bool done = old == OldTables::MoveAside ? dir.rename(file, moved.backup + QLatin1Char('/') + file)
-                                                      : dir.remove(file);
-        if (!done)
-            throw UserError(QStringLiteral("The tables are on the server and in use there, but %1 could not be "
-                                           "moved aside.")
-                                .arg(directory + file));
+        if (!dir.rename(file, backup + QLatin1Char('/') + file)) {
+            moveBack(directory, backup, moved);
+            throw UserError(QStringLiteral("%1 cannot be moved into %2.").arg(directory + file, backup));
+        }
+        moved << file;
     }
+    return backup;
 }
 
 QString tableFileName(const QString& serverTable)
@@ -223,6 +230,9 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
     const QString directory = files.directoryOf(alias);
     if (files.isOnServer(alias))
         throw UserError(QStringLiteral("The tables of %1 are on a database server already. %2").arg(alias, kUnchanged));
+    // The URI becomes a line of Vigilo.ini.
+    if (uri.trimmed().isEmpty() || std::any_of(uri.cbegin(), uri.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+        throw UserError(QStringLiteral("The server address is empty or holds control characters. %1").arg(kUnchanged));
     const QStringList names = tableFiles(directory);
     if (names.isEmpty())
         throw UserError(QStringLiteral("%1 holds no table files. %2").arg(directory, kUnchanged));
@@ -237,20 +247,33 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
             refuseOccupiedSchema(conn.get(), server.schemaOf(alias), uri);
     }
     // Nobody writes into the files from the first copied row until they are put aside.
+    const QString unused = QStringLiteral("\nThe tables are still the files, Vigilo.ini is unchanged; the tables made on "
+                                          "the server are not used (run again with --replace).");
     Handles sources = openExclusively(files, alias, names);
     TablesMoved moved;
     try {
         moved = copyAll(sources, server, alias);
     } catch (const UserError& error) {
-        throw UserError(QStringLiteral("%1\nThe tables are still the files, Vigilo.ini is unchanged; the tables made "
-                                       "on the server are not used (run again with --replace).")
-                            .arg(error.message()));
+        throw UserError(error.message() + unused);
     }
-    platform::IniFile ini(vigiloIni(programDirectory));
-    ini.setText(QStringLiteral("Server"), alias, uri);
-    ini.save();
+    // Moved while still held, so no other program writes into a file the server has no copy of.
+    try {
+        if (old == OldTables::MoveAside)
+            moved.backup = moveAside(directory, names);
+        platform::IniFile ini(vigiloIni(programDirectory));
+        ini.setText(QStringLiteral("Server"), alias, uri);
+        ini.save();
+    } catch (const UserError& error) {
+        if (!moved.backup.isEmpty())
+            moveBack(directory, moved.backup, names);
+        throw UserError(error.message() + unused);
+    }
     sources.clear();
-    putAside(directory, names, old, moved);
+    // Files init has just made: the server holds them now.
+    if (old == OldTables::Remove) {
+        for (const QString& name : names)
+            QFile::remove(directory + name);
+    }
     return moved;
 }
 

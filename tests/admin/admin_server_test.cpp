@@ -1,5 +1,6 @@
 // Moving an alias's tables to a PostgreSQL server and back with vigilo-admin,
 // its refusals, and a demo lot made on the server.
+#include "AdminRun.h"
 #include "EngineParam.h"
 #include "ExchangeServers.h"
 #include "TestServer.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,34 +24,13 @@
 
 using namespace vigilo;
 using store::Table;
+using test::admin;
+using test::AdminRun;
 
 namespace {
 
 const QDate kDay(2024, 12, 9);
 const QString kAlias = QStringLiteral("ZURUV1");
-
-struct AdminRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-AdminRun admin(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(VIGILO_BUILD_DIR "/vigilo-admin"), arguments);
-    AdminRun run;
-    if (!p.waitForFinished(240000)) {
-        p.kill();
-        p.waitForFinished();
-        run.err = QStringLiteral("vigilo-admin did not finish");
-        return run;
-    }
-    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
 
 QString withParameter(const QString& uri, const QString& parameter)
 {
@@ -221,7 +200,7 @@ TEST_F(ServerTables, ThereAndBackKeepsEveryValueAndTheOriginalFiles)
     EXPECT_TRUE(schemas[0].startsWith(QLatin1String("ZURUV1_ZALOHA_"))) << qPrintable(schemas[0]);
 }
 
-enum class Refusal { Unreachable, Authentication, SchemaHoldsTables, TlsRequired, Protected };
+enum class Refusal { Unreachable, Authentication, SchemaHoldsTables, TlsRequired, TwoLines, Protected };
 
 struct RefusalCase {
     const char* name;
@@ -236,6 +215,7 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
         {"an unknown user", Refusal::Authentication, "did not accept the user"},
         {"a schema with tables", Refusal::SchemaHoldsTables, "holds tables already"},
         {"sslmode=require without TLS", Refusal::TlsRequired, "no encrypted connection"},
+        {"an address over two lines", Refusal::TwoLines, "control characters"},
         {"a protected table", Refusal::Protected, "cannot be protected yet"},
     };
     for (const RefusalCase& c : cases) {
@@ -252,6 +232,9 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
             break;
         case Refusal::TlsRequired:
             uri = withParameter(uri, QStringLiteral("sslmode=require"));
+            break;
+        case Refusal::TwoLines:
+            uri += QStringLiteral("\r\n[Aliasy]\r\nZURUV1=/");
             break;
         case Refusal::SchemaHoldsTables: {
             store::Session other;
