@@ -40,7 +40,9 @@ QString connectionProblem(const QString& message)
         && message.contains(QLatin1String("not support"), Qt::CaseInsensitive))
         return QStringLiteral("The server offers no encrypted connection (TLS), which the address requires "
                               "(sslmode).");
-    if (message.contains(QLatin1String("authentication failed")) || message.contains(QLatin1String("does not exist"))
+    if (message.contains(QLatin1String("database \"")) && message.contains(QLatin1String("does not exist")))
+        return QStringLiteral("The server has no database of the name in the address.");
+    if (message.contains(QLatin1String("authentication failed")) || message.contains(QLatin1String("role \""))
         || message.contains(QLatin1String("no pg_hba.conf entry")) || message.contains(QLatin1String("password")))
         return QStringLiteral("The server did not accept the user or the password.");
     return QStringLiteral("The server does not answer: check its address and that it runs.");

@@ -200,7 +200,7 @@ TEST_F(ServerTables, ThereAndBackKeepsEveryValueAndTheOriginalFiles)
     EXPECT_TRUE(schemas[0].startsWith(QLatin1String("ZURUV1_ZALOHA_"))) << qPrintable(schemas[0]);
 }
 
-enum class Refusal { Unreachable, Authentication, SchemaHoldsTables, TlsRequired, TwoLines, Protected };
+enum class Refusal { Unreachable, Authentication, NoDatabase, SchemaHoldsTables, TlsRequired, TwoLines, Protected };
 
 struct RefusalCase {
     const char* name;
@@ -213,6 +213,7 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
     const RefusalCase cases[] = {
         {"a free port", Refusal::Unreachable, "does not answer"},
         {"an unknown user", Refusal::Authentication, "did not accept the user"},
+        {"an unknown database", Refusal::NoDatabase, "no database of the name"},
         {"a schema with tables", Refusal::SchemaHoldsTables, "holds tables already"},
         {"sslmode=require without TLS", Refusal::TlsRequired, "no encrypted connection"},
         {"an address over two lines", Refusal::TwoLines, "control characters"},
@@ -229,6 +230,9 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
             break;
         case Refusal::Authentication:
             uri = withParameter(uri, QStringLiteral("user=nikdo&password=spatne"));
+            break;
+        case Refusal::NoDatabase:
+            uri = uri.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), 0, -2) + QStringLiteral("/neni_tu");
             break;
         case Refusal::TlsRequired:
             uri = withParameter(uri, QStringLiteral("sslmode=require"));
@@ -280,6 +284,24 @@ TEST_F(ServerTables, ReplaceTakesASchemaHoldingTables)
     ASSERT_EQ(run.status, 0) << qPrintable(run.err);
     store::Session onServer = programSession();
     EXPECT_EQ(contentOf(onServer, QStringLiteral("Prehledy.DB")), prehledy);
+}
+
+// The way back never replaces a table file: the lot stays on the server.
+TEST_F(ServerTables, BackRefusesATableFileThatIsThere)
+{
+    ASSERT_EQ(admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()}).status, 0);
+    const QString backup =
+        dataDirectory() + QDir(dataDirectory()).entryList({QStringLiteral("ZALOHA_*")}, QDir::Dirs).value(0) + QLatin1Char('/');
+    ASSERT_TRUE(QFile::copy(backup + QStringLiteral("Mzdy.DB"), dataDirectory() + QStringLiteral("mzdy.db")));
+    const auto files = tableFiles(dataDirectory());
+
+    const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});
+    EXPECT_EQ(back.status, 1);
+    EXPECT_TRUE(back.err.contains(QLatin1String("exists already"))) << qPrintable(back.err);
+    EXPECT_EQ(tableFiles(dataDirectory()), files);
+    EXPECT_EQ(QDir(dataDirectory()).entryList({QStringLiteral("*.db")}, QDir::Files).size(), 1);
+    EXPECT_EQ(serverLine(), database->uri());
+    EXPECT_EQ(serverSchemas(database->uri()), QStringList{kAlias});
 }
 
 // A demo lot made on the server answers the morning's watch as the same lot in files does.
