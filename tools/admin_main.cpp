@@ -1,4 +1,5 @@
 #include "PrevDoProstr_Form/ConnectionInfo.h"
+#include "environment/DataEnvironment.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/RuntimeDirectory.h"
@@ -6,6 +7,7 @@
 #include "store/Table.h"
 #include "tools/DemoData.h"
 #include "tools/Installation.h"
+#include "tools/ServerTables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,14 +21,20 @@ using namespace vigilo;
 
 namespace {
 
-const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]]\n"
+const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] [--server URI]\n"
                       "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
+                      "       vigilo-admin server-tables INSTALLATION ALIAS (URI [--replace] | --files)\n"
                       "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
                       "       vigilo-admin --help\n"
                       "\n"
                       "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
                       "      with PRG/Print/Print_Taliso.exe linked to the vigilo-print beside this tool;\n"
-                      "      --demo fills DATA with a demo lot around today (or the day given).\n"
+                      "      --demo fills DATA with a demo lot around today (or the day given);\n"
+                      "      --server puts every environment's tables on the PostgreSQL server of the URI.\n"
+                      "server-tables  moves the tables of an alias to the server of the URI (its schema ALIAS),\n"
+                      "      verifies every value, sets PRG/Vigilo.ini [Server] and moves the files into a\n"
+                      "      dated ZALOHA_ directory; --replace replaces tables the schema holds already.\n"
+                      "      --files moves them back into files and renames the schema ALIAS_ZALOHA_<date>.\n"
                       "dump  prints the rows of a table of a data directory field by field,\n"
                       "      only the rows of one order when CIS_ZAK is given.\n"
                       "vymena-info  writes the exchange's connection-information file, scrambled\n"
@@ -71,13 +79,67 @@ int dump(const QString& dataDir, const QString& tableName, const QString& orderN
     return 0;
 }
 
+// The files were made a moment ago by the same command: they go, no backup is kept.
+void tablesToServerAfterInit(const QString& programDirectory, const QString& uri, QTextStream& out)
+{
+    store::Session session;
+    session.loadAliases(programDirectory);
+    for (const auto& env : environment::kEnvironments) {
+        const QString alias = QString::fromLatin1(env.alias);
+        try {
+            const tools::TablesMoved moved =
+                tools::moveTablesToServer(programDirectory, alias, uri, false, tools::OldTables::Remove);
+            out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows on "
+                << store::pg::serverName(uri) << ", schema " << session.schemaOf(alias) << "\n";
+        } catch (const UserError& error) {
+            throw UserError(error.message()
+                            + QStringLiteral("\nThe installation is incomplete; remove it and run init again."));
+        }
+    }
+}
+
+// INSTALLATION is the installation's root (with PRG/) or its program directory.
+QString programDirectoryOf(const QString& installation)
+{
+    const QDir root(installation);
+    return root.exists(QStringLiteral("PRG")) ? root.absoluteFilePath(QStringLiteral("PRG")) : root.absolutePath();
+}
+
+int serverTables(const QStringList& args)
+{
+    const bool back = args.size() == 3 && args[2] == QLatin1String("--files");
+    const bool replace = args.size() == 4 && args[3] == QLatin1String("--replace");
+    if (!back && args.size() != 3 && !replace)
+        return usage(QStringLiteral("server-tables wants an installation, an alias and a URI (or --files)"));
+    if (!back && args[2].startsWith(QLatin1Char('-')))
+        return usage(QStringLiteral("unknown option %1").arg(args[2]));
+    const QString programDirectory = programDirectoryOf(args[0]);
+    const QString alias = args[1].toUpper();
+    QTextStream out(stdout);
+    if (back) {
+        const tools::TablesMoved moved = tools::moveTablesToFiles(programDirectory, alias);
+        out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are files again; the schema on "
+            << "the server is kept as " << moved.backup << ".\n";
+    } else {
+        const tools::TablesMoved moved = tools::moveTablesToServer(programDirectory, alias, args[2], replace);
+        out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are on "
+            << store::pg::serverName(args[2]) << "; the files are kept in " << moved.backup << ".\n";
+    }
+    return 0;
+}
+
 int init(const QStringList& args)
 {
     QString root;
     bool demo = false;
     std::optional<QDate> today;
+    QString server;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--demo")) {
+        if (args[i] == QLatin1String("--server")) {
+            if (i + 1 == args.size() || args[i + 1].isEmpty())
+                return usage(QStringLiteral("--server wants a libpq URI"));
+            server = args[++i];
+        } else if (args[i] == QLatin1String("--demo")) {
             demo = true;
         } else if (args[i] == QLatin1String("--today")) {
             if (i + 1 == args.size())
@@ -122,6 +184,8 @@ int init(const QStringList& args)
         out << "DATA holds a demo lot around " << platform::Dates::formatDate(day) << "; " << shared << " and V"
             << shared << " share one base number.\n";
     }
+    if (!server.isEmpty())
+        tablesToServerAfterInit(QDir(root).absoluteFilePath(QStringLiteral("PRG")), server, out);
     return 0;
 }
 
@@ -154,6 +218,8 @@ int main(int argc, char* argv[])
     try {
         if (args.value(0) == QLatin1String("init"))
             return init(args.mid(1));
+        if (args.value(0) == QLatin1String("server-tables"))
+            return serverTables(args.mid(1));
         if (args.value(0) == QLatin1String("dump")) {
             if (args.size() != 3 && args.size() != 4)
                 return usage(QStringLiteral("dump wants a data directory, a table and perhaps an order number"));

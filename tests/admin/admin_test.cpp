@@ -1,5 +1,6 @@
 // The installation tool: the layout it creates, its refusal to overwrite,
 // the demo lot and the table dump.
+#include "AdminRun.h"
 #include "environment/DataEnvironment.h"
 #include "environment/Settings.h"
 #include "platform/Dates.h"
@@ -30,31 +31,10 @@ using namespace vigilo;
 using platform::Dates::formatDate;
 using platform::Paths::findExisting;
 using store::Table;
+using test::admin;
+using test::AdminRun;
 
 namespace {
-
-struct AdminRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-AdminRun admin(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(VIGILO_BUILD_DIR "/vigilo-admin"), arguments);
-    AdminRun run;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        run.err = QStringLiteral("vigilo-admin did not finish");
-        return run;
-    }
-    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
 
 QString slashed(const QString& dir)
 {

@@ -1,0 +1,342 @@
+// Moving an alias's tables to a PostgreSQL server and back with vigilo-admin,
+// its refusals, and a demo lot made on the server.
+#include "AdminRun.h"
+#include "EngineParam.h"
+#include "ExchangeServers.h"
+#include "TestServer.h"
+
+#include "Vigilo_Form/DiscountWatch.h"
+#include "platform/IniFile.h"
+#include "store/Pg.h"
+#include "store/Query.h"
+#include "store/Session.h"
+#include "store/Table.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace vigilo;
+using store::Table;
+using test::admin;
+using test::AdminRun;
+
+namespace {
+
+const QDate kDay(2024, 12, 9);
+const QString kAlias = QStringLiteral("ZURUV1");
+
+QString withParameter(const QString& uri, const QString& parameter)
+{
+    return uri + (uri.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + parameter;
+}
+
+// Every field of every row as text, NULL told apart, with the layout's fields.
+using TableContent = std::vector<QStringList>;
+
+TableContent contentOf(store::Session& session, const QString& tableName)
+{
+    Table table(session, kAlias, tableName);
+    table.open();
+    TableContent rows;
+    QStringList header;
+    for (const store::FieldDef& def : table.fields())
+        header << QStringLiteral("%1 %2 %3").arg(def.name).arg(static_cast<int>(def.type)).arg(def.width);
+    rows.push_back(header);
+    for (table.first(); !table.eof(); table.next()) {
+        QStringList row;
+        for (int i = 0; i < static_cast<int>(table.fields().size()); ++i)
+            row << (table.isNull(table.fields()[static_cast<size_t>(i)].name) ? QStringLiteral("<null>") : table.text(i));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// The table files of a directory with the hash of each.
+std::map<QString, QByteArray> tableFiles(const QString& directory)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(directory).entryList({QStringLiteral("*.DB")}, QDir::Files))
+        files[name] = fileHash(directory + name);
+    return files;
+}
+
+QStringList serverSchemas(const QString& uri)
+{
+    const store::pg::Connection conn = store::pg::connect(uri, 5000);
+    const store::pg::Result result = store::pg::exec(
+        conn.get(), "SELECT DISTINCT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                    "WHERE c.relkind = 'r' AND n.nspname LIKE 'ZURUV%' ORDER BY 1",
+        uri);
+    QStringList names;
+    for (int r = 0; r < PQntuples(result.get()); ++r)
+        names << QString::fromUtf8(PQgetvalue(result.get(), r, 0));
+    return names;
+}
+
+// A demo lot in its files, with one more table of its own layout (widths,
+// dates, logicals, memo, a case-free index, NULLs and accented text): every
+// table file of the alias moves, not only the order tables.
+class ServerTables : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto cluster = test::testServer();
+        if (!cluster) {
+            if (test::serverRequired())
+                FAIL() << "no PostgreSQL test cluster answers (tests/support/pg-cluster)";
+            GTEST_SKIP() << "no PostgreSQL test cluster";
+        }
+        database = std::make_unique<test::ScratchDatabase>(*cluster);
+        const AdminRun made = admin({QStringLiteral("init"), root(), QStringLiteral("--demo"), QStringLiteral("--today"),
+                                     QStringLiteral("9.12.2024")});
+        ASSERT_EQ(made.status, 0) << qPrintable(made.err);
+        store::Session session;
+        session.setAlias(kAlias, dataDirectory());
+        Table extra(session, kAlias, QStringLiteral("Vlastni.DB"));
+        extra.create({QStringLiteral("Vlastni.DB"),
+                      {store::autoinc("PORADI"), store::alpha("KOD", 7), store::date("DATUM"), store::logical("HOTOVO"),
+                       store::integer("CASTKA"), store::memo("POZNAMKA")},
+                      {{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false},
+                       {QStringLiteral("Index_KOD"), QStringLiteral("KOD"), false, true}}});
+        extra.open();
+        extra.append();
+        extra.setText(QStringLiteral("KOD"), QStringLiteral("Žluťouč"));
+        extra.setDate(QStringLiteral("DATUM"), kDay);
+        extra.setBoolean(QStringLiteral("HOTOVO"), true);
+        extra.setInteger(QStringLiteral("CASTKA"), -9007199254740993LL);
+        extra.setText(QStringLiteral("POZNAMKA"), QStringLiteral("první řádek\r\ndruhý"));
+        extra.post();
+        extra.append();
+        extra.post(); // every field but the key NULL
+        // A gap in the keys: the copies keep them.
+        extra.append();
+        extra.setInteger(QStringLiteral("PORADI"), 40);
+        extra.setText(QStringLiteral("KOD"), QStringLiteral("abc"));
+        extra.post();
+    }
+
+    QString root() const { return dir.path() + QStringLiteral("/lot"); }
+    QString programDirectory() const { return root() + QStringLiteral("/PRG/"); }
+    QString dataDirectory() const { return root() + QStringLiteral("/DATA/"); }
+    QString serverLine() const
+    {
+        return platform::IniFile(programDirectory() + QStringLiteral("Vigilo.ini")).text(QStringLiteral("Server"), kAlias);
+    }
+    std::map<QString, TableContent> contents(store::Session& session) const
+    {
+        std::map<QString, TableContent> all;
+        for (const auto& [name, hash] : tableFiles(dataDirectory()))
+            all[name] = contentOf(session, name);
+        return all;
+    }
+    store::Session programSession() const
+    {
+        store::Session session;
+        session.loadAliases(programDirectory());
+        return session;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::ScratchDatabase> database;
+};
+
+TEST_F(ServerTables, ThereAndBackKeepsEveryValueAndTheOriginalFiles)
+{
+    store::Session files = programSession();
+    const auto before = contents(files);
+    const auto originals = tableFiles(dataDirectory());
+    ASSERT_GE(originals.size(), 7u);
+
+    const AdminRun there = admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()});
+    ASSERT_EQ(there.status, 0) << qPrintable(there.err);
+    EXPECT_EQ(serverLine(), database->uri());
+    EXPECT_TRUE(tableFiles(dataDirectory()).empty());
+    const QStringList backups = QDir(dataDirectory()).entryList({QStringLiteral("ZALOHA_*")}, QDir::Dirs);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(tableFiles(dataDirectory() + backups[0] + QLatin1Char('/')), originals);
+
+    store::Session onServer = programSession();
+    ASSERT_TRUE(onServer.isOnServer(kAlias));
+    for (const auto& [name, content] : before)
+        EXPECT_EQ(contentOf(onServer, name), content) << qPrintable(name);
+    // The identity goes on after the copied keys.
+    auto expectedBack = before;
+    {
+        Table extra(onServer, kAlias, QStringLiteral("Vlastni.DB"));
+        extra.open();
+        extra.append();
+        extra.post();
+        EXPECT_EQ(extra.integer(QStringLiteral("PORADI")), 41);
+        expectedBack[QStringLiteral("Vlastni.DB")] = contentOf(onServer, QStringLiteral("Vlastni.DB"));
+        EXPECT_EQ(expectedBack[QStringLiteral("Vlastni.DB")].size(), before.at(QStringLiteral("Vlastni.DB")).size() + 1);
+    }
+
+    const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});
+    ASSERT_EQ(back.status, 0) << qPrintable(back.err);
+    EXPECT_EQ(serverLine(), QString());
+    store::Session again = programSession();
+    ASSERT_FALSE(again.isOnServer(kAlias));
+    EXPECT_EQ(tableFiles(dataDirectory()).size(), originals.size());
+    for (const auto& [name, content] : expectedBack)
+        EXPECT_EQ(contentOf(again, name), content) << qPrintable(name);
+    // The schema is kept under another name, so the alias can move there again.
+    const QStringList schemas = serverSchemas(database->uri());
+    ASSERT_EQ(schemas.size(), 1);
+    EXPECT_TRUE(schemas[0].startsWith(QLatin1String("ZURUV1_ZALOHA_"))) << qPrintable(schemas[0]);
+}
+
+enum class Refusal { Unreachable, Authentication, NoDatabase, SchemaHoldsTables, TlsRequired, TwoLines, Protected };
+
+struct RefusalCase {
+    const char* name;
+    Refusal refusal;
+    const char* says;
+};
+
+TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
+{
+    const RefusalCase cases[] = {
+        {"a free port", Refusal::Unreachable, "does not answer"},
+        {"an unknown user", Refusal::Authentication, "did not accept the user"},
+        {"an unknown database", Refusal::NoDatabase, "no database of the name"},
+        {"a schema with tables", Refusal::SchemaHoldsTables, "holds tables already"},
+        {"sslmode=require without TLS", Refusal::TlsRequired, "no encrypted connection"},
+        {"an address over two lines", Refusal::TwoLines, "control characters"},
+        {"a protected table", Refusal::Protected, "cannot be protected yet"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString uri = database->uri();
+        store::Session session;
+        session.setAlias(kAlias, dataDirectory());
+        switch (c.refusal) {
+        case Refusal::Unreachable:
+            uri = QStringLiteral("postgresql://127.0.0.1:%1/vigilo?connect_timeout=5").arg(test::freePort());
+            break;
+        case Refusal::Authentication:
+            uri = withParameter(uri, QStringLiteral("user=nikdo&password=spatne"));
+            break;
+        case Refusal::NoDatabase:
+            uri = uri.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), 0, -2) + QStringLiteral("/neni_tu");
+            break;
+        case Refusal::TlsRequired:
+            uri = withParameter(uri, QStringLiteral("sslmode=require"));
+            break;
+        case Refusal::TwoLines:
+            uri += QStringLiteral("\r\n[Aliasy]\r\nZURUV1=/");
+            break;
+        case Refusal::SchemaHoldsTables: {
+            store::Session other;
+            other.setAlias(kAlias, dataDirectory());
+            other.setServer(kAlias, uri);
+            Table(other, kAlias, QStringLiteral("Cizi.DB"))
+                .create({QStringLiteral("Cizi.DB"), {store::alpha("X", 3)}, {}});
+            break;
+        }
+        case Refusal::Protected: {
+            Table prijeti(session, kAlias, QStringLiteral("Prijeti.DB"));
+            prijeti.openExclusive();
+            prijeti.restructure(QStringLiteral("heslo"));
+            break;
+        }
+        }
+        const auto files = tableFiles(dataDirectory());
+        const QByteArray ini = fileHash(programDirectory() + QStringLiteral("Vigilo.ini"));
+        const QStringList schemas = serverSchemas(database->uri());
+
+        const AdminRun run = admin({QStringLiteral("server-tables"), root(), kAlias, uri});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(QLatin1String("Nothing was changed."))) << qPrintable(run.err);
+        EXPECT_FALSE(run.err.contains(QLatin1String("spatne"))) << "the password is shown";
+        EXPECT_EQ(tableFiles(dataDirectory()), files);
+        EXPECT_EQ(fileHash(programDirectory() + QStringLiteral("Vigilo.ini")), ini);
+        EXPECT_EQ(serverSchemas(database->uri()), schemas);
+        EXPECT_TRUE(QDir(dataDirectory()).entryList({QStringLiteral("ZALOHA_*")}, QDir::Dirs).isEmpty());
+    }
+}
+
+TEST_F(ServerTables, ReplaceTakesASchemaHoldingTables)
+{
+    store::Session other;
+    other.setAlias(kAlias, dataDirectory());
+    other.setServer(kAlias, database->uri());
+    Table(other, kAlias, QStringLiteral("Prehledy.DB")).create({QStringLiteral("Prehledy.DB"), {store::alpha("X", 3)}, {}});
+    store::Session files = programSession();
+    const TableContent prehledy = contentOf(files, QStringLiteral("Prehledy.DB"));
+
+    const AdminRun run = admin({QStringLiteral("server-tables"), root(), kAlias, database->uri(), QStringLiteral("--replace")});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    store::Session onServer = programSession();
+    EXPECT_EQ(contentOf(onServer, QStringLiteral("Prehledy.DB")), prehledy);
+}
+
+// The way back never replaces a table file: the lot stays on the server.
+TEST_F(ServerTables, BackRefusesATableFileThatIsThere)
+{
+    ASSERT_EQ(admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()}).status, 0);
+    const QString backup =
+        dataDirectory() + QDir(dataDirectory()).entryList({QStringLiteral("ZALOHA_*")}, QDir::Dirs).value(0) + QLatin1Char('/');
+    ASSERT_TRUE(QFile::copy(backup + QStringLiteral("Mzdy.DB"), dataDirectory() + QStringLiteral("mzdy.db")));
+    const auto files = tableFiles(dataDirectory());
+
+    const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});
+    EXPECT_EQ(back.status, 1);
+    EXPECT_TRUE(back.err.contains(QLatin1String("exists already"))) << qPrintable(back.err);
+    EXPECT_EQ(tableFiles(dataDirectory()), files);
+    EXPECT_EQ(QDir(dataDirectory()).entryList({QStringLiteral("*.db")}, QDir::Files).size(), 1);
+    EXPECT_EQ(serverLine(), database->uri());
+    EXPECT_EQ(serverSchemas(database->uri()), QStringList{kAlias});
+}
+
+// A demo lot made on the server answers the morning's watch as the same lot in files does.
+TEST(AdminInitServer, DemoLotOnTheServerAnswersTheWatch)
+{
+    const auto cluster = test::testServer();
+    if (!cluster) {
+        if (test::serverRequired())
+            FAIL() << "no PostgreSQL test cluster answers (tests/support/pg-cluster)";
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    }
+    test::ScratchDatabase database(*cluster);
+    QTemporaryDir dir;
+    const QString onFiles = dir.path() + QStringLiteral("/files");
+    const QString onServer = dir.path() + QStringLiteral("/server");
+    const QStringList demo = {QStringLiteral("--demo"), QStringLiteral("--today"), QStringLiteral("9.12.2024")};
+    ASSERT_EQ(admin(QStringList{QStringLiteral("init"), onFiles} + demo).status, 0);
+    const AdminRun made =
+        admin(QStringList{QStringLiteral("init"), onServer} + demo + QStringList{QStringLiteral("--server"), database.uri()});
+    ASSERT_EQ(made.status, 0) << qPrintable(made.err);
+
+    const auto dueCount = [](const QString& root) {
+        store::Session session;
+        session.loadAliases(root + QStringLiteral("/PRG"));
+        store::Query query(session, kAlias, QStringLiteral("Prehledy.DB"));
+        watch::DiscountWatch::openDueDiscounts(query, kDay);
+        return query.recordCount();
+    };
+    store::Session session;
+    session.loadAliases(onServer + QStringLiteral("/PRG"));
+    EXPECT_TRUE(session.isOnServer(kAlias));
+    EXPECT_TRUE(tableFiles(onServer + QStringLiteral("/DATA/")).empty());
+    const qint64 due = dueCount(onFiles);
+    EXPECT_GT(due, 0);
+    EXPECT_EQ(dueCount(onServer), due);
+}
+
+} // namespace
