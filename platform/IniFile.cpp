@@ -111,6 +111,11 @@ void IniFile::setFlag(const QString& section, const QString& key, bool value)
     setText(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void IniFile::removeKey(const QString& section, const QString& key)
+{
+    m_impl->ini.Delete(encoded(section).c_str(), encoded(key).c_str());
+}
+
 void IniFile::save()
 {
     std::string data;

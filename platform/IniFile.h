@@ -29,6 +29,8 @@ public:
     void setText(const QString& section, const QString& key, const QString& value);
     void setInteger(const QString& section, const QString& key, qint64 value);
     void setFlag(const QString& section, const QString& key, bool value);
+    // Every line of the key goes; the section stays, also when it is left empty.
+    void removeKey(const QString& section, const QString& key);
     // Throws UserError when the file cannot be written.
     void save();
 

@@ -316,8 +316,7 @@ TablesMoved moveTablesToFiles(const QString& programDirectory, const QString& al
                             .arg(error.message()));
     }
     platform::IniFile ini(vigiloIni(programDirectory));
-    // An empty value puts the tables back into the directory.
-    ini.setText(QStringLiteral("Server"), alias, QString());
+    ini.removeKey(QStringLiteral("Server"), alias);
     ini.save();
     sources.clear();
 

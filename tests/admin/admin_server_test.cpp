@@ -188,7 +188,7 @@ TEST_F(ServerTables, ThereAndBackKeepsEveryValueAndTheOriginalFiles)
 
     const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});
     ASSERT_EQ(back.status, 0) << qPrintable(back.err);
-    EXPECT_EQ(serverLine(), QString());
+    EXPECT_FALSE(platform::IniFile(programDirectory() + QStringLiteral("Vigilo.ini")).hasKey(QStringLiteral("Server"), kAlias));
     store::Session again = programSession();
     ASSERT_FALSE(again.isOnServer(kAlias));
     EXPECT_EQ(tableFiles(dataDirectory()).size(), originals.size());

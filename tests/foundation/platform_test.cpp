@@ -200,6 +200,23 @@ TEST(IniFile, WritingAKeyKeepsTheRestOfTheFile)
     EXPECT_FALSE(bytes.contains("poradi"));
 }
 
+TEST(IniFile, RemovingAKeyTakesEveryLineOfItAndKeepsTheRest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vigilo.ini");
+    writeBytes(path, "[Server]\r\nZURUV1=postgresql://a/b\r\nzuruv1=postgresql://c/d\r\nZURUV2=postgresql://e/f\r\n"
+                     "[Aliasy]\r\nZURUV1=/lot/DATA\r\n");
+    {
+        IniFile ini(path);
+        ini.removeKey("server", "Zuruv1");
+        ini.save();
+    }
+    const IniFile ini(path);
+    EXPECT_FALSE(ini.hasKey("Server", "ZURUV1"));
+    EXPECT_EQ(ini.text("Server", "ZURUV2"), "postgresql://e/f");
+    EXPECT_EQ(ini.text("Aliasy", "ZURUV1"), "/lot/DATA");
+}
+
 TEST(Dates, ShortFormsAndTheEmptyDate)
 {
     EXPECT_EQ(Dates::formatDate(QDate(2008, 3, 5)), QStringLiteral("5.3.2008"));
