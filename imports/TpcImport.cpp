@@ -145,7 +145,7 @@ TipCarsImport::TipCarsImport(store::TData& data, ui::Dialogs& dialogs, const pla
                              QString programDirectory, environment::DataEnvironment environment)
     : TpcImportBase(data.session(), dialogs, clock, std::move(programDirectory), std::move(environment)),
       m_data(data),
-      m_numbering(m_environment.dataDirectory(), clock, Language::Czech)
+      m_numbering(data.session(), m_environment.alias(), clock, Language::Czech)
 {
 }
 
