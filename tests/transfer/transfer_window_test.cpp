@@ -350,6 +350,33 @@ TEST_P(TransferOnEngines, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
     }
 }
 
+namespace {
+
+// Moves order 81/24 of ZURUV1 into ZURUV2 by its series and expects one
+// warning holding the text, with nothing changed on either side.
+void expectMoveRefused(test::TestInstallation& inst, const QString& text)
+{
+    inst.context.launch = {"PRESUN", "81/24", "EXPORT"};
+    TForm_PrevDoProstr form(inst.context, *inst.data);
+    form.show();
+    form.SmazVoz_CBox->click();
+    form.RB_B2->click();
+    ASSERT_EQ(form.NoveCJ->text(), "1/24");
+    form.BitBtn1->click();
+
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(inst.dialogs.shown[0].text.contains(text)) << inst.dialogs.shown[0].text.toStdString();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
+        EXPECT_FALSE(readRow(inst.session, kAlias1, table, "81/24").isEmpty()) << table;
+        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 0) << table;
+    }
+    EXPECT_EQ(platform::IniFile(inst.dataDirectory("DATA2") + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"),
+              "1");
+}
+
+} // namespace
+
 // Another workstation holds the target's series on the server (its file lock
 // over the share is no help): the transfer issues nothing and stores nothing.
 TEST(TransferOnServer, WaitsForTheTargetSeriesHeldOnTheServer)
@@ -362,24 +389,7 @@ TEST(TransferOnServer, WaitsForTheTargetSeriesHeldOnTheServer)
     store::pg::exec(workstation.get(), "SELECT pg_advisory_lock(hashtext('cislovani.ini'), hashtext('ZURUV2'))",
                     "test");
 
-    inst.context.launch = {"PRESUN", "81/24", "EXPORT"};
-    TForm_PrevDoProstr form(inst.context, *inst.data);
-    form.show();
-    form.SmazVoz_CBox->click();
-    form.RB_B2->click();
-    ASSERT_EQ(form.NoveCJ->text(), "1/24");
-    form.BitBtn1->click();
-
-    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
-    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Číselnou řadu zakázek nelze zamknout (//"))
-        << inst.dialogs.shown[0].text.toStdString();
-    EXPECT_NE(form.result(), QDialog::Accepted);
-    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
-        EXPECT_FALSE(readRow(inst.session, kAlias1, table, "81/24").isEmpty()) << table;
-        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 0) << table;
-    }
-    EXPECT_EQ(platform::IniFile(inst.dataDirectory("DATA2") + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"),
-              "1");
+    expectMoveRefused(inst, "Číselnou řadu zakázek nelze zamknout (//");
 }
 
 // Nothing could commit a server's tables and files together: a transfer
@@ -399,25 +409,8 @@ TEST(TransferBetweenEngines, IsRefusedAndLeavesBothSidesAsTheyWere)
     test::putOrder(inst.session, kAlias1, "81/24", "src", QDate(2024, 3, 5));
     test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "81/24", {});
 
-    inst.context.launch = {"PRESUN", "81/24", "EXPORT"};
-    TForm_PrevDoProstr form(inst.context, *inst.data);
-    form.show();
-    form.SmazVoz_CBox->click();
-    form.RB_B2->click();
-    ASSERT_EQ(form.NoveCJ->text(), "1/24");
-    form.BitBtn1->click();
-
-    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
-    EXPECT_TRUE(inst.dialogs.shown[0].text.contains("Tables of one operation must be in one database."))
-        << inst.dialogs.shown[0].text.toStdString();
-    EXPECT_NE(form.result(), QDialog::Accepted);
-    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
-        EXPECT_FALSE(readRow(inst.session, kAlias1, table, "81/24").isEmpty()) << table;
-        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 0) << table;
-    }
+    expectMoveRefused(inst, "Tables of one operation must be in one database.");
     EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 1);
-    EXPECT_EQ(platform::IniFile(inst.dataDirectory("DATA2") + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"),
-              "1");
     EXPECT_TRUE(QDir(inst.programDirectory() + "IMPORT/").entryList({"Prenos-*"}, QDir::Dirs).isEmpty());
 }
 
