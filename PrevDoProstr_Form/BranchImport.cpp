@@ -219,10 +219,10 @@ bool BranchImport::import(const ImportRequest& request)
 bool BranchImport::importOnce(const ImportRequest& request, const QString& path, const QString& number,
                               bool overwriteAgreed)
 {
-    orders::NumberingSeries series(m_current.dataDirectory, m_clock, m_language);
+    orders::NumberingSeries series(m_session, m_current.alias, m_clock, m_language);
     std::optional<orders::NumberingSeries::Lock> seriesLock;
     if (request.byNumbering)
-        seriesLock.emplace(series.settingsPath(), m_language);
+        series.lockInto(seriesLock);
     QStringList installed;
     {
         store::Transaction transaction(m_session, store::Transaction::orderTables(m_current.alias));

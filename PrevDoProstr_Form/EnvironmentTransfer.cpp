@@ -16,7 +16,6 @@
 #include <optional>
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace vigilo::transfer {
 
@@ -117,10 +116,10 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
     // One critical section: the series lock and the write locks of both
     // environments are held from the check of the number to the commit, so
     // nobody issues or stores the number meanwhile.
-    orders::NumberingSeries series(target.dataDirectory, m_clock, m_language);
+    orders::NumberingSeries series(m_session, target.alias, m_clock, m_language);
     std::optional<orders::NumberingSeries::Lock> seriesLock;
     if (request.byNumbering)
-        seriesLock.emplace(series.settingsPath(), m_language);
+        series.lockInto(seriesLock);
 
     auto members = store::Transaction::orderTables(target.alias);
     // An empty number would match every wage row without one.
@@ -241,7 +240,7 @@ bool EnvironmentTransfer::finishInterrupted(const QString& sourceNumber)
 
 bool EnvironmentTransfer::cashBookPresent() const
 {
-    return QFileInfo::exists(m_session.tablePath(m_current.alias, QStringLiteral("Pokladna.db")));
+    return Table(m_session, m_current.alias, QStringLiteral("Pokladna.DB")).exists();
 }
 
 void EnvironmentTransfer::deleteCashBook(const QString& number)

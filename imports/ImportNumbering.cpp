@@ -4,8 +4,9 @@
 
 namespace vigilo::imports {
 
-ImportNumbering::ImportNumbering(QString dataDirectory, const platform::Clock& clock, environment::Language language)
-    : m_numbering(std::move(dataDirectory), clock, language), m_clock(clock)
+ImportNumbering::ImportNumbering(const store::Session& session, const QString& alias, const platform::Clock& clock,
+                                 environment::Language language)
+    : m_numbering(session, alias, clock, language), m_clock(clock)
 {
 }
 

@@ -11,7 +11,8 @@ namespace vigilo::imports {
 // ("Predcisli") and the number the next offer gets ("CJ").
 class ImportNumbering {
 public:
-    ImportNumbering(QString dataDirectory, const platform::Clock& clock, environment::Language language);
+    ImportNumbering(const store::Session& session, const QString& alias, const platform::Clock& clock,
+                    environment::Language language);
 
     // Reads the series (a new year restarts it at 1). Throws UserError when
     // its counter is no number; the counter is then empty.

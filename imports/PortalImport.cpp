@@ -131,7 +131,7 @@ PortalImport::PortalImport(PortalSource source, store::Session& session, ui::Dia
                            environment::DataEnvironment environment)
     : m_source(source), m_session(session), m_dialogs(dialogs), m_clock(clock),
       m_programDirectory(std::move(programDirectory)), m_environment(std::move(environment)),
-      m_numbering(m_environment.dataDirectory(), clock, textsOf(source).language)
+      m_numbering(session, m_environment.alias(), clock, textsOf(source).language)
 {
 }
 

@@ -145,7 +145,7 @@ TipCarsImport::TipCarsImport(store::TData& data, ui::Dialogs& dialogs, const pla
                              QString programDirectory, environment::DataEnvironment environment)
     : TpcImportBase(data.session(), dialogs, clock, std::move(programDirectory), std::move(environment)),
       m_data(data),
-      m_numbering(m_environment.dataDirectory(), clock, Language::Czech)
+      m_numbering(data.session(), m_environment.alias(), clock, Language::Czech)
 {
 }
 
@@ -361,7 +361,7 @@ std::optional<qint64> ExternalImport::existingOrders() const
 {
     bool any = false;
     for (const store::TableLayout* layout : orderLayouts())
-        any = any || QFileInfo(m_session.tablePath(m_alias, layout->tableName)).isFile();
+        any = any || store::Table(m_session, m_alias, layout->tableName).exists();
     if (!any)
         return std::nullopt;
     store::Table prijeti(m_session, m_alias, store::layouts::prijeti().tableName);
@@ -383,10 +383,10 @@ bool ExternalImport::backUpTables(const QString& backupDirectory) const
         if (!QDir().mkpath(backupDirectory))
             throw UserError(QStringLiteral("Cannot create directory %1").arg(native(backupDirectory)));
         for (const store::TableLayout* layout : orderLayouts()) {
-            const QString path = m_session.tablePath(m_alias, layout->tableName);
-            if (QFileInfo(path).isFile())
+            const store::Table table(m_session, m_alias, layout->tableName);
+            if (table.exists())
                 store::TableFiles::copy(m_session, m_alias, layout->tableName,
-                                        backupDirectory + QLatin1Char('/') + QFileInfo(path).fileName());
+                                        backupDirectory + QLatin1Char('/') + QFileInfo(table.path()).fileName());
         }
     } catch (const UserError& error) {
         warn(tpc::kBackupFailed.arg(native(backupDirectory), error.message()));

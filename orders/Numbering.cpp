@@ -215,6 +215,11 @@ NumberingSeries::Lock NumberingSeries::lock() const
     return lockSeries();
 }
 
+void NumberingSeries::lockInto(std::optional<Lock>& place) const
+{
+    place.emplace(settingsPath(), m_language, m_session, m_alias);
+}
+
 void NumberingSeries::store(OrderKind kind, const QString& cislo, const QString& predcisli, const QString& poradi,
                             const Lock&)
 {

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vigilo::orders {
 
 enum class OrderKind { Mediation, Buyout };
@@ -72,6 +74,8 @@ public:
         store::pg::Connection m_server; // holds the advisory lock until it closes
     };
     Lock lock() const;
+    // The same lock, held in a place the caller may leave empty.
+    void lockInto(std::optional<Lock>& place) const;
 
     // The one-step form: issues the next number and writes the series back.
     // With manual entry the dialog's text is the number and nothing is

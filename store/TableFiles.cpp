@@ -38,6 +38,10 @@ bool heldByAnotherProgram(const Session& session, const QString& alias, const QS
 
 void copy(const Session& session, const QString& alias, const QString& tableName, const QString& targetPath)
 {
+    // Failing, not skipping: a caller about to replace the table must not go on without its copy.
+    if (session.isOnServer(alias))
+        throw EngineError(namingTable(QStringLiteral("A table on a database server has no file to copy."),
+                                      session.serverTableLocator(alias, tableName)));
     const QString path = session.tablePath(alias, tableName);
     Connection db = session.open(path);
     // The read lock keeps every writer from changing the file meanwhile.

@@ -9,7 +9,6 @@
 #include "store/Table.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace vigilo::print {
 
@@ -68,11 +67,10 @@ std::vector<ScratchRow> readScratchRows(store::Session& session, const PrintRequ
 {
     QString shownPath = request.tableName;
     try {
-        const QString path = session.tablePath(environment::kPrintAlias, request.tableName);
-        shownPath = QDir::toNativeSeparators(path);
-        if (!QFileInfo(path).isFile())
-            throw PrintError(PrintError::BadTable, filled(kTableMissing, {shownPath}));
         store::Table table(session, environment::kPrintAlias, request.tableName);
+        shownPath = QDir::toNativeSeparators(table.path());
+        if (!table.exists())
+            throw PrintError(PrintError::BadTable, filled(kTableMissing, {shownPath}));
         table.open();
         const std::vector<store::FieldDef> layout = layoutOf(request.report);
         requireLayout(table, layout, request, shownPath);

@@ -1,4 +1,5 @@
 #include "../transfer/OrderFixture.h"
+#include "EngineParam.h"
 #include "ExchangeServers.h"
 #include "TestInstallation.h"
 
@@ -9,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
+#include "store/Pg.h"
 #include "store/Table.h"
 
 #include <QComboBox>
@@ -1136,6 +1138,43 @@ TEST(BranchImportTest, ASeriesThatCannotMoveOnLeavesNoImportedOrder)
     EXPECT_TRUE(QFile::exists(platform::Paths::resolve(inst.dataDirectory("DATA"), "FOTO/FOTO2024/5_24_1_PREV.JPG")));
     EXPECT_TRUE(QDir(inbox).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(platform::IniFile(settings).text("Zprostredkovani", "Poradi"), "2");
+}
+
+// Another workstation holds the series on the server (its file lock over the
+// share is no help): the import waits no longer than the busy timeout, stores
+// nothing, and goes through once the series is free.
+TEST(BranchImportTest, TheSeriesHeldOnTheServerLeavesNoImportedOrder)
+{
+    test::TestInstallation inst(test::Engine::Server);
+    VIGILO_SKIP_WITHOUT_SERVER(inst);
+    inst.session.setBusyTimeout(200);
+    test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5));
+    const QString inbox = receiveFromData2(inst);
+    const store::pg::Connection workstation = inst.session.connectServer("ZURUV1");
+    const auto lockOf = [&](const char* call) {
+        store::pg::exec(workstation.get(),
+                        std::string("SELECT ") + call + "(hashtext('cislovani.ini'), hashtext('ZURUV1'))", "test");
+    };
+    lockOf("pg_advisory_lock");
+
+    transfer::BranchImport import(inst.session, inst.dialogs, inst.clock, inbox,
+                                  {"ZURUV1", inst.dataDirectory("DATA")}, inst.root(), false,
+                                  environment::Language::Czech);
+    transfer::ImportRequest request{"5_24.xxx", "1/24", false, true};
+    EXPECT_FALSE(import.import(request));
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Číselnou řadu zakázek nelze zamknout (//"))
+        << inst.dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(test::readRow(inst.session, "ZURUV1", "Prehledy.DB", "1/24").isEmpty());
+    EXPECT_TRUE(QFile::exists(inbox + "/5_24.xxx"));
+
+    lockOf("pg_advisory_unlock");
+    inst.dialogs.clear();
+    EXPECT_TRUE(import.import(request));
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_FALSE(test::readRow(inst.session, "ZURUV1", "Prehledy.DB", "1/24").isEmpty());
+    EXPECT_EQ(platform::IniFile(inst.dataDirectory("DATA") + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"),
+              "2");
 }
 
 // A received scan list is read as bounded as its order file: one far beyond

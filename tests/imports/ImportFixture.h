@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineParam.h"
 #include "ImportPeers.h"
 #include "TestInstallation.h"
 
@@ -44,7 +45,9 @@ public:
 // portal list over its environment DATA.
 class ImportFixture : public ::testing::Test {
 protected:
-    TestInstallation inst{QDate(2017, 6, 15)};
+    explicit ImportFixture(Engine engine = Engine::Files) : inst(QDate(2017, 6, 15), engine) {}
+
+    TestInstallation inst;
 
     imports::PortalImport portalImport(imports::PortalSource source)
     {
@@ -113,6 +116,13 @@ protected:
         return {QStringLiteral("Prijeti.DB"), QStringLiteral("Prehledy.DB"), QStringLiteral("TSvyb.DB"),
                 QStringLiteral("TScheck.DB")};
     }
+};
+
+// An import fixture on the engine of the case, for suites on both engines.
+class ImportOnEngines : public ImportFixture, public ::testing::WithParamInterface<Engine> {
+protected:
+    ImportOnEngines() : ImportFixture(GetParam()) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
 };
 
 } // namespace vigilo::test

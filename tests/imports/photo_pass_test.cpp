@@ -22,7 +22,7 @@ std::string digest(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
 }
 
-class PhotoPassTest : public test::ImportFixture {
+class PhotoPassTest : public test::ImportOnEngines {
 protected:
     test::HttpPeer peer;
     platform::CurlHttpClient http{portalClientSettings()};
@@ -66,7 +66,9 @@ protected:
 
 } // namespace
 
-TEST_F(PhotoPassTest, StoresEachPhotoThreeTimesUnderTheOrdersNameAndListsIt)
+INSTANTIATE_TEST_SUITE_P(Engines, PhotoPassTest, test::kBothEngines, test::engineName);
+
+TEST_P(PhotoPassTest, StoresEachPhotoThreeTimesUnderTheOrdersNameAndListsIt)
 {
     peer.put("f/a1.jpg", photo(1));
     peer.put("f/a3.jpg", photo(3));
@@ -92,7 +94,7 @@ TEST_F(PhotoPassTest, StoresEachPhotoThreeTimesUnderTheOrdersNameAndListsIt)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-TEST_F(PhotoPassTest, AlreadyDownloadedPhotosAreNotFetchedAgainWhenSoTicked)
+TEST_P(PhotoPassTest, AlreadyDownloadedPhotosAreNotFetchedAgainWhenSoTicked)
 {
     PortalImport import = portalImport(PortalSource::AutoVia);
     QFile kept(import.downloadDirectory() + "abc.jpg");
@@ -107,7 +109,7 @@ TEST_F(PhotoPassTest, AlreadyDownloadedPhotosAreNotFetchedAgainWhenSoTicked)
     EXPECT_EQ(bytes(data("FOTO/FOTO2017/1_17_1_MAX.JPG")), photo(2));
 }
 
-TEST_F(PhotoPassTest, WithoutAConnectionEveryPhotoSaysSoAndNothingIsStored)
+TEST_P(PhotoPassTest, WithoutAConnectionEveryPhotoSaysSoAndNothingIsStored)
 {
     peer.put("f/a1.jpg", photo(1));
     peer.put("f/a2.jpg", photo(2));
@@ -122,7 +124,7 @@ TEST_F(PhotoPassTest, WithoutAConnectionEveryPhotoSaysSoAndNothingIsStored)
     EXPECT_FALSE(dataFile("FOTO/FOTO2017/1_17_1.JPG"));
 }
 
-TEST_F(PhotoPassTest, FailedDownloadsAreReportedAndLeaveNoFile)
+TEST_P(PhotoPassTest, FailedDownloadsAreReportedAndLeaveNoFile)
 {
     peer.put("f/half.jpg", test::jpegOf(1024, 768, Qt::blue));
     peer.put("f/page.jpg", "<html><body>Fotografie není k dispozici</body></html>");
@@ -160,7 +162,7 @@ TEST_F(PhotoPassTest, FailedDownloadsAreReportedAndLeaveNoFile)
     EXPECT_EQ(field("Prehledy.DB", "2/17", "FOTKY"), "FOTO\\FOTO2017\\2_17_1.JPG");
 }
 
-TEST_F(PhotoPassTest, AnOfferWithoutItsOverviewRowIsSkippedAndTheNextStaysAligned)
+TEST_P(PhotoPassTest, AnOfferWithoutItsOverviewRowIsSkippedAndTheNextStaysAligned)
 {
     peer.put("f/a1.jpg", photo(1));
     peer.put("f/b1.jpg", photo(2));
@@ -182,7 +184,7 @@ TEST_F(PhotoPassTest, AnOfferWithoutItsOverviewRowIsSkippedAndTheNextStaysAligne
 
 // A photo whose header claims a size no photograph has is reported, and the
 // pass goes on with the next photo and the next offer.
-TEST_F(PhotoPassTest, APhotoWithAHostileHeaderIsReportedAndThePassGoesOn)
+TEST_P(PhotoPassTest, APhotoWithAHostileHeaderIsReportedAndThePassGoesOn)
 {
     peer.put("f/tall.jpg", test::jpegClaiming(1, 65500));
     peer.put("f/wide.jpg", test::jpegClaiming(65500, 1, true));
@@ -208,7 +210,7 @@ TEST_F(PhotoPassTest, APhotoWithAHostileHeaderIsReportedAndThePassGoesOn)
                            textsOf(PortalSource::AutoVia).completed}));
 }
 
-TEST_F(PhotoPassTest, SautoPhotosComeFromTheImageServerAndItsFurtherPhotosAreNumberedOn)
+TEST_P(PhotoPassTest, SautoPhotosComeFromTheImageServerAndItsFurtherPhotosAreNumberedOn)
 {
     std::map<int, QString> nine;
     for (int k = 1; k <= 9; ++k) {
@@ -236,7 +238,7 @@ TEST_F(PhotoPassTest, SautoPhotosComeFromTheImageServerAndItsFurtherPhotosAreNum
     EXPECT_EQ(progress.photos.last(), "11/11"); // counted: nine lines and both ";"
 }
 
-TEST_F(PhotoPassTest, PrerusitStopsThePhotoThatIsComingAndEveryOneAfterIt)
+TEST_P(PhotoPassTest, PrerusitStopsThePhotoThatIsComingAndEveryOneAfterIt)
 {
     peer.put("f/slow.jpg", test::jpegOf(1600, 1200, Qt::darkGreen, Qt::white, 100));
     peer.put("f/next.jpg", photo(2));
@@ -264,7 +266,7 @@ TEST_F(PhotoPassTest, PrerusitStopsThePhotoThatIsComingAndEveryOneAfterIt)
 // (a copy to buyout shares them) or whose files nobody lists: those stay,
 // and the order's photos go under free names. Imported again, the order
 // updates its own files in place.
-TEST_F(PhotoPassTest, PhotosNeverReplaceFilesTheOrderDoesNotOwn)
+TEST_P(PhotoPassTest, PhotosNeverReplaceFilesTheOrderDoesNotOwn)
 {
     test::putSparseRow(inst.session, "ZURUV1", "Prehledy.DB", "V1/17", {{"FOTKY", "FOTO\\FOTO2017\\1_17_1.JPG"}});
     const QByteArray theirs = photo(9);

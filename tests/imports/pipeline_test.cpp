@@ -1,7 +1,9 @@
 #include "ImportFixture.h"
 
 #include "imports/ImportTexts.h"
+#include "platform/Error.h"
 #include "store/OrderLayouts.h"
+#include "store/Pg.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@ using Kind = test::ScriptedDialogs::Kind;
 
 namespace {
 
-class PipelineTest : public test::ImportFixture {
+class PipelineTest : public test::ImportOnEngines {
 protected:
     QStringList run(PortalImport& import, int offers)
     {
@@ -46,7 +48,9 @@ protected:
 
 } // namespace
 
-TEST_F(PipelineTest, EachOfferBecomesAnOrderOfFourRowsNumberedFromTheSeries)
+INSTANTIATE_TEST_SUITE_P(Engines, PipelineTest, test::kBothEngines, test::engineName);
+
+TEST_P(PipelineTest, EachOfferBecomesAnOrderOfFourRowsNumberedFromTheSeries)
 {
     putExistingOrder("40/16", 41);
     PortalImport import = portalImport(PortalSource::AutoVia);
@@ -109,7 +113,7 @@ TEST_F(PipelineTest, EachOfferBecomesAnOrderOfFourRowsNumberedFromTheSeries)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-TEST_F(PipelineTest, AnOfferWhoseNumberExistsUpdatesThatOrdersRows)
+TEST_P(PipelineTest, AnOfferWhoseNumberExistsUpdatesThatOrdersRows)
 {
     putExistingOrder("1/17", 7);
     PortalImport import = portalImport(PortalSource::TipMoto);
@@ -162,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Doplnit_Rok", "0"}, {"Predcisli", "A"}, {"Kod", "3"}, {"Poradi", "7"}},
                    {"A/0007", "A/0008"}, "A/0009", "9"}));
 
-TEST_F(PipelineTest, AValueThatCannotBeConvertedLeavesItsOfferOutWithNothingOfItWritten)
+TEST_P(PipelineTest, AValueThatCannotBeConvertedLeavesItsOfferOutWithNothingOfItWritten)
 {
     PortalImport import = portalImport(PortalSource::AutoVia);
     Offer bad = test::sampleOffer(PortalSource::AutoVia, 2);
@@ -184,7 +188,7 @@ TEST_F(PipelineTest, AValueThatCannotBeConvertedLeavesItsOfferOutWithNothingOfIt
     EXPECT_EQ(field("Prehledy.DB", "1/17", "TACH_KM"), "120001");
 }
 
-TEST_F(PipelineTest, TheRunStopsAtANumberThatDoesNotFitAnOrderNumber)
+TEST_P(PipelineTest, TheRunStopsAtANumberThatDoesNotFitAnOrderNumber)
 {
     setSeries("Doplnit_Rok", "0");
     setSeries("Predcisli", "ABCDEFGH");
@@ -203,7 +207,7 @@ TEST_F(PipelineTest, TheRunStopsAtANumberThatDoesNotFitAnOrderNumber)
     EXPECT_EQ(series("Poradi"), "10");
 }
 
-TEST_F(PipelineTest, ATechnicalStateRowThatFailsIsReportedAndTheRunGoesOn)
+TEST_P(PipelineTest, ATechnicalStateRowThatFailsIsReportedAndTheRunGoesOn)
 {
     // A checklist table of an older layout, without the doors field.
     store::TableLayout older = store::layouts::tsCheck();
@@ -229,7 +233,7 @@ TEST_F(PipelineTest, ATechnicalStateRowThatFailsIsReportedAndTheRunGoesOn)
     EXPECT_EQ(series("Poradi"), "4");
 }
 
-TEST_F(PipelineTest, SettingsOfTheEnvironmentGoIntoTheRows)
+TEST_P(PipelineTest, SettingsOfTheEnvironmentGoIntoTheRows)
 {
     inst.setSetting("TECHN_STAV", "Nabidka", "1");
     inst.setSetting("DPH", "DPHZaklSaz", "21");
@@ -243,7 +247,7 @@ TEST_F(PipelineTest, SettingsOfTheEnvironmentGoIntoTheRows)
     EXPECT_EQ(field("Prehledy.DB", "1/17", "PRODEJ_CENA"), "121000");
 }
 
-TEST_F(PipelineTest, PortalAddressesProxyAndTheListDownload)
+TEST_P(PipelineTest, PortalAddressesProxyAndTheListDownload)
 {
     PortalImport autoVia = portalImport(PortalSource::AutoVia);
     try {
@@ -413,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, MisalignedListTest, ::testing::ValuesIn(misalign
 
 // What the user is told: before the question the offers left out with their
 // reasons, after the run which ones they were. In the window's language.
-TEST_F(PipelineTest, OffersLeftOutAreNamedBeforeTheQuestionAndInTheFinalMessage)
+TEST_P(PipelineTest, OffersLeftOutAreNamedBeforeTheQuestionAndInTheFinalMessage)
 {
     struct Case {
         PortalSource source;
@@ -473,5 +477,41 @@ TEST_F(PipelineTest, OffersLeftOutAreNamedBeforeTheQuestionAndInTheFinalMessage)
         EXPECT_EQ(field("Prehledy.DB", QString("%1/17").arg(imported + 1), "REZ_PREHL3"), "SKL-1");
         EXPECT_EQ(field("Prehledy.DB", QString("%1/17").arg(imported + 2), "REZ_PREHL3"), "SKL-4");
         imported += 2;
+    }
+}
+
+namespace {
+
+class PipelineOnServer : public test::ImportFixture {
+protected:
+    PipelineOnServer() : ImportFixture(test::Engine::Server) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
+} // namespace
+
+// Another workstation holds the environment's series on the server (its file
+// lock over the share is no help): the data pass issues and writes nothing.
+TEST_F(PipelineOnServer, TheSeriesHeldOnTheServerStopsTheDataPassBeforeAnyOffer)
+{
+    inst.session.setBusyTimeout(200);
+    for (const PortalSource source : {PortalSource::AutoVia, PortalSource::TipMoto}) {
+        PortalImport import = portalImport(source);
+        writeList(import, {test::sampleOffer(source, 1)});
+        const store::pg::Connection workstation = inst.session.connectServer("ZURUV1");
+        store::pg::exec(workstation.get(), "SELECT pg_advisory_lock(hashtext('cislovani.ini'), hashtext('ZURUV1'))",
+                        "test");
+        test::RecordedProgress progress;
+        try {
+            import.dataPass(1, progress);
+            ADD_FAILURE() << "offers were imported while another workstation held the series";
+        } catch (const UserError& e) {
+            EXPECT_TRUE(e.message().contains(" (//")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("Číseln")) << e.message().toStdString();
+        }
+        EXPECT_TRUE(progress.offers.isEmpty());
+        for (const QString& table : tables())
+            EXPECT_EQ(rows(table), 0) << table.toStdString();
+        EXPECT_EQ(series("Poradi"), "1");
     }
 }

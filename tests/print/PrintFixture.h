@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../watch/WatchRows.h"
+#include "EngineParam.h"
 #include "Printouts.h"
 #include "TestInstallation.h"
 
@@ -65,7 +66,9 @@ inline QString collapsed(QString text)
 // program reading it.
 class PrintFixture : public ::testing::Test {
 protected:
-    TestInstallation inst{kDemoDay};
+    explicit PrintFixture(Engine engine = Engine::Files) : inst(kDemoDay, engine) {}
+
+    TestInstallation inst;
     QTemporaryDir out;
 
     void fillDemo()

@@ -50,6 +50,12 @@ ProgramRun runPrintProgram(const QString& program, const QStringList& arguments,
 
 class PrintProgramTest : public test::PrintFixture {};
 
+class PrintProgramOnServer : public test::PrintFixture {
+protected:
+    PrintProgramOnServer() : PrintFixture(test::Engine::Server) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
 } // namespace
 
 TEST(PrintRequestTest, ReadsTheFourParameterTextsOfTheSystem)
@@ -311,4 +317,15 @@ TEST_F(PrintProgramTest, ThePreviewShowsThePagesOnA4InTheReportsOrientation)
         EXPECT_TRUE(window.dialog().findChild<QAction*>("SavePdf"));
         window.dialog().close();
     }
+}
+
+// The scratch table is ZURUV1's: when that alias is on a server, the
+// printing code writes it there and the print program reads it there.
+TEST_F(PrintProgramOnServer, ReadsTheScratchTableWhereTheAliasKeepsItsTables)
+{
+    watchPrint().writeExpiryList({"", "Čís.zak.  Značka, typ", QString(96, '-'), "1/24      Škoda Fabia"});
+    EXPECT_FALSE(QFile::exists(inst.dataDirectory() + "TiskPrehledy.DB"));
+    const QStringList pages = render(test::kExpiryParameter);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains("1/24 Škoda Fabia")) << pages[0].toStdString();
 }

@@ -1,3 +1,5 @@
+#include "../transfer/OrderFixture.h"
+#include "EngineParam.h"
 #include "TipCarsFixture.h"
 
 #include "imports/TpcImport.h"
@@ -255,4 +257,36 @@ TEST_F(ExternalImportTest, PhotosComeFromTheirDirectoryAndACopyThereIsCheckedByS
     ASSERT_TRUE(import->importFile(backupDirectory() + "b", false, progress).done);
     EXPECT_EQ(test::readFile(photo("F1_1_MAX.JPG")), smaller);
     EXPECT_EQ(field("Prehledy.DB", "F1", "FOTKY"), "FOTO\\FOTO2017\\F1_1.JPG\r\nFOTO\\FOTO2017\\F1_3.JPG");
+}
+
+// A server's tables have no files to copy: orders there are counted and asked
+// about as in files, and with no backup possible nothing is replaced.
+TEST(ExternalImportOnServer, OrdersOnTheServerAreCountedAndNotReplacedWithoutABackup)
+{
+    test::TestInstallation inst(QDate(2017, 6, 15), test::Engine::Server);
+    VIGILO_SKIP_WITHOUT_SERVER(inst);
+    inst.setSetting("Ostatni", "Alias_Import", "ZURUV2");
+    const QString file = inst.root() + "import/vozy.txt";
+    inst.setSetting("Ostatni", "Cesta_Import", file);
+    for (const char* name : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        test::putSparseRow(inst.session, "ZURUV2", name, "1/16", {});
+    QDir().mkpath(inst.root() + "import");
+    platform::TextFile::writeLines(file, externalOffer("N1"));
+
+    ExternalImport import(inst.session, inst.dialogs, inst.clock, inst.context.programDirectory,
+                          inst.context.environment);
+    import.loadSettings();
+    inst.dialogs.answers = {true, true};
+    TpcProgress progress;
+    EXPECT_TRUE(import.run(true, progress));
+    const QString backup = QDir::toNativeSeparators(inst.dataDirectory("DATA2") + "Zaloha_2017-06-15_09-00-00");
+    ASSERT_EQ(inst.dialogs.shown.size(), 4u);
+    EXPECT_EQ(inst.dialogs.shown[1].text, tpc::kReplaceTables.arg("ZURUV2").arg(1).arg(backup));
+    EXPECT_TRUE(inst.dialogs.shown[2].text.contains("A table on a database server has no file to copy."))
+        << inst.dialogs.shown[2].text.toStdString();
+    EXPECT_EQ(inst.dialogs.shown[3].text, tpc::kNotDone + kBreak + tpc::kImportedBeforeStop.arg(0));
+    for (const char* name : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
+        EXPECT_FALSE(test::readRow(inst.session, "ZURUV2", name, "1/16").isEmpty()) << name;
+        EXPECT_TRUE(test::readRow(inst.session, "ZURUV2", name, "N1").isEmpty()) << name;
+    }
 }

@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "TipCarsFixture.h"
 
 #include "imports/TpcImport.h"
@@ -33,11 +34,13 @@ struct RecordedProgress : TpcProgress {
     QStringList photos;
 };
 
-class TipCarsImportTest : public ::testing::Test {
+class TipCarsImportTest : public ::testing::TestWithParam<test::Engine> {
 protected:
-    test::TestInstallation inst{QDate(2017, 6, 15)};
+    test::TestInstallation inst{QDate(2017, 6, 15), GetParam()};
     test::TipCarsSetup tipCars{inst};
     RecordedProgress progress;
+
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
 
     std::unique_ptr<TipCarsImport> started()
     {
@@ -113,7 +116,9 @@ protected:
 
 } // namespace
 
-TEST_F(TipCarsImportTest, OffersBecomeOrdersWithTheirPhotosAndTheSeriesMovesOn)
+INSTANTIATE_TEST_SUITE_P(Engines, TipCarsImportTest, test::kBothEngines, test::engineName);
+
+TEST_P(TipCarsImportTest, OffersBecomeOrdersWithTheirPhotosAndTheSeriesMovesOn)
 {
     tipCars.writeOffers({test::TipCarsSetup::octavia(), truck(), wheels()});
     const QByteArray first = test::jpegPicture(1024, 768, Qt::red);
@@ -206,17 +211,23 @@ TEST_F(TipCarsImportTest, OffersBecomeOrdersWithTheirPhotosAndTheSeriesMovesOn)
     EXPECT_EQ(field("Prijeti.DB", "2/17", "VYKUP_REZERVA5"), ""); // a lone 01 hex is no equipment
     EXPECT_EQ(field("Prehledy.DB", "2/17", "REZ_PREHL5"), "osobní*disky a pneu#########ND Ostatní příslušenství###########");
 
-    // The tables as they were before the import are in the alias's backup directory.
+    // The tables as they were before the import are in the alias's backup
+    // directory; a server's tables have no files to copy, and the backup does
+    // not keep the offers out.
     store::Session backup;
     backup.setAlias("ZALOHA", inst.dataDirectory() + "Zaloha");
     for (const char* name : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
         store::Table t(backup, "ZALOHA", name);
+        if (GetParam() == test::Engine::Server) {
+            EXPECT_FALSE(t.exists()) << name;
+            continue;
+        }
         t.open();
         EXPECT_EQ(t.recordCount(), 1) << name;
     }
 }
 
-TEST_F(TipCarsImportTest, TheArchiveComesInAsSoldVehicles)
+TEST_P(TipCarsImportTest, TheArchiveComesInAsSoldVehicles)
 {
     tipCars.writeOffers({truck()});
     auto import = started();
@@ -249,7 +260,7 @@ TEST_F(TipCarsImportTest, TheArchiveComesInAsSoldVehicles)
         EXPECT_EQ(field(c.table, "1/17", c.field), c.value) << c.table << " " << c.field;
 }
 
-TEST_F(TipCarsImportTest, ManualNumberingCountsTheRunAndLeavesTheSeries)
+TEST_P(TipCarsImportTest, ManualNumberingCountsTheRunAndLeavesTheSeries)
 {
     platform::IniFile ini(inst.dataDirectory() + "INI/cislovani.ini");
     ini.setText("Zprostredkovani", "Rucne", "1");
@@ -261,7 +272,7 @@ TEST_F(TipCarsImportTest, ManualNumberingCountsTheRunAndLeavesTheSeries)
     EXPECT_EQ(series("Poradi"), "1");
 }
 
-TEST_F(TipCarsImportTest, ANumberAlreadyInTheTablesStopsTheRunWithTheOffersBeforeItKept)
+TEST_P(TipCarsImportTest, ANumberAlreadyInTheTablesStopsTheRunWithTheOffersBeforeItKept)
 {
     tipCars.writeOffers({test::TipCarsSetup::octavia("1"), test::TipCarsSetup::octavia("2"),
                          test::TipCarsSetup::octavia("3")});
@@ -281,7 +292,7 @@ TEST_F(TipCarsImportTest, ANumberAlreadyInTheTablesStopsTheRunWithTheOffersBefor
 
 // The portal lists' rule for what a vehicle can have holds here too; the
 // TipCars run stops at the offer, as for a value that is no number.
-TEST_F(TipCarsImportTest, AValueNoVehicleCanHaveStopsTheRunAtItsOffer)
+TEST_P(TipCarsImportTest, AValueNoVehicleCanHaveStopsTheRunAtItsOffer)
 {
     QVariantMap negative = test::TipCarsSetup::octavia("2");
     negative["CENA"] = -85000;
@@ -314,7 +325,7 @@ TEST_F(TipCarsImportTest, AValueNoVehicleCanHaveStopsTheRunAtItsOffer)
     EXPECT_EQ(inst.dialogs.texts(Kind::Warning), QStringList{tpc::kTipCarsDone});
 }
 
-TEST_F(TipCarsImportTest, PhotoNamesFromTheTablesNeverLeaveTheTipCarsDirectory)
+TEST_P(TipCarsImportTest, PhotoNamesFromTheTablesNeverLeaveTheTipCarsDirectory)
 {
     QVariantMap offer = test::TipCarsSetup::octavia("/../../x");
     offer["FOTOM"] = "a";
@@ -327,7 +338,7 @@ TEST_F(TipCarsImportTest, PhotoNamesFromTheTablesNeverLeaveTheTipCarsDirectory)
     EXPECT_FALSE(QFileInfo::exists(photo("1_17_1_MAX.JPG")));
 }
 
-TEST_F(TipCarsImportTest, APhotoAboveAMegabyteIsStoredWhole)
+TEST_P(TipCarsImportTest, APhotoAboveAMegabyteIsStoredWhole)
 {
     QVariantMap offer = test::TipCarsSetup::octavia();
     offer["FOTOM"] = "a";
@@ -343,7 +354,7 @@ TEST_F(TipCarsImportTest, APhotoAboveAMegabyteIsStoredWhole)
 // The number an import issues may be one whose photographs another order
 // still lists (a copy to buyout shares them), or whose files are there
 // listed by nobody: the import's photos then go under free names.
-TEST_F(TipCarsImportTest, PhotosNeverReplaceFilesTheNewOrderDoesNotOwn)
+TEST_P(TipCarsImportTest, PhotosNeverReplaceFilesTheNewOrderDoesNotOwn)
 {
     QVariantMap offer = test::TipCarsSetup::octavia();
     offer["FOTOM"] = "ab";

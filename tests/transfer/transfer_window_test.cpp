@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "OrderFixture.h"
 #include "TestInstallation.h"
 
@@ -7,9 +8,11 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderLayouts.h"
+#include "store/Pg.h"
 #include "store/OrderRecords.h"
 #include "store/Sqlite.h"
 #include "store/Table.h"
+#include "tools/Installation.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -289,7 +292,18 @@ TEST_F(TransferWindowTest, ChoosingATargetEmptiesAnOwnNumber)
     EXPECT_EQ(series("DATA4", "Poradi"), "1");
 }
 
-TEST_F(TransferWindowTest, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
+// The local transfer on both engines: every installation here puts all its
+// aliases on the engine of the case.
+class TransferOnEngines : public ::testing::TestWithParam<test::Engine> {
+protected:
+    test::TestInstallation inst{GetParam()};
+
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, TransferOnEngines, test::kBothEngines, test::engineName);
+
+TEST_P(TransferOnEngines, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
 {
     struct Case {
         bool cashBookAnswer;
@@ -298,7 +312,7 @@ TEST_F(TransferWindowTest, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
     };
     const Case cases[] = {{false, 3, false}, {true, 1, true}};
     for (const Case& c : cases) {
-        test::TestInstallation own;
+        test::TestInstallation own(GetParam());
         own.setSetting("DALSI", "Evidovat_Pokladnu", "1");
         own.setSetting("DALSI", "Evidovat_Mzdy", "1");
         test::putOrder(own.session, kAlias1, "77/24", "src", QDate(2024, 3, 5), {"FOTO\\FOTO2024\\77_24_1.JPG"});
@@ -334,6 +348,70 @@ TEST_F(TransferWindowTest, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
         EXPECT_TRUE(platform::Paths::findExisting(own.dataDirectory("DATA"), "FOTO\\FOTO2024\\77_24_1.JPG").isEmpty());
         EXPECT_FALSE(platform::Paths::findExisting(own.dataDirectory("DATA2"), "FOTO\\FOTO2024\\77_24_1_PREV.JPG").isEmpty());
     }
+}
+
+namespace {
+
+// Moves order 81/24 of ZURUV1 into ZURUV2 by its series and expects one
+// warning holding the text, with nothing changed on either side.
+void expectMoveRefused(test::TestInstallation& inst, const QString& text)
+{
+    inst.context.launch = {"PRESUN", "81/24", "EXPORT"};
+    TForm_PrevDoProstr form(inst.context, *inst.data);
+    form.show();
+    form.SmazVoz_CBox->click();
+    form.RB_B2->click();
+    ASSERT_EQ(form.NoveCJ->text(), "1/24");
+    form.BitBtn1->click();
+
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(inst.dialogs.shown[0].text.contains(text)) << inst.dialogs.shown[0].text.toStdString();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
+        EXPECT_FALSE(readRow(inst.session, kAlias1, table, "81/24").isEmpty()) << table;
+        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 0) << table;
+    }
+    EXPECT_EQ(platform::IniFile(inst.dataDirectory("DATA2") + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"),
+              "1");
+}
+
+} // namespace
+
+// Another workstation holds the target's series on the server (its file lock
+// over the share is no help): the transfer issues nothing and stores nothing.
+TEST(TransferOnServer, WaitsForTheTargetSeriesHeldOnTheServer)
+{
+    test::TestInstallation inst(test::Engine::Server);
+    VIGILO_SKIP_WITHOUT_SERVER(inst);
+    inst.session.setBusyTimeout(200);
+    test::putOrder(inst.session, kAlias1, "81/24", "src", QDate(2024, 3, 5));
+    const store::pg::Connection workstation = inst.session.connectServer(kAlias2);
+    store::pg::exec(workstation.get(), "SELECT pg_advisory_lock(hashtext('cislovani.ini'), hashtext('ZURUV2'))",
+                    "test");
+
+    expectMoveRefused(inst, "Číselnou řadu zakázek nelze zamknout (//");
+}
+
+// Nothing could commit a server's tables and files together: a transfer
+// between the two engines is refused before either side changes.
+TEST(TransferBetweenEngines, IsRefusedAndLeavesBothSidesAsTheyWere)
+{
+    test::TestInstallation inst;
+    const auto cluster = test::testServer();
+    if (!cluster) {
+        if (test::serverRequired())
+            FAIL() << "no PostgreSQL test cluster answers (tests/support/pg-cluster)";
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    }
+    const test::ScratchDatabase database(*cluster);
+    inst.session.setServer(kAlias1, database.uri());
+    tools::createOrderTables(inst.session, kAlias1);
+    test::putOrder(inst.session, kAlias1, "81/24", "src", QDate(2024, 3, 5));
+    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "81/24", {});
+
+    expectMoveRefused(inst, "Tables of one operation must be in one database.");
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 1);
+    EXPECT_TRUE(QDir(inst.programDirectory() + "IMPORT/").entryList({"Prenos-*"}, QDir::Dirs).isEmpty());
 }
 
 // A transfer killed after its source went, before the cash-book question was

@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "OrderFixture.h"
 #include "TestInstallation.h"
 
@@ -56,9 +57,11 @@ QMap<QString, QString> overviewFields()
             {"ZNACKA_TYP", "Škoda Octavia"}};
 }
 
-class XmlExportTest : public ::testing::Test {
+class XmlExportTest : public ::testing::TestWithParam<test::Engine> {
 protected:
-    test::TestInstallation inst;
+    test::TestInstallation inst{GetParam()};
+
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
 
     void putOrder(const QMap<QString, QString>& intake = intakeFields(),
                   const QMap<QString, QString>& overview = overviewFields())
@@ -86,7 +89,9 @@ protected:
 
 } // namespace
 
-TEST_F(XmlExportTest, WritesTheGoldenDocumentByteForByte)
+INSTANTIATE_TEST_SUITE_P(Engines, XmlExportTest, test::kBothEngines, test::engineName);
+
+TEST_P(XmlExportTest, WritesTheGoldenDocumentByteForByte)
 {
     putOrder();
     const QString copies = inst.root() + "TEMP_ZURUV";
@@ -118,7 +123,7 @@ TEST_F(XmlExportTest, WritesTheGoldenDocumentByteForByte)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-TEST_F(XmlExportTest, FollowsTheRulesOfEachCase)
+TEST_P(XmlExportTest, FollowsTheRulesOfEachCase)
 {
     struct Case {
         const char* name;
@@ -195,7 +200,7 @@ TEST_F(XmlExportTest, FollowsTheRulesOfEachCase)
     }
 }
 
-TEST_F(XmlExportTest, EscapesEveryValueOnce)
+TEST_P(XmlExportTest, EscapesEveryValueOnce)
 {
     struct Case {
         QString value;
@@ -209,7 +214,7 @@ TEST_F(XmlExportTest, EscapesEveryValueOnce)
         EXPECT_EQ(OrderXmlExport::escape(c.value), c.written) << c.value.toStdString();
 }
 
-TEST_F(XmlExportTest, TheCopyIsSkippedSilentlyAndAnUnwritableDocumentWritesNothing)
+TEST_P(XmlExportTest, TheCopyIsSkippedSilentlyAndAnUnwritableDocumentWritesNothing)
 {
     putOrder();
     const OrderXmlExport exporter(inst.session, kAlias, inst.clock);
@@ -225,7 +230,7 @@ TEST_F(XmlExportTest, TheCopyIsSkippedSilentlyAndAnUnwritableDocumentWritesNothi
     EXPECT_FALSE(QFile::exists(copies + "/poj.xml"));
 }
 
-TEST_F(XmlExportTest, TheCopyDirectoryHasADefault)
+TEST_P(XmlExportTest, TheCopyDirectoryHasADefault)
 {
     EXPECT_EQ(OrderXmlExport::copyDirectory(inst.programDirectory()), QDir::tempPath() + "/TEMP_ZURUV");
     platform::IniFile ini(inst.programDirectory() + "Vigilo.ini");
@@ -235,7 +240,7 @@ TEST_F(XmlExportTest, TheCopyDirectoryHasADefault)
 }
 
 // A document of empty fields would read as a sold vehicle to the partner.
-TEST_F(XmlExportTest, AMissingOrderWritesNothingAndSaysSo)
+TEST_P(XmlExportTest, AMissingOrderWritesNothingAndSaysSo)
 {
     putOrder();
     inst.context.launch.mode = "XML";
