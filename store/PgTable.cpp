@@ -1,6 +1,7 @@
 #include "store/PgTable.h"
 
 #include "platform/Dates.h"
+#include "store/Query.h"
 
 #include <QDateTime>
 
@@ -40,41 +41,14 @@ pg::Parameter parameterOf(const Value& value)
 
 pg::Parameter parameterOf(const QVariant& p, int index)
 {
-    switch (p.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::QChar:
-        return p.toString().toStdString();
-    case QMetaType::Bool:
-        return std::string(p.toBool() ? "1" : "0");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return std::to_string(p.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(p.toDouble(), 'g', 17).toStdString();
-    case QMetaType::QDate:
-        return std::to_string(platform::Dates::toDays(p.toDate()));
-    case QMetaType::QDateTime: {
-        const QDateTime at = p.toDateTime();
-        const double fraction = at.isValid() ? at.time().msecsSinceStartOfDay() / 86400000.0 : 0.0;
-        return QString::number(static_cast<double>(platform::Dates::toDays(at.date())) + fraction, 'g', 17).toStdString();
-    }
-    default:
-        if (p.isNull())
-            return std::nullopt;
-        throw EngineError(QStringLiteral("Query parameter %1 of type %2 cannot be bound.")
-                              .arg(index)
-                              .arg(QString::fromLatin1(p.typeName())));
-    }
+    const QueryParameter value = queryParameter(p, index);
+    if (const auto* number = std::get_if<qint64>(&value))
+        return std::to_string(*number);
+    if (const auto* real = std::get_if<double>(&value))
+        return QString::number(*real, 'g', 17).toStdString();
+    if (const auto* text = std::get_if<QString>(&value))
+        return text->toStdString();
+    return std::nullopt;
 }
 
 // Our domains live in the alias's schema, beside its tables.

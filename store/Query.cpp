@@ -3,6 +3,8 @@
 #include "platform/Dates.h"
 #include "store/Table.h"
 
+#include <QDateTime>
+
 namespace vigilo::store {
 
 namespace {
@@ -11,14 +13,27 @@ namespace {
 // whether or not the other side is a typed column.
 void bindParameter(Statement& statement, int index, const QVariant& p)
 {
+    const QueryParameter value = queryParameter(p, index);
+    if (const auto* number = std::get_if<qint64>(&value))
+        statement.bindInt(index, *number);
+    else if (const auto* real = std::get_if<double>(&value))
+        statement.bindDouble(index, *real);
+    else if (const auto* text = std::get_if<QString>(&value))
+        statement.bindText(index, *text);
+    else
+        statement.bindNull(index);
+}
+
+} // namespace
+
+QueryParameter queryParameter(const QVariant& p, int index)
+{
     switch (p.typeId()) {
     case QMetaType::QString:
     case QMetaType::QChar:
-        statement.bindText(index, p.toString());
-        return;
+        return p.toString();
     case QMetaType::Bool:
-        statement.bindInt(index, p.toBool() ? 1 : 0);
-        return;
+        return qint64(p.toBool() ? 1 : 0);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -30,35 +45,25 @@ void bindParameter(Statement& statement, int index, const QVariant& p)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-        statement.bindInt(index, p.toLongLong());
-        return;
+        return qint64(p.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        statement.bindDouble(index, p.toDouble());
-        return;
+        return p.toDouble();
     case QMetaType::QDate:
-        // A day number; no date is the empty date.
-        statement.bindInt(index, platform::Dates::toDays(p.toDate()));
-        return;
+        return qint64(platform::Dates::toDays(p.toDate()));
     case QMetaType::QDateTime: {
-        // A day number with the time as its fraction, as the records program keeps a moment.
         const QDateTime at = p.toDateTime();
         const double fraction = at.isValid() ? at.time().msecsSinceStartOfDay() / 86400000.0 : 0.0;
-        statement.bindDouble(index, static_cast<double>(platform::Dates::toDays(at.date())) + fraction);
-        return;
+        return static_cast<double>(platform::Dates::toDays(at.date())) + fraction;
     }
     default:
-        if (p.isNull()) {
-            statement.bindNull(index);
-            return;
-        }
+        if (p.isNull())
+            return std::monostate{};
         throw EngineError(QStringLiteral("Query parameter %1 of type %2 cannot be bound.")
                               .arg(index)
                               .arg(QString::fromLatin1(p.typeName())));
     }
 }
-
-} // namespace
 
 Query::Query(Session& session, QString alias, QString tableName)
     : m_session(session), m_alias(std::move(alias)), m_tableName(std::move(tableName))

@@ -6,7 +6,17 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <variant>
+
 namespace vigilo::store {
+
+// A query parameter in the terms every engine binds: nothing (NULL), an
+// integer, a real number or a text. Bool is 0/1, QDate its day number (no date
+// the empty date), QDateTime the day number with the time as its fraction, as
+// the records program keeps a moment. Any other type is an EngineError naming
+// the parameter's place.
+using QueryParameter = std::variant<std::monostate, qint64, double, QString>;
+QueryParameter queryParameter(const QVariant& p, int index);
 
 // A read-only result over one table of an alias: a condition and an order in
 // our engine's SQL, with every value bound as a parameter ("?"). Results are

@@ -142,9 +142,9 @@ public:
             o["retrieve"] = f.retrieve;
             list.append(o);
         }
-        QJsonObject spec{{"directory", "WWW/ZLIN/Data/Imp"}, {"listing", listing}, {"quit", quit}, {"files", list}};
-        test::writeBytes(m_dir.filePath("spec.json"), QJsonDocument(spec).toJson());
-        m_process.start("python3", {EXCHANGE_TEST_DIR "/hostile_ftp.py", log(), "--spec", m_dir.filePath("spec.json")});
+        QJsonObject behaviour{{"directory", "WWW/ZLIN/Data/Imp"}, {"listing", listing}, {"quit", quit}, {"files", list}};
+        test::writeBytes(m_dir.filePath("behaviour.json"), QJsonDocument(behaviour).toJson());
+        m_process.start("python3", {EXCHANGE_TEST_DIR "/hostile_ftp.py", log(), "--behaviour", m_dir.filePath("behaviour.json")});
         if (m_process.waitForReadyRead(15000))
             m_port = m_process.readLine().trimmed().toInt();
     }

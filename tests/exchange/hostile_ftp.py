@@ -5,7 +5,7 @@ its port on the first line of standard output and every command it receives
 to the log file.
 
 usage: hostile_ftp.py LOGFILE DIRECTORY NAME...   (each file holds its name)
-       hostile_ftp.py LOGFILE --spec SPEC.json
+       hostile_ftp.py LOGFILE --behaviour BEHAVIOUR.json
 
 The second form reads what to serve from a JSON object:
   directory   the server directory the files are listed in
@@ -38,11 +38,11 @@ class File:
         self.retrieve = retrieve
 
 
-def load_spec(path):
+def load_behaviour(path):
     with open(path, encoding="utf-8") as f:
-        spec = json.load(f)
+        behaviour = json.load(f)
     files = {}
-    for entry in spec.get("files", []):
+    for entry in behaviour.get("files", []):
         if "content_file" in entry:
             with open(entry["content_file"], "rb") as c:
                 data = c.read()
@@ -50,13 +50,13 @@ def load_spec(path):
             data = entry.get("content", "").encode("utf-8", "surrogateescape")
         listed = entry["listed_size"] if "listed_size" in entry else len(data)
         files[entry["name"]] = File(entry["name"], data, listed, entry.get("retrieve", "normal"))
-    return spec["directory"].strip("/"), spec.get("listing", "normal"), spec.get("quit", "normal"), files
+    return behaviour["directory"].strip("/"), behaviour.get("listing", "normal"), behaviour.get("quit", "normal"), files
 
 
 def main():
     log_path = sys.argv[1]
-    if sys.argv[2] == "--spec":
-        directory, listing, quit, files = load_spec(sys.argv[3])
+    if sys.argv[2] == "--behaviour":
+        directory, listing, quit, files = load_behaviour(sys.argv[3])
     else:
         directory, listing, quit = sys.argv[2].strip("/"), "normal", "normal"
         files = {}
