@@ -115,6 +115,10 @@ TEST(AdminInit, LaysOutSixEnvironmentsWithTheProgramDirectory)
     EXPECT_TRUE(printProgram.isSymLink());
     EXPECT_TRUE(printProgram.isExecutable());
     EXPECT_EQ(printProgram.canonicalFilePath(), QFileInfo(VIGILO_BUILD_DIR "/vigilo-print").canonicalFilePath());
+    // The program itself, where the records program starts it.
+    const QFileInfo mainProgram(prg + "vigilo");
+    EXPECT_TRUE(mainProgram.isSymLink());
+    EXPECT_EQ(mainProgram.canonicalFilePath(), QFileInfo(VIGILO_BUILD_DIR "/vigilo").canonicalFilePath());
     for (const char* portal : {"AutoVia", "TipMoto"}) {
         EXPECT_TRUE(vigiloIni.hasKey("Portaly", portal)) << portal;
         EXPECT_EQ(vigiloIni.text("Portaly", portal), "") << portal;
