@@ -72,9 +72,9 @@ QString usageText()
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString versionText()
+QString versionText(const QString& program)
 {
-    return QStringLiteral("vigilo %1\n").arg(QStringLiteral(VIGILO_VERSION));
+    return QStringLiteral("%1 %2\n").arg(program, QStringLiteral(VIGILO_VERSION));
 }
 
 } // namespace vigilo::app

@@ -13,6 +13,7 @@ OwnOption ownOption(const QString& argument);
 
 // The usage text of --help: the argument's form and every mode word.
 QString usageText();
-QString versionText();
+// "PROGRAM VERSION": every program of the project answers --version so.
+QString versionText(const QString& program);
 
 } // namespace vigilo::app

@@ -51,7 +51,7 @@ void runMode(app::ModeAction action, app::Context& context, store::TData& data)
 // --help and --version answer on the terminal, without a display.
 int answerOwnOption(app::OwnOption option)
 {
-    const QString text = option == app::OwnOption::Help ? app::usageText() : app::versionText();
+    const QString text = option == app::OwnOption::Help ? app::usageText() : app::versionText(QStringLiteral("vigilo"));
     std::fputs(text.toLocal8Bit().constData(), stdout);
     return 0;
 }

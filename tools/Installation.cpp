@@ -77,13 +77,17 @@ void refuseExistingInstallation(const QString& base)
     }
 }
 
-// Where the main program looks for its print program.
-void installPrintProgram(const QString& programDirectory, const QString& printProgram)
+void refuseNonExecutable(const QString& program, const QString& what)
 {
-    makeDir(programDirectory + QStringLiteral("Print"));
-    const QString target = programDirectory + QStringLiteral("Print/Print_Taliso.exe");
-    if (!QFile::link(QFileInfo(printProgram).absoluteFilePath(), target) && !QFile::copy(printProgram, target))
-        throw UserError(QStringLiteral("Cannot install the print program as %1").arg(target));
+    if (!program.isEmpty() && !QFileInfo(program).isExecutable())
+        throw UserError(QStringLiteral("%1 is not an executable %2; nothing was changed.").arg(program, what));
+}
+
+// A link keeps the installation on the program's current build or package.
+void installProgram(const QString& program, const QString& target, const QString& what)
+{
+    if (!QFile::link(QFileInfo(program).absoluteFilePath(), target) && !QFile::copy(program, target))
+        throw UserError(QStringLiteral("Cannot install the %1 as %2").arg(what, target));
 }
 
 } // namespace
@@ -157,13 +161,18 @@ void createInstallation(const QString& root, const InstallationOptions& options)
     const QString base = dirWithSlash(root);
     refuseLongDataDirectories(base);
     refuseExistingInstallation(base);
-    if (!options.printProgram.isEmpty() && !QFileInfo(options.printProgram).isExecutable())
-        throw UserError(QStringLiteral("%1 is not an executable print program; nothing was changed.")
-                            .arg(options.printProgram));
+    refuseNonExecutable(options.mainProgram, QStringLiteral("program"));
+    refuseNonExecutable(options.printProgram, QStringLiteral("print program"));
     const QString prg = base + QStringLiteral("PRG/");
     makeDir(prg);
-    if (!options.printProgram.isEmpty())
-        installPrintProgram(prg, options.printProgram);
+    if (!options.mainProgram.isEmpty())
+        installProgram(options.mainProgram, prg + QStringLiteral("vigilo"), QStringLiteral("program"));
+    if (!options.printProgram.isEmpty()) {
+        // Where the main program looks for its print program.
+        makeDir(prg + QStringLiteral("Print"));
+        installProgram(options.printProgram, prg + QStringLiteral("Print/Print_Taliso.exe"),
+                       QStringLiteral("print program"));
+    }
     makeDir(base + QStringLiteral("Data/DataMenu"));
 
     QStringList seznam;

@@ -8,8 +8,8 @@ namespace vigilo::tools {
 
 // Lays out a new installation as the records program would:
 //   ROOT/PRG            Route.ddd (naming DATA), Route_Seznam.ddd,
-//                       Route_Seznam_Zobraz.ddd, Vigilo.ini,
-//                       Print/Print_Taliso.exe when a print program is given
+//                       Route_Seznam_Zobraz.ddd, Vigilo.ini, vigilo and
+//                       Print/Print_Taliso.exe when the programs are given
 //   ROOT/DATA ... DATA_VYUKA   INI/parametry.ini, INI/cislovani.ini,
 //                       the empty order tables, Pokladna.DB, Mzdy.DB
 //   ROOT/Data/DataMenu/BIN.DDD (every right granted to every category)
@@ -18,6 +18,10 @@ struct InstallationOptions {
     QString supplement = QStringLiteral("zapsaná v OR u KS v Brně, oddíl C");
     QString companyId = QStringLiteral("12345678");
     QString currency = QStringLiteral("Kč");
+    // The main program (vigilo), linked, or copied where links are not
+    // possible, as PD "vigilo", where the records program starts it. Empty:
+    // none, the installation's user links it.
+    QString mainProgram;
     // The print program (vigilo-print) the installation's printouts start:
     // linked, or copied where links are not possible, as PD
     // "Print/Print_Taliso.exe". Empty: none, printing then says so.
@@ -26,8 +30,8 @@ struct InstallationOptions {
 
 // Throws UserError, changing nothing, when ROOT already holds any part of an
 // installation (PRG, Data or an environment directory; ROOT itself may
-// exist) or when a data directory would not fit the 150 characters of
-// Route.ddd.
+// exist), when a data directory would not fit the 150 characters of
+// Route.ddd or when a given program is not executable.
 void createInstallation(const QString& root, const InstallationOptions& options = {});
 
 // Creates one data environment's directory with its settings and empty tables.

@@ -1,4 +1,5 @@
 #include "PrevDoProstr_Form/ConnectionInfo.h"
+#include "app/CommandLine.h"
 #include "environment/DataEnvironment.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
@@ -25,10 +26,11 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
                       "       vigilo-admin server-tables INSTALLATION ALIAS (URI [--replace] | --files)\n"
                       "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
-                      "       vigilo-admin --help\n"
+                      "       vigilo-admin --help | --version\n"
                       "\n"
                       "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
-                      "      with PRG/Print/Print_Taliso.exe linked to the vigilo-print beside this tool;\n"
+                      "      with PRG/vigilo and PRG/Print/Print_Taliso.exe linked to the vigilo and\n"
+                      "      vigilo-print beside this tool;\n"
                       "      --demo fills DATA with a demo lot around today (or the day given);\n"
                       "      --server puts every environment's tables on the PostgreSQL server of the URI.\n"
                       "server-tables  moves the tables of an alias to the server of the URI (its schema ALIAS),\n"
@@ -128,6 +130,14 @@ int serverTables(const QStringList& args)
     return 0;
 }
 
+// The tool's own directory with links resolved: /usr/bin/vigilo-admin of the
+// package is a link into the programs' directory. Empty when there is none.
+QString programBesideTool(const QString& name)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QFileInfo(program).isExecutable() ? program : QString();
+}
+
 int init(const QStringList& args)
 {
     QString root;
@@ -160,14 +170,15 @@ int init(const QStringList& args)
     if (today && !demo)
         return usage(QStringLiteral("--today goes with --demo"));
 
-    // The print program built beside this tool serves the installation's printouts.
+    // The programs built or installed beside this tool serve the installation.
     tools::InstallationOptions options;
-    const QString printProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vigilo-print"));
-    if (QFileInfo(printProgram).isExecutable())
-        options.printProgram = printProgram;
+    options.mainProgram = programBesideTool(QStringLiteral("vigilo"));
+    options.printProgram = programBesideTool(QStringLiteral("vigilo-print"));
     tools::createInstallation(root, options);
     QTextStream out(stdout);
     out << "Installation created in " << QDir(root).absolutePath() << "\n";
+    if (options.mainProgram.isEmpty())
+        out << "No vigilo beside vigilo-admin: link PRG/vigilo to the program yourself.\n";
     if (options.printProgram.isEmpty())
         out << "No vigilo-print beside vigilo-admin: PRG/Print/Print_Taliso.exe is not installed, printing will "
                "say so.\n";
@@ -205,10 +216,15 @@ int vymenaInfo(const QStringList& args)
 
 int main(int argc, char* argv[])
 {
-    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+    switch (app::ownOption(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString())) {
+    case app::OwnOption::Help:
         std::fputs(kUsage, stdout);
         return 0;
+    case app::OwnOption::Version:
+        std::fputs(app::versionText(QStringLiteral("vigilo-admin")).toLocal8Bit().constData(), stdout);
+        return 0;
+    case app::OwnOption::None:
+        break;
     }
     // The demo's photographs are drawn offscreen; the tool never shows a window.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,7 +3,9 @@
 // one parameter text, e.g. "TiskPrehledy.DB#Hl*.pts#M#Hlid_Slev#1##".
 //   vigilo-print PARAMETER             the preview window
 //   vigilo-print PARAMETER --pdf FILE  the PDF file, no window
+//   vigilo-print --version             the version, on the terminal
 // VIGILO_PRINT_PDF=FILE in the environment stands for --pdf FILE.
+#include "app/CommandLine.h"
 #include "platform/Paths.h"
 #include "print/program/PreviewWindow.h"
 #include "print/program/PrintProgram.h"
@@ -11,10 +13,17 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 using namespace vigilo;
 
 int main(int argc, char* argv[])
 {
+    // Answered before the application, which needs a display.
+    if (argc == 2 && app::ownOption(QString::fromLocal8Bit(argv[1])) == app::OwnOption::Version) {
+        std::fputs(app::versionText(QStringLiteral("vigilo-print")).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vigilo"));
     // The program lies in PD/Print/; its installation is that of PD.

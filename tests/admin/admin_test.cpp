@@ -115,6 +115,10 @@ TEST(AdminInit, LaysOutSixEnvironmentsWithTheProgramDirectory)
     EXPECT_TRUE(printProgram.isSymLink());
     EXPECT_TRUE(printProgram.isExecutable());
     EXPECT_EQ(printProgram.canonicalFilePath(), QFileInfo(VIGILO_BUILD_DIR "/vigilo-print").canonicalFilePath());
+    // The program itself, where the records program starts it.
+    const QFileInfo mainProgram(prg + "vigilo");
+    EXPECT_TRUE(mainProgram.isSymLink());
+    EXPECT_EQ(mainProgram.canonicalFilePath(), QFileInfo(VIGILO_BUILD_DIR "/vigilo").canonicalFilePath());
     for (const char* portal : {"AutoVia", "TipMoto"}) {
         EXPECT_TRUE(vigiloIni.hasKey("Portaly", portal)) << portal;
         EXPECT_EQ(vigiloIni.text("Portaly", portal), "") << portal;
@@ -201,6 +205,16 @@ TEST(AdminInit, RejectsMalformedArgumentsAndChangesNothing)
     options.printProgram = dir.filePath("no-such-program");
     EXPECT_THROW(tools::createInstallation(dir.filePath("d"), options), UserError);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    // So is a main program that is missing or not executable.
+    QTemporaryDir elsewhere;
+    const QString plainFile = elsewhere.filePath("vigilo");
+    ASSERT_TRUE(QFile(plainFile).open(QIODevice::WriteOnly));
+    for (const QString& mainProgram : {dir.filePath("no-such-program"), plainFile}) {
+        tools::InstallationOptions withMain;
+        withMain.mainProgram = mainProgram;
+        EXPECT_THROW(tools::createInstallation(dir.filePath("d"), withMain), UserError) << mainProgram.toStdString();
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
 
     const QString fittingRoot = longRoot.chopped(1);
     ASSERT_EQ(admin({"init", fittingRoot}).status, 0);

@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QProcess::execute(buildDir() + "/vigilo-admin", {"init", dir.path()}), 0);
+        // init links the program built beside it into the program directory.
         prg = dir.path() + "/PRG/";
-        ASSERT_TRUE(QFile::link(buildDir() + "/vigilo", prg + "vigilo"));
     }
 
     // Runs the program; a window left open would keep it running past the limit.
@@ -53,5 +53,24 @@ TEST_F(ProgramTest, EndsAtOnceWithoutAWindow)
         bool finished = false;
         EXPECT_EQ(run(argument, &finished), 0) << argument.toStdString();
         EXPECT_TRUE(finished) << argument.toStdString();
+    }
+}
+
+// The package's, the manual pages' and every program's version are one; a
+// person asks for it on a terminal, where there may be no display.
+TEST(ProgramVersion, EveryProgramAnswersWithoutADisplay)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(variable);
+    for (const QString program : {"vigilo", "vigilo-print", "vigilo-admin"}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(buildDir() + "/" + program, {"--version"});
+        ASSERT_TRUE(p.waitForFinished(15000)) << program.toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << program.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << program.toStdString();
+        EXPECT_EQ(p.readAllStandardOutput().toStdString(), program.toStdString() + " " VIGILO_VERSION "\n");
+        EXPECT_EQ(p.readAllStandardError().toStdString(), "") << program.toStdString();
     }
 }

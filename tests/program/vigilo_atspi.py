@@ -47,8 +47,8 @@ def require_tools(*names):
 
 
 def make_installation(build_dir, root, demo=False, today=None):
-    """Creates an installation with vigilo-admin and links the program into
-    its program directory; returns that directory."""
+    """Creates an installation with vigilo-admin, which links the program
+    built beside it into the program directory; returns that directory."""
     args = [os.path.join(build_dir, "vigilo-admin"), "init", root]
     if demo:
         args.append("--demo")
@@ -57,9 +57,7 @@ def make_installation(build_dir, root, demo=False, today=None):
     done = subprocess.run(args, capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
         raise HarnessError("vigilo-admin init failed (%d): %s" % (done.returncode, done.stderr.strip()))
-    prg = os.path.join(root, "PRG")
-    os.symlink(os.path.join(build_dir, "vigilo"), os.path.join(prg, "vigilo"))
-    return prg
+    return os.path.join(root, "PRG")
 
 
 def _kill(process, grace=3.0):
