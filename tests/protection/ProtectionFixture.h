@@ -3,6 +3,7 @@
 #include "TestInstallation.h"
 
 #include "store/Table.h"
+#include "store/TableLayoutOf.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -35,6 +36,19 @@ inline QStringList orderNumbers(store::Table& table)
         numbers << table.text("CIS_ZAK");
     table.close();
     return numbers;
+}
+
+// An open table's layout as text: every field with its type and width, every
+// indexed field, so two layouts compare in one assertion.
+inline QStringList layoutText(const store::Table& table)
+{
+    const store::TableLayout layout = store::layoutOf(table);
+    QStringList text;
+    for (const store::FieldDef& def : layout.fields)
+        text << QStringLiteral("%1 %2 %3").arg(def.name).arg(static_cast<int>(def.type)).arg(def.width);
+    for (const store::IndexDef& index : layout.indexes)
+        text << QStringLiteral("index %1%2").arg(index.field, index.primary ? QStringLiteral(" primary") : QString());
+    return text;
 }
 
 inline void appendRows(store::Table& table, const QStringList& numbers)
