@@ -263,15 +263,15 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
     server.setAlias(alias, directory);
     server.setServer(alias, uri);
     const QString password = preparedForProtection(programDirectory, {&files, &server});
+    // Nobody writes into the files from the first copied row until they are put aside.
+    Handles sources = openUnchanged(files, alias, names);
     {
         const store::pg::Connection conn = connectTo(uri);
         if (!replace)
             refuseOccupiedSchema(conn.get(), server.schemaOf(alias), uri);
     }
-    // Nobody writes into the files from the first copied row until they are put aside.
     const QString unused = QStringLiteral("\nThe tables are still the files, Vigilo.ini is unchanged; the tables made on "
                                           "the server are not used (run again with --replace).");
-    Handles sources = openUnchanged(files, alias, names);
     TablesMoved moved;
     try {
         moved = copyAll(sources, server, alias, password);

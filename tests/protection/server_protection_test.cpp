@@ -29,15 +29,13 @@ const Person kPeople[] = {
     {"2/24", "Květoslav", "Nováková", "700101/1234"},
 };
 
-// The server as its administrator, or anyone with a dump of it, sees it:
-// bare libpq on the test installation's database.
+// Two orders of Prijeti on the server with their sellers' personal data.
 class ServerProtectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         VIGILO_SKIP_WITHOUT_SERVER(inst);
-        raw.reset(PQconnectdb(inst.session.serverOf("ZURUV1").toUtf8().constData()));
-        ASSERT_EQ(PQstatus(raw.get()), CONNECTION_OK) << PQerrorMessage(raw.get());
+        ASSERT_TRUE(raw.connected());
         intake.open();
         for (const Person& p : kPeople) {
             intake.append();
@@ -52,47 +50,10 @@ protected:
         intake.close();
     }
 
-    store::pg::Result run(const std::string& sql)
-    {
-        store::pg::Result result(PQexec(raw.get(), sql.c_str()));
-        const ExecStatusType status = PQresultStatus(result.get());
-        EXPECT_TRUE(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(raw.get());
-        return result;
-    }
-
-    // Every cell of the table in the server's text form, "field=value".
-    QStringList rawCells(const char* table)
-    {
-        const store::pg::Result result = run(std::string("SELECT * FROM \"ZURUV1\".\"") + table + "\"");
-        QStringList cells;
-        for (int r = 0; r < PQntuples(result.get()); ++r) {
-            for (int c = 0; c < PQnfields(result.get()); ++c)
-                cells << QString::fromUtf8(PQfname(result.get(), c)) + "="
-                        + (PQgetisnull(result.get(), r, c) ? QStringLiteral("<null>")
-                                                           : QString::fromUtf8(PQgetvalue(result.get(), r, c)));
-        }
-        return cells;
-    }
-
-    std::string rawValue(const char* field, const char* number)
-    {
-        const store::pg::Result result = run(std::string("SELECT \"") + field + "\" FROM \"ZURUV1\".\"Prijeti\" "
-                                             + "WHERE \"CIS_ZAK\" = '" + number + "'");
-        return PQntuples(result.get()) == 1 ? PQgetvalue(result.get(), 0, 0) : "";
-    }
-
-    // The server's own description of the table: column types and comments.
-    QStringList catalogue(const char* table)
-    {
-        const store::pg::Result result = run(std::string(
-            "SELECT a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' "
-            "|| coalesce(col_description(a.attrelid, a.attnum), '-') || ' ' || coalesce(obj_description(a.attrelid, 'pg_class'), '-') "
-            "FROM pg_attribute a WHERE a.attrelid = '\"ZURUV1\".\"") + table + "\"'::regclass AND a.attnum > 0 ORDER BY a.attnum");
-        QStringList entries;
-        for (int r = 0; r < PQntuples(result.get()); ++r)
-            entries << QString::fromUtf8(PQgetvalue(result.get(), r, 0));
-        return entries;
-    }
+    std::string rawValue(const char* field, const char* number) { return raw.value("Prijeti", field, number); }
+    QStringList rawCells(const char* table) { return raw.cells(table); }
+    QStringList catalogue(const char* table) { return raw.catalogue(table); }
+    store::pg::Result run(const std::string& sql) { return raw.run(sql); }
 
     // What the program reads of the two sellers.
     QStringList sellers(Table& table)
@@ -112,7 +73,7 @@ protected:
     QString code = inst.context.identity.installationCode;
     Table intake{inst.session, QStringLiteral("ZURUV1"), QStringLiteral("Prijeti.DB")};
     TableProtection protection{inst.session, inst.dialogs, inst.programDirectory(), code};
-    store::pg::Connection raw;
+    test::RawServer raw{inst.session};
 };
 
 bool holds(const QStringList& cells, const QString& value)
@@ -222,14 +183,6 @@ TEST_F(ServerProtectionTest, ATamperedValueIsAnErrorNamingTheTableNeverABlank)
         EXPECT_EQ(sellers(intake).value(0), QString::fromUtf8("1/24|Jaroslava|Nováková|655123/4567|2024-03-05|yes|null"));
     }
 
-    // Taking the protection off a table that fails its check leaves it whole and protected.
-    run("UPDATE \"ZURUV1\".\"Prijeti\" SET \"PRIJM_PRODAVAJICIHO\" = NULL WHERE \"CIS_ZAK\" = '2/24'");
-    const QStringList protectedCatalogue = catalogue("Prijeti");
-    EXPECT_THROW(TableProtection::setPassword(intake, QString()), EngineError);
-    EXPECT_FALSE(intake.isOpen());
-    EXPECT_EQ(catalogue("Prijeti"), protectedCatalogue);
-    EXPECT_TRUE(TableProtection::isProtected(intake));
-    EXPECT_EQ(rawValue("PRIJM_PRODAVAJICIHO", "1/24"), original);
 }
 
 TEST_F(ServerProtectionTest, AWrongPasswordIsRefusedAndOneTheUserGivesOpens)

@@ -139,8 +139,23 @@ TEST_P(TableProtectionTest, AKeyedTableOrOneThatCannotBeReadCountsAsProtected)
 
 TEST_P(TableProtectionTest, AFailureMidwayLeavesTheOldTableWhole)
 {
-    if (!onFiles())
-        GTEST_SKIP() << "a damaged file; the server's case is in TableProtectionOnServer";
+    if (!onFiles()) {
+        // A value that fails its check stops the rewrite after it has begun.
+        test::appendRows(cashBook, {"1/24", "2/24"});
+        TableProtection::setPassword(cashBook, tablePassword(code));
+        test::RawServer raw(inst.session);
+        ASSERT_TRUE(raw.connected());
+        raw.run("UPDATE \"ZURUV1\".\"Pokladna\" SET \"TEXT\" = NULL WHERE \"CIS_ZAK\" = '2/24'");
+        const QStringList catalogue = raw.catalogue("Pokladna");
+        const QStringList cells = raw.cells("Pokladna");
+
+        EXPECT_THROW(TableProtection::setPassword(cashBook, QString()), EngineError);
+        EXPECT_FALSE(cashBook.isOpen());
+        EXPECT_EQ(raw.catalogue("Pokladna"), catalogue);
+        EXPECT_EQ(raw.cells("Pokladna"), cells);
+        EXPECT_TRUE(TableProtection::isProtected(cashBook));
+        return;
+    }
     // Enough rows for many pages; the last leaf page is then damaged, so the
     // copy fails after it has begun, while the open reads only the first rows.
     const QString path = cashBook.path();
