@@ -578,8 +578,12 @@ void PgTable::restructure(const QByteArray& key)
             if (seal[i] != wasSealed[i])
                 alter += (alter.empty() ? "" : ", ") + retype(i, seal[i]);
         }
+        // Enciphered, even an empty value takes 29 bytes: a row of Prijeti is
+        // some 6 kB, which the server would otherwise move out of line field by
+        // field, making every read several times slower. A page holds it whole.
         if (!alter.empty())
-            run("ALTER TABLE " + m_qualified + " " + alter);
+            run("ALTER TABLE " + m_qualified + " " + alter
+                + (next ? ", SET (toast_tuple_target = 8160)" : ", RESET (toast_tuple_target)"));
         m_sealed = seal;
         oldCipher = std::exchange(m_cipher, std::move(next));
         if (!rewritten.empty()) {
