@@ -161,6 +161,9 @@ void SetAndRemovePassword(benchmark::State& state)
 }
 BENCHMARK(SetAndRemovePassword)->Unit(benchmark::kMillisecond);
 
+const QString kPlainAlias = QStringLiteral("BENCHPLAIN");
+const QString kProtectedAlias = QStringLiteral("BENCHPROT");
+
 // The server's fixture: Prijeti of kRows orders in two schemas, one protected.
 struct ServerFixture {
     QTemporaryDir dir;
@@ -172,7 +175,7 @@ struct ServerFixture {
     {
         if (uri.isEmpty())
             return;
-        for (const QString& alias : {QStringLiteral("BENCHPLAIN"), QStringLiteral("BENCHPROT")}) {
+        for (const QString& alias : {kPlainAlias, kProtectedAlias}) {
             session.setAlias(alias, dir.path());
             session.setServer(alias, uri);
             const pg::Connection conn = session.connectServer(alias);
@@ -185,7 +188,7 @@ struct ServerFixture {
                      alias);
         }
         environment::TableProtection protection(session, dialogs, dir.path(), kCode);
-        Table table(session, QStringLiteral("BENCHPROT"), QStringLiteral("Prijeti.DB"));
+        Table table(session, kProtectedAlias, QStringLiteral("Prijeti.DB"));
         protection.protect(table);
     }
 };
@@ -200,80 +203,76 @@ ServerFixture* serverFixture(benchmark::State& state)
     return &f;
 }
 
-// Every field of every row read as text, as a walk of the transfer file does.
-void serverWalk(benchmark::State& state, const QString& alias)
+// A handle on the fixture's Prijeti of the alias; null (and the benchmark
+// skipped) without a server.
+std::unique_ptr<Table> serverTable(benchmark::State& state, const QString& alias)
 {
     ServerFixture* f = serverFixture(state);
-    if (!f)
-        return;
-    Table table(f->session, alias, QStringLiteral("Prijeti.DB"));
-    for (auto _ : state) {
-        table.open();
-        const int fields = static_cast<int>(table.fields().size());
-        for (table.first(); !table.eof(); table.next()) {
-            for (int i = 0; i < fields; ++i)
-                benchmark::DoNotOptimize(table.text(i));
-        }
-        table.close();
-    }
+    return f ? std::make_unique<Table>(f->session, alias, QStringLiteral("Prijeti.DB")) : nullptr;
 }
 
-void ServerWalkPlain(benchmark::State& state) { serverWalk(state, QStringLiteral("BENCHPLAIN")); }
-BENCHMARK(ServerWalkPlain)->Unit(benchmark::kMillisecond);
-
-void ServerWalkProtected(benchmark::State& state) { serverWalk(state, QStringLiteral("BENCHPROT")); }
-BENCHMARK(ServerWalkProtected)->Unit(benchmark::kMillisecond);
+// Every field of every row read as text, as a walk of the transfer file does.
+void ServerWalk(benchmark::State& state, const QString& alias)
+{
+    const auto table = serverTable(state, alias);
+    if (!table)
+        return;
+    for (auto _ : state) {
+        table->open();
+        const int fields = static_cast<int>(table->fields().size());
+        for (table->first(); !table->eof(); table->next()) {
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(table->text(i));
+        }
+        table->close();
+    }
+}
+BENCHMARK_CAPTURE(ServerWalk, Plain, kPlainAlias)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ServerWalk, Protected, kProtectedAlias)->Unit(benchmark::kMillisecond);
 
 // One changed field of one order posted, the handle open.
-void serverPost(benchmark::State& state, const QString& alias)
+void ServerPost(benchmark::State& state, const QString& alias)
 {
-    ServerFixture* f = serverFixture(state);
-    if (!f)
+    const auto table = serverTable(state, alias);
+    if (!table)
         return;
-    Table table(f->session, alias, QStringLiteral("Prijeti.DB"));
-    table.open();
-    table.locate(QStringLiteral("CIS_ZAK"), QStringLiteral("500/24"));
+    table->open();
+    table->locate(QStringLiteral("CIS_ZAK"), QStringLiteral("500/24"));
     qint64 n = 0;
     for (auto _ : state) {
-        table.edit();
-        table.setText(QStringLiteral("TEL_PRODAVAJICIHO"), QString::number(++n));
-        table.post();
+        table->edit();
+        table->setText(QStringLiteral("TEL_PRODAVAJICIHO"), QString::number(++n));
+        table->post();
     }
 }
+BENCHMARK_CAPTURE(ServerPost, Plain, kPlainAlias)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ServerPost, Protected, kProtectedAlias)->Unit(benchmark::kMicrosecond);
 
-void ServerPostPlain(benchmark::State& state) { serverPost(state, QStringLiteral("BENCHPLAIN")); }
-BENCHMARK(ServerPostPlain)->Unit(benchmark::kMicrosecond);
-
-void ServerPostProtected(benchmark::State& state) { serverPost(state, QStringLiteral("BENCHPROT")); }
-BENCHMARK(ServerPostProtected)->Unit(benchmark::kMicrosecond);
-
-// Opening the protected table: the password's key tried against the table's comment.
+// Opening the table; a protected one also has the password's key checked.
 void ServerOpen(benchmark::State& state, const QString& alias)
 {
-    ServerFixture* f = serverFixture(state);
-    if (!f)
+    const auto table = serverTable(state, alias);
+    if (!table)
         return;
-    Table table(f->session, alias, QStringLiteral("Prijeti.DB"));
     for (auto _ : state) {
-        table.open();
-        benchmark::DoNotOptimize(table.text("CIS_ZAK"));
-        table.close();
+        table->open();
+        benchmark::DoNotOptimize(table->text("CIS_ZAK"));
+        table->close();
     }
 }
-BENCHMARK_CAPTURE(ServerOpen, Plain, QStringLiteral("BENCHPLAIN"))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(ServerOpen, Protected, QStringLiteral("BENCHPROT"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ServerOpen, Plain, kPlainAlias)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ServerOpen, Protected, kProtectedAlias)->Unit(benchmark::kMicrosecond);
 
 // Protecting the plain table and taking it off again: two rewrites of every row.
 void ServerSetAndRemovePassword(benchmark::State& state)
 {
-    ServerFixture* f = serverFixture(state);
-    if (!f)
+    const auto table = serverTable(state, kPlainAlias);
+    if (!table)
         return;
-    Table table(f->session, QStringLiteral("BENCHPLAIN"), QStringLiteral("Prijeti.DB"));
     const QString password = environment::tablePassword(kCode);
     for (auto _ : state) {
-        environment::TableProtection::setPassword(table, password);
-        environment::TableProtection::setPassword(table, QString());
+        environment::TableProtection::setPassword(*table, password);
+        environment::TableProtection::setPassword(*table, QString());
     }
 }
 BENCHMARK(ServerSetAndRemovePassword)->Unit(benchmark::kMillisecond)->Iterations(3);
