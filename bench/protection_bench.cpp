@@ -2,6 +2,10 @@
 // beside a plain one (1000 orders of 188 fields), the hardening, and a start
 // that finds both tables already protected. For comparison, the open a
 // SQLCipher passphrase would cost, and the one-time rebuild of the table.
+// With VIGILO_BENCH_SERVER=<libpq URI> (e.g. the test cluster's, build/pg/uri)
+// the same table on a server, plain beside enciphered: a walk, a post, and
+// protecting and unprotecting it. It uses the schemas BENCHPLAIN and BENCHPROT
+// there, made anew on each run.
 #include "environment/TableProtection.h"
 #include "store/OrderLayouts.h"
 #include "store/Session.h"
@@ -9,6 +13,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -154,6 +160,122 @@ void SetAndRemovePassword(benchmark::State& state)
     }
 }
 BENCHMARK(SetAndRemovePassword)->Unit(benchmark::kMillisecond);
+
+const QString kPlainAlias = QStringLiteral("BENCHPLAIN");
+const QString kProtectedAlias = QStringLiteral("BENCHPROT");
+
+// The server's fixture: Prijeti of kRows orders in two schemas, one protected.
+struct ServerFixture {
+    QTemporaryDir dir;
+    Session session;
+    SilentDialogs dialogs;
+    QString uri = QString::fromLocal8Bit(std::getenv("VIGILO_BENCH_SERVER"));
+
+    ServerFixture()
+    {
+        if (uri.isEmpty())
+            return;
+        for (const QString& alias : {kPlainAlias, kProtectedAlias}) {
+            session.setAlias(alias, dir.path());
+            session.setServer(alias, uri);
+            const pg::Connection conn = session.connectServer(alias);
+            pg::exec(conn.get(), "DROP SCHEMA IF EXISTS " + pg::quote(alias) + " CASCADE", alias);
+            Table(session, alias, QStringLiteral("Prijeti.DB")).create(layouts::prijeti());
+            pg::exec(conn.get(),
+                     "INSERT INTO " + pg::quote(alias) + ".\"Prijeti\" (\"CIS_ZAK\", \"JMENO_PRODAVAJICIHO\", "
+                     "\"PRIJM_PRODAVAJICIHO\", \"ULICE_PRODAVAJICIHO\") SELECT g || '/24', 'Jan', 'Novák', "
+                     "'Vídeňská 12' FROM generate_series(1, " + std::to_string(kRows) + ") g",
+                     alias);
+        }
+        environment::TableProtection protection(session, dialogs, dir.path(), kCode);
+        Table table(session, kProtectedAlias, QStringLiteral("Prijeti.DB"));
+        protection.protect(table);
+    }
+};
+
+ServerFixture* serverFixture(benchmark::State& state)
+{
+    static ServerFixture f;
+    if (f.uri.isEmpty()) {
+        state.SkipWithError("VIGILO_BENCH_SERVER names no server");
+        return nullptr;
+    }
+    return &f;
+}
+
+// A handle on the fixture's Prijeti of the alias; null (and the benchmark
+// skipped) without a server.
+std::unique_ptr<Table> serverTable(benchmark::State& state, const QString& alias)
+{
+    ServerFixture* f = serverFixture(state);
+    return f ? std::make_unique<Table>(f->session, alias, QStringLiteral("Prijeti.DB")) : nullptr;
+}
+
+// Every field of every row read as text, as a walk of the transfer file does.
+void ServerWalk(benchmark::State& state, const QString& alias)
+{
+    const auto table = serverTable(state, alias);
+    if (!table)
+        return;
+    for (auto _ : state) {
+        table->open();
+        const int fields = static_cast<int>(table->fields().size());
+        for (table->first(); !table->eof(); table->next()) {
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(table->text(i));
+        }
+        table->close();
+    }
+}
+BENCHMARK_CAPTURE(ServerWalk, Plain, kPlainAlias)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ServerWalk, Protected, kProtectedAlias)->Unit(benchmark::kMillisecond);
+
+// One changed field of one order posted, the handle open.
+void ServerPost(benchmark::State& state, const QString& alias)
+{
+    const auto table = serverTable(state, alias);
+    if (!table)
+        return;
+    table->open();
+    table->locate(QStringLiteral("CIS_ZAK"), QStringLiteral("500/24"));
+    qint64 n = 0;
+    for (auto _ : state) {
+        table->edit();
+        table->setText(QStringLiteral("TEL_PRODAVAJICIHO"), QString::number(++n));
+        table->post();
+    }
+}
+BENCHMARK_CAPTURE(ServerPost, Plain, kPlainAlias)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ServerPost, Protected, kProtectedAlias)->Unit(benchmark::kMicrosecond);
+
+// Opening the table; a protected one also has the password's key checked.
+void ServerOpen(benchmark::State& state, const QString& alias)
+{
+    const auto table = serverTable(state, alias);
+    if (!table)
+        return;
+    for (auto _ : state) {
+        table->open();
+        benchmark::DoNotOptimize(table->text("CIS_ZAK"));
+        table->close();
+    }
+}
+BENCHMARK_CAPTURE(ServerOpen, Plain, kPlainAlias)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ServerOpen, Protected, kProtectedAlias)->Unit(benchmark::kMicrosecond);
+
+// Protecting the plain table and taking it off again: two rewrites of every row.
+void ServerSetAndRemovePassword(benchmark::State& state)
+{
+    const auto table = serverTable(state, kPlainAlias);
+    if (!table)
+        return;
+    const QString password = environment::tablePassword(kCode);
+    for (auto _ : state) {
+        environment::TableProtection::setPassword(*table, password);
+        environment::TableProtection::setPassword(*table, QString());
+    }
+}
+BENCHMARK(ServerSetAndRemovePassword)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

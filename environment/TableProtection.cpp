@@ -76,11 +76,6 @@ void TableProtection::hardenOnce()
 
 void TableProtection::protect(store::Table& table)
 {
-    // A server's table has no file to key; taking it for protected would
-    // leave personal data readable while the start says nothing.
-    if (table.session().isOnServer(table.alias()))
-        throw store::EngineError(store::namingTable(
-            QStringLiteral("Tables on a database server cannot be protected yet."), table.path()));
     hardenOnce();
     const QString password = tablePassword(m_installationCode);
     if (!password.isEmpty())
@@ -101,7 +96,7 @@ void TableProtection::protect(store::Table& table)
 
 bool TableProtection::isProtected(const store::Table& table)
 {
-    return store::Session::isProtectedFile(table.path());
+    return table.isProtected();
 }
 
 void TableProtection::setPassword(store::Table& table, const QString& password)

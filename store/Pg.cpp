@@ -62,7 +62,7 @@ Connection connect(const QString& uri, int busyTimeoutMs)
         throw EngineError(QStringLiteral("Cannot connect to the database server %1: %2")
                               .arg(serverName(uri), firstLine(PQerrorMessage(conn.get()))));
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
-    const std::string setup = "SET client_encoding = 'UTF8'; SET lock_timeout = "
+    const std::string setup = "SET client_encoding = 'UTF8'; SET bytea_output = 'hex'; SET lock_timeout = "
         + std::to_string(std::max(busyTimeoutMs, 1));
     exec(conn.get(), setup, serverName(uri));
     return conn;

@@ -4,8 +4,11 @@
 #include "store/Query.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <charconv>
+#include <limits>
+#include <set>
 
 namespace vigilo::store {
 
@@ -39,6 +42,24 @@ pg::Parameter parameterOf(const Value& value)
     return std::nullopt;
 }
 
+size_t fieldIndex(const std::vector<FieldDef>& fields, const QString& name)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    throw EngineError(QStringLiteral("Field %1 not found.").arg(name));
+}
+
+bool matches(const Value& stored, const Value& wanted, bool blank)
+{
+    if (blank)
+        return stored.kind == Value::Kind::Null || (stored.kind == Value::Kind::Text && stored.text.empty());
+    if (stored.kind != wanted.kind)
+        return false;
+    return stored.kind == Value::Kind::Text ? stored.text == wanted.text : stored.number == wanted.number;
+}
+
 pg::Parameter parameterOf(const QVariant& p, int index)
 {
     const QueryParameter value = queryParameter(p, index);
@@ -49,6 +70,45 @@ pg::Parameter parameterOf(const QVariant& p, int index)
     if (const auto* text = std::get_if<QString>(&value))
         return text->toStdString();
     return std::nullopt;
+}
+
+// Comments that keep what a protected table needs to read back as it was made.
+const char kSealedPrefix[] = "vigilo sealed ";
+const char kProtectedPrefix[] = "vigilo protected ";
+const char* const kTypeWords[] = {"alpha", "logical", "date", "integer", "autoinc", "memo"};
+
+std::string sealedComment(const FieldDef& def)
+{
+    return kSealedPrefix + std::string(kTypeWords[static_cast<int>(def.type)]) + " " + std::to_string(def.width);
+}
+
+// The field's own type and width from its column's comment.
+bool sealedField(std::string_view comment, FieldDef& def)
+{
+    if (!comment.starts_with(kSealedPrefix))
+        return false;
+    comment.remove_prefix(sizeof kSealedPrefix - 1);
+    const size_t blank = comment.find(' ');
+    const std::string_view word = comment.substr(0, blank);
+    for (int t = 0; t < static_cast<int>(std::size(kTypeWords)); ++t) {
+        if (word != kTypeWords[t])
+            continue;
+        int width = 0;
+        if (blank != std::string_view::npos)
+            std::from_chars(comment.data() + blank + 1, comment.data() + comment.size(), width);
+        def.type = static_cast<FieldType>(t);
+        def.width = def.type == FieldType::Alpha ? width : 0;
+        return true;
+    }
+    return false;
+}
+
+std::string verifierOf(std::string_view tableComment)
+{
+    // The comment holds the hex digits alone, whatever the server makes of backslashes.
+    return tableComment.starts_with(kProtectedPrefix)
+        ? "\\x" + std::string(tableComment.substr(sizeof kProtectedPrefix - 1))
+        : std::string();
 }
 
 // Our domains live in the alias's schema, beside its tables.
@@ -82,7 +142,8 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
 {
     const pg::Result columns = run(
         "SELECT c.relname, a.attname, t.typname, a.atttypmod, a.attidentity <> '', "
-        "  EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)) "
+        "  EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)), "
+        "  col_description(c.oid, a.attnum), obj_description(c.oid, 'pg_class') "
         "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
         "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "JOIN pg_type t ON t.oid = a.atttypid "
@@ -94,7 +155,10 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
         throw EngineError(namingTable(QStringLiteral("Table does not exist."), m_locator));
     // Names differing in case alone: the first one, as a file lookup without case would find.
     const std::string relname = PQgetvalue(columns.get(), 0, 0);
-    m_qualified = pg::quote(schema) + "." + pg::quote(QString::fromStdString(relname));
+    m_schema = pg::quote(schema);
+    m_stem = QString::fromStdString(stem(tableName));
+    m_qualified = m_schema + "." + pg::quote(QString::fromStdString(relname));
+    m_verifier = verifierOf(PQgetvalue(columns.get(), 0, 7));
     std::vector<std::string> names;
     for (int r = 0; r < rows && relname == PQgetvalue(columns.get(), r, 0); ++r) {
         const QString name = QString::fromUtf8(PQgetvalue(columns.get(), r, 1));
@@ -121,6 +185,8 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
             def.type = FieldType::Logical;
         else if (type == "int8" || type == "int4" || type == "int2")
             def.type = identity ? FieldType::AutoInc : FieldType::Integer;
+        const bool sealed = type == "bytea" && sealedField(PQgetvalue(columns.get(), r, 6), def);
+        m_sealed.push_back(sealed);
         m_fields.push_back(def);
         names.push_back(pg::quote(name));
     }
@@ -136,12 +202,22 @@ pg::Result PgTable::run(const std::string& sql, const pg::Parameters& parameters
     return pg::exec(m_conn, sql, parameters, m_locator);
 }
 
+void PgTable::failedCheck(size_t field) const
+{
+    throw EngineError(namingTable(
+        QStringLiteral("Table is damaged: a value of field %1 fails its check.").arg(m_fields[field].name), m_locator));
+}
+
 void PgTable::readRow(const PGresult* result, int row, Row& into) const
 {
     for (size_t c = 0; c < m_fields.size(); ++c) {
         Value& value = into[c];
         const auto text = pg::cell(result, row, static_cast<int>(c) + 1);
-        if (!text) {
+        if (m_sealed[c]) {
+            // Every value of the field is sealed, an empty one too: a bare NULL was put there behind our back.
+            if (!text || !m_cipher || !m_cipher->open(*text, m_fields[c].name, value))
+                failedCheck(c);
+        } else if (!text) {
             value.kind = Value::Kind::Null;
         } else if (isText(m_fields[c].type)) {
             value.kind = Value::Kind::Text;
@@ -198,6 +274,8 @@ size_t PgTable::locate(const FieldDef& def, const Value& value, bool blank, RowB
     const std::string column = pg::quote(def.name);
     const std::string head = "SELECT " + m_selectList + " FROM " + m_qualified + " WHERE ";
     const std::string tail = " ORDER BY " + m_key + " LIMIT 1";
+    if (const size_t field = fieldIndex(m_fields, def.name); m_sealed[field])
+        return locateSealed(field, value, blank, into);
     if (blank)
         return fetch(head + (isText(def.type) ? "(" + column + " = '' OR " + column + " IS NULL)" : column + " IS NULL")
                          + tail,
@@ -217,7 +295,7 @@ bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& 
     std::string sets;
     pg::Parameters parameters;
     for (size_t i : changed) {
-        parameters.push_back(parameterOf(values[i]));
+        parameters.push_back(parameterFor(i, values[i]));
         sets += (sets.empty() ? "" : ", ") + pg::quote(m_fields[i].name) + " = $" + std::to_string(parameters.size());
     }
     parameters.push_back(std::to_string(key));
@@ -238,8 +316,14 @@ qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
     std::string names, marks;
     pg::Parameters parameters;
     bool keyGiven = false;
-    for (size_t i : changed) {
-        parameters.push_back(parameterOf(values[i]));
+    std::vector<size_t> given = changed;
+    // A protected table's empty values are sealed as well, so no field is left bare.
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_sealed[i] && std::find(changed.begin(), changed.end(), i) == changed.end())
+            given.push_back(i);
+    }
+    for (size_t i : given) {
+        parameters.push_back(parameterFor(i, values[i]));
         names += (names.empty() ? "" : ", ") + pg::quote(m_fields[i].name);
         marks += (marks.empty() ? "$" : ", $") + std::to_string(parameters.size());
         keyGiven = keyGiven || static_cast<int>(i) == m_keyField;
@@ -289,6 +373,7 @@ void PgTable::restartExclusive()
 void PgTable::select(const QString& where, const QVariantList& parameters, const QString& orderBy,
                      std::vector<Row>& rows, std::vector<qint64>& keys)
 {
+    requirePlain(where + QLatin1Char(' ') + orderBy);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(QString::fromStdString(m_selectList), QString::fromStdString(m_qualified));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
@@ -388,6 +473,151 @@ bool PgTable::create(PGconn* conn, const QString& locator, const QString& schema
         throw;
     }
     return true;
+}
+
+pg::Parameter PgTable::parameterFor(size_t field, const Value& value) const
+{
+    if (!m_sealed[field])
+        return parameterOf(value);
+    if (!m_cipher)
+        throw EngineError(namingTable(QStringLiteral("Invalid password or damaged table."), m_locator));
+    return m_cipher->seal(value, m_fields[field].name);
+}
+
+size_t PgTable::locateSealed(size_t field, const Value& value, bool blank, RowBatch& into)
+{
+    // The server cannot compare enciphered values: the rows come in key order and are compared here.
+    constexpr size_t kScanRows = 256;
+    const std::string sql = "SELECT " + m_selectList + " FROM " + m_qualified + " WHERE " + m_key + " > $1 ORDER BY "
+        + m_key + " LIMIT " + std::to_string(kScanRows);
+    RowBatch scan;
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        const size_t fetched = fetch(sql, {std::to_string(after)}, scan);
+        for (size_t r = 0; r < fetched; ++r) {
+            if (!matches(scan.rows[r][field], value, blank))
+                continue;
+            if (into.rows.empty()) {
+                into.rows.emplace_back(m_fields.size());
+                into.ids.push_back(0);
+            }
+            std::swap(into.rows[0], scan.rows[r]);
+            into.ids[0] = scan.ids[r];
+            return into.count = 1;
+        }
+        if (fetched < kScanRows)
+            return into.count = 0;
+        after = scan.ids[fetched - 1];
+    }
+}
+
+void PgTable::requirePlain(const QString& sql) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (!m_sealed[i])
+            continue;
+        const QRegularExpression name(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(m_fields[i].name)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        if (name.match(sql).hasMatch())
+            throw EngineError(namingTable(
+                QStringLiteral("A protected table on a database server cannot be searched or sorted by field %1.")
+                    .arg(m_fields[i].name),
+                m_locator));
+    }
+}
+
+bool PgTable::unlock(const QByteArray& key)
+{
+    auto cipher = std::make_unique<pg::ValueCipher>(key, m_stem);
+    if (!cipher->fits(m_verifier))
+        return false;
+    m_cipher = std::move(cipher);
+    return true;
+}
+
+std::vector<bool> PgTable::fieldsToSeal()
+{
+    if (isProtected())
+        return m_sealed;
+    // What lookups need stays plain: the key, the order number and every indexed field.
+    std::set<QString> plain{QStringLiteral("CIS_ZAK"), QStringLiteral("PORADI")};
+    const pg::Result indexed = run("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                                   "AND a.attnum = ANY (i.indkey) WHERE i.indrelid = $1::regclass",
+                                   {m_qualified});
+    for (int r = 0; r < PQntuples(indexed.get()); ++r)
+        plain.insert(QString::fromUtf8(PQgetvalue(indexed.get(), r, 0)).toUpper());
+    std::vector<bool> seal(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        seal[i] = static_cast<int>(i) != m_keyField && m_fields[i].type != FieldType::AutoInc
+            && !plain.contains(m_fields[i].name.toUpper());
+    return seal;
+}
+
+std::string PgTable::retype(size_t field, bool sealed) const
+{
+    return "ALTER COLUMN " + pg::quote(m_fields[field].name) + " TYPE "
+        + (sealed ? std::string("bytea") : columnType(m_fields[field], m_schema)) + " USING NULL";
+}
+
+void PgTable::restructure(const QByteArray& key)
+{
+    const std::vector<bool> wasSealed = m_sealed;
+    const std::string oldVerifier = m_verifier;
+    std::unique_ptr<pg::ValueCipher> oldCipher;
+    try {
+        std::unique_ptr<pg::ValueCipher> next = key.isEmpty() ? nullptr : std::make_unique<pg::ValueCipher>(key, m_stem);
+        const std::vector<bool> seal = next ? fieldsToSeal() : std::vector<bool>(m_fields.size(), false);
+        // Every row as it reads now, before its columns change type.
+        RowBatch all;
+        fetch("SELECT " + m_selectList + " FROM " + m_qualified + " ORDER BY " + m_key, {}, all);
+        std::string alter;
+        std::vector<size_t> rewritten;
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (seal[i] || wasSealed[i])
+                rewritten.push_back(i);
+            if (seal[i] != wasSealed[i])
+                alter += (alter.empty() ? "" : ", ") + retype(i, seal[i]);
+        }
+        // Enciphered, even an empty value takes 29 bytes: a row of Prijeti is
+        // some 6 kB, which the server would otherwise move out of line field by
+        // field, making every read several times slower. A page holds it whole.
+        if (!alter.empty())
+            run("ALTER TABLE " + m_qualified + " " + alter
+                + (next ? ", SET (toast_tuple_target = 8160)" : ", RESET (toast_tuple_target)"));
+        m_sealed = seal;
+        oldCipher = std::exchange(m_cipher, std::move(next));
+        if (!rewritten.empty()) {
+            for (size_t r = 0; r < all.count; ++r)
+                update(all.ids[r], rewritten, all.rows[r]);
+        }
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (seal[i] != wasSealed[i])
+                run("COMMENT ON COLUMN " + m_qualified + "." + pg::quote(m_fields[i].name) + " IS "
+                    + (seal[i] ? "'" + sealedComment(m_fields[i]) + "'" : std::string("NULL")));
+        }
+        m_verifier = m_cipher ? m_cipher->verifier() : std::string();
+        run("COMMENT ON TABLE " + m_qualified + " IS "
+            + (m_cipher ? "'" + std::string(kProtectedPrefix) + m_verifier.substr(2) + "'" : std::string("NULL")));
+        run("COMMIT");
+    } catch (...) {
+        pg::Result(PQexec(m_conn, "ROLLBACK"));
+        m_sealed = wasSealed;
+        m_verifier = oldVerifier;
+        if (oldCipher)
+            m_cipher = std::move(oldCipher);
+        throw;
+    }
+}
+
+std::optional<bool> PgTable::isProtected(PGconn* conn, const QString& schema, const QString& tableName)
+{
+    const pg::Result result = pg::exec(conn,
+        "SELECT obj_description(c.oid, 'pg_class') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' ORDER BY c.relname LIMIT 1",
+        {schema.toStdString(), stem(tableName)}, schema);
+    if (PQntuples(result.get()) == 0)
+        return std::nullopt;
+    return !verifierOf(PQgetvalue(result.get(), 0, 0)).empty();
 }
 
 } // namespace vigilo::store

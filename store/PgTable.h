@@ -2,11 +2,14 @@
 
 #include "store/Layout.h"
 #include "store/Pg.h"
+#include "store/PgCipher.h"
 #include "store/Record.h"
 
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace vigilo::store {
@@ -23,6 +26,9 @@ struct RowBatch {
 // logicals are integers of their own domains, so the layout reads back as
 // it was made. The key the cursor walks by is the integer primary key
 // (PORADI), or a hidden "rowid" column in a table without one.
+// A protected table keeps every value but the key and the indexed fields
+// enciphered (pg::ValueCipher) in bytea columns whose comments give the
+// fields' own types; the table's comment tells a password that fits.
 class PgTable {
 public:
     enum class Read { After, From, ByKey, Last, First };
@@ -36,6 +42,17 @@ public:
     int keyField() const { return m_keyField; }
     // "ALIAS"."Table", as SQL names it.
     const std::string& qualifiedName() const { return m_qualified; }
+
+    bool isProtected() const { return !m_verifier.empty(); }
+    // Takes the key (Session::keyFor) of a protected table's password; false
+    // when it is not the table's.
+    bool unlock(const QByteArray& key);
+    // Inside the exclusive handle's transaction: enciphers the table's values
+    // with the key, or deciphers them with none, and commits. A failure
+    // rolls everything back.
+    void restructure(const QByteArray& key);
+    // Whether the table is protected; nullopt when there is no such table.
+    static std::optional<bool> isProtected(PGconn* conn, const QString& schema, const QString& tableName);
 
     size_t read(Read which, qint64 key, size_t limit, RowBatch& into);
     // The first row in key order whose field holds the value; blank finds NULL or "".
@@ -69,6 +86,12 @@ private:
     size_t fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,
                  const std::vector<Oid>& types = {});
     void readRow(const PGresult* result, int row, Row& into) const;
+    [[noreturn]] void failedCheck(size_t field) const;
+    pg::Parameter parameterFor(size_t field, const Value& value) const;
+    size_t locateSealed(size_t field, const Value& value, bool blank, RowBatch& into);
+    void requirePlain(const QString& sql) const;
+    std::vector<bool> fieldsToSeal();
+    std::string retype(size_t field, bool sealed) const;
     pg::Result run(const std::string& sql, const pg::Parameters& parameters = {});
 
     PGconn* m_conn;
@@ -80,6 +103,11 @@ private:
     bool m_keyIsField = false;
     int m_keyField = -1;
     std::vector<FieldDef> m_fields;
+    std::string m_schema;
+    QString m_stem;
+    std::vector<bool> m_sealed; // per field: enciphered
+    std::string m_verifier;     // empty for a plain table
+    std::unique_ptr<pg::ValueCipher> m_cipher;
 };
 
 } // namespace vigilo::store

@@ -176,6 +176,23 @@ QByteArray Session::keyFor(const QString& password) const
     return QByteArrayLiteral("x'") + digest.toHex().toUpper() + QByteArrayLiteral("'");
 }
 
+QByteArray Session::keyThatFits(const QString& tableName, const QString& locator,
+                                const std::function<bool(const QByteArray& key)>& fits) const
+{
+    for (const QString& password : m_passwords) {
+        if (const QByteArray key = keyFor(password); fits(key))
+            return key;
+    }
+    while (m_prompt) {
+        const auto answer = m_prompt(tableName);
+        if (!answer)
+            break;
+        if (const QByteArray key = keyFor(*answer); fits(key))
+            return key;
+    }
+    throw EngineError(namingTable(QStringLiteral("Invalid password or damaged table."), locator));
+}
+
 namespace {
 
 sqlite3_file* fileOf(sqlite3* db)

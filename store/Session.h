@@ -60,6 +60,12 @@ public:
     // "ATTACH ... KEY" take, so every way into a protected table agrees.
     QByteArray keyFor(const QString& password) const;
 
+    // The key of a protected table on a server: of the session's passwords,
+    // then of those the user gives, the first whose key fits; "Invalid
+    // password or damaged table." naming the table when none does.
+    QByteArray keyThatFits(const QString& tableName, const QString& locator,
+                           const std::function<bool(const QByteArray& key)>& fits) const;
+
     // The path of a table file in an alias's directory, found without regard to case.
     QString tablePath(const QString& alias, const QString& tableName) const;
     // Opens a table file for use; throws EngineError when it is missing,

@@ -226,6 +226,8 @@ void Table::openOnServer(bool exclusive)
     }
     try {
         m_pg = std::make_unique<PgTable>(conn, m_path, m_session.schemaOf(m_alias), m_tableName);
+        if (m_pg->isProtected())
+            m_session.keyThatFits(m_tableName, m_path, [this](const QByteArray& key) { return m_pg->unlock(key); });
         // Inside a transaction its locks keep others out already.
         if (exclusive && !m_transaction)
             m_pg->lockExclusive();
@@ -891,8 +893,10 @@ void Table::restructure(const QString& password)
         throw EngineError(QStringLiteral("Table %1 must be opened exclusively to be restructured.").arg(m_tableName));
     if (m_state != State::Browse)
         throw EngineError(QStringLiteral("Table %1 is in edit or insert mode.").arg(m_tableName));
-    if (m_pg)
-        throw EngineError(namingTable(QStringLiteral("A table on a database server cannot be restructured."), m_path));
+    if (m_pg) {
+        restructureOnServer(password);
+        return;
+    }
     const QString target = m_path;
     // Built beside the table and moved in whole: a failure or a crash at any moment leaves the old table.
     const QString scratch = platform::SafeFiles::scratchBeside(target, platform::SafeFiles::Scratch::Table);
@@ -929,6 +933,29 @@ void Table::restructure(const QString& password)
         throw;
     }
     close();
+}
+
+void Table::restructureOnServer(const QString& password)
+{
+    // Rewritten in place inside the exclusive handle's own transaction: a
+    // failure rolls back to the table as it was.
+    try {
+        m_pg->restructure(password.isEmpty() ? QByteArray() : m_session.keyFor(password));
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
+}
+
+bool Table::isProtected() const
+{
+    if (m_pg)
+        return m_pg->isProtected();
+    if (!m_session.isOnServer(m_alias))
+        return Session::isProtectedFile(path());
+    const pg::Connection conn = m_session.connectServer(m_alias);
+    return PgTable::isProtected(conn.get(), m_session.schemaOf(m_alias), m_tableName).value_or(true);
 }
 
 } // namespace vigilo::store

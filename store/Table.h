@@ -79,6 +79,9 @@ public:
     // while the copy is made; it is closed afterwards, as the file it had
     // open is no longer the table's.
     void restructure(const QString& password);
+    // Whether the table is protected, as its engine keeps it; a table that
+    // is missing or cannot be read counts as protected.
+    bool isProtected() const;
     // Creates the table when no file of it exists; an existing one (another
     // program's, created a moment ago) is never replaced. True when this call made it.
     bool createIfMissing(const TableLayout& layout);
@@ -116,6 +119,7 @@ private:
     bool adopt(size_t fetched, bool reachesEndWhenShort);
     bool loadFromServer(PgTable::Read which, qint64 key, bool reachesEndWhenShort);
     void openOnServer(bool exclusive);
+    void restructureOnServer(const QString& password);
     PGconn* serverConnection() const;
     bool loadFrom(qint64 rowid, bool inclusive);
     void rereadCurrent();

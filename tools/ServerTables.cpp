@@ -1,5 +1,7 @@
 #include "tools/ServerTables.h"
 
+#include "environment/Settings.h"
+#include "environment/TableProtection.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "store/Pg.h"
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -79,6 +82,16 @@ Handles openExclusively(store::Session& session, const QString& alias, const QSt
     return handles;
 }
 
+// A table that cannot be held (another program's, a password not the installation's) stops the move before it began.
+Handles openUnchanged(store::Session& session, const QString& alias, const QStringList& tableNames)
+{
+    try {
+        return openExclusively(session, alias, tableNames);
+    } catch (const UserError& error) {
+        throw UserError(QStringLiteral("%1\n%2").arg(error.message(), kUnchanged));
+    }
+}
+
 bool sameValue(const store::Value& a, const store::Value& b)
 {
     // Read buffers are reused: a value's other member may hold an earlier row's.
@@ -109,10 +122,28 @@ QStringList indexedFields(const store::TableLayout& layout)
     return fields;
 }
 
+// The installation's protection, as a start with "GDPR_activ.ddd" sets it up:
+// a protected table opens with its password, and its copy takes the same.
+QString preparedForProtection(const QString& programDirectory, std::initializer_list<store::Session*> sessions)
+{
+    const QString code = environment::InstallationIdentity::read(programDirectory).installationCode;
+    const QString password = environment::tablePassword(code);
+    for (store::Session* session : sessions) {
+        session->harden(environment::masterPassword(code)); // a library without a cipher protects nothing anyway
+        session->addPassword(password);
+    }
+    return password;
+}
+
 // Creates the target table with the source's layout and copies its rows; answers how many.
-qint64 copyTable(store::Table& source, store::Table& target)
+// A protected table's copy is protected while still empty, so no value of it is ever plain there.
+qint64 copyTable(store::Table& source, store::Table& target, const QString& password)
 {
     target.create(store::layoutOf(source));
+    if (source.isProtected()) {
+        target.openExclusive();
+        target.restructure(password);
+    }
     target.open();
     qint64 rows = 0;
     const int fieldCount = static_cast<int>(source.fields().size());
@@ -153,12 +184,12 @@ void verifyCopy(store::Table& source, store::Session& targetSession, const QStri
     }
 }
 
-TablesMoved copyAll(Handles& sources, store::Session& targetSession, const QString& alias)
+TablesMoved copyAll(Handles& sources, store::Session& targetSession, const QString& alias, const QString& password)
 {
     TablesMoved moved;
     for (auto& source : sources) {
         store::Table target(targetSession, alias, source->tableName());
-        moved.rows += copyTable(*source, target);
+        moved.rows += copyTable(*source, target, password);
         verifyCopy(*source, targetSession, alias);
         ++moved.tables;
     }
@@ -168,16 +199,6 @@ TablesMoved copyAll(Handles& sources, store::Session& targetSession, const QStri
 QStringList tableFiles(const QString& directory)
 {
     return QDir(directory).entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
-}
-
-void refuseProtected(const QString& directory, const QStringList& files)
-{
-    for (const QString& file : files) {
-        if (store::Session::isProtectedFile(directory + file))
-            throw UserError(QStringLiteral("Tables on a database server cannot be protected yet.\n%1 is protected; "
-                                           "take the protection off first (Kontrola_STK.ddd). %2")
-                                .arg(directory + file, kUnchanged));
-    }
 }
 
 void refuseOccupiedSchema(PGconn* conn, const QString& schema, const QString& uri)
@@ -238,23 +259,22 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
     const QStringList names = tableFiles(directory);
     if (names.isEmpty())
         throw UserError(QStringLiteral("%1 holds no table files. %2").arg(directory, kUnchanged));
-    refuseProtected(directory, names);
-
     store::Session server;
     server.setAlias(alias, directory);
     server.setServer(alias, uri);
+    const QString password = preparedForProtection(programDirectory, {&files, &server});
+    // Nobody writes into the files from the first copied row until they are put aside.
+    Handles sources = openUnchanged(files, alias, names);
     {
         const store::pg::Connection conn = connectTo(uri);
         if (!replace)
             refuseOccupiedSchema(conn.get(), server.schemaOf(alias), uri);
     }
-    // Nobody writes into the files from the first copied row until they are put aside.
     const QString unused = QStringLiteral("\nThe tables are still the files, Vigilo.ini is unchanged; the tables made on "
                                           "the server are not used (run again with --replace).");
-    Handles sources = openExclusively(files, alias, names);
     TablesMoved moved;
     try {
-        moved = copyAll(sources, server, alias);
+        moved = copyAll(sources, server, alias, password);
     } catch (const UserError& error) {
         throw UserError(error.message() + unused);
     }
@@ -299,15 +319,16 @@ TablesMoved moveTablesToFiles(const QString& programDirectory, const QString& al
                             .arg(schema, store::pg::serverName(uri), kUnchanged));
     store::Session files;
     files.setAlias(alias, directory);
+    const QString password = preparedForProtection(programDirectory, {&server, &files});
     for (const QString& name : names) {
         if (store::Table(files, alias, name).exists())
             throw UserError(QStringLiteral("%1 exists already and is not replaced. %2").arg(files.tablePath(alias, name), kUnchanged));
     }
 
-    Handles sources = openExclusively(server, alias, names);
+    Handles sources = openUnchanged(server, alias, names);
     TablesMoved moved;
     try {
-        moved = copyAll(sources, files, alias);
+        moved = copyAll(sources, files, alias, password);
     } catch (const UserError& error) {
         // Every file of these names was made here a moment ago: none existed.
         for (const QString& name : names)

@@ -5,7 +5,10 @@
 #include "ExchangeServers.h"
 #include "TestServer.h"
 
+#include "ScriptedDialogs.h"
 #include "Vigilo_Form/DiscountWatch.h"
+#include "environment/Settings.h"
+#include "environment/TableProtection.h"
 #include "platform/IniFile.h"
 #include "store/Pg.h"
 #include "store/Query.h"
@@ -217,7 +220,7 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
         {"a schema with tables", Refusal::SchemaHoldsTables, "holds tables already"},
         {"sslmode=require without TLS", Refusal::TlsRequired, "no encrypted connection"},
         {"an address over two lines", Refusal::TwoLines, "control characters"},
-        {"a protected table", Refusal::Protected, "cannot be protected yet"},
+        {"a table protected by another password", Refusal::Protected, "Invalid password or damaged table."},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +272,44 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
         EXPECT_EQ(serverSchemas(database->uri()), schemas);
         EXPECT_TRUE(QDir(dataDirectory()).entryList({QStringLiteral("ZALOHA_*")}, QDir::Dirs).isEmpty());
     }
+}
+
+TEST_F(ServerTables, AProtectedTableStaysProtectedThereAndBack)
+{
+    const QString code = environment::InstallationIdentity::read(programDirectory()).installationCode;
+    store::Session files = programSession();
+    test::ScriptedDialogs dialogs;
+    environment::TableProtection protection(files, dialogs, programDirectory(), code);
+    for (const QString name : {"Prijeti.DB", "Pokladna.DB"}) {
+        Table table(files, kAlias, name);
+        protection.protect(table);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    const auto before = contents(files);
+
+    const AdminRun there = admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()});
+    ASSERT_EQ(there.status, 0) << qPrintable(there.err);
+    store::Session onServer = programSession();
+    ASSERT_TRUE(onServer.isOnServer(kAlias));
+    // Without the installation's password the server's copy does not open.
+    for (const QString name : {"Prijeti.DB", "Pokladna.DB"}) {
+        Table table(onServer, kAlias, name);
+        EXPECT_TRUE(table.isProtected()) << qPrintable(name);
+        EXPECT_THROW(table.open(), store::EngineError) << qPrintable(name);
+    }
+    EXPECT_FALSE(Table(onServer, kAlias, QStringLiteral("Prehledy.DB")).isProtected());
+    onServer.harden(environment::masterPassword(code));
+    onServer.addPassword(environment::tablePassword(code));
+    for (const auto& [name, content] : before)
+        EXPECT_EQ(contentOf(onServer, name), content) << qPrintable(name);
+
+    const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});
+    ASSERT_EQ(back.status, 0) << qPrintable(back.err);
+    for (const QString name : {"Prijeti.DB", "Pokladna.DB"})
+        EXPECT_TRUE(store::Session::isProtectedFile(files.tablePath(kAlias, name))) << qPrintable(name);
+    EXPECT_FALSE(store::Session::isProtectedFile(files.tablePath(kAlias, QStringLiteral("Prehledy.DB"))));
+    for (const auto& [name, content] : before)
+        EXPECT_EQ(contentOf(files, name), content) << qPrintable(name);
 }
 
 TEST_F(ServerTables, ReplaceTakesASchemaHoldingTables)

@@ -3,6 +3,7 @@
 #include "TestInstallation.h"
 
 #include "store/Table.h"
+#include "store/TableLayoutOf.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <libpq-fe.h>
 
 namespace vigilo::test {
 
@@ -35,6 +38,79 @@ inline QStringList orderNumbers(store::Table& table)
         numbers << table.text("CIS_ZAK");
     table.close();
     return numbers;
+}
+
+// The server as its administrator, or anyone with a dump of it, sees it:
+// bare libpq on the database of an alias's tables, schema "ZURUV1".
+class RawServer {
+public:
+    explicit RawServer(const store::Session& session)
+        : m_conn(PQconnectdb(session.serverOf(QStringLiteral("ZURUV1")).toUtf8().constData()))
+    {
+    }
+
+    bool connected() const { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+
+    store::pg::Result run(const std::string& sql)
+    {
+        store::pg::Result result(PQexec(m_conn.get(), sql.c_str()));
+        const ExecStatusType status = PQresultStatus(result.get());
+        EXPECT_TRUE(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(m_conn.get());
+        return result;
+    }
+
+    // Every cell of a table in the server's text form, "field=value".
+    QStringList cells(const char* table)
+    {
+        const store::pg::Result result = run(std::string("SELECT * FROM \"ZURUV1\".\"") + table + "\"");
+        QStringList all;
+        for (int r = 0; r < PQntuples(result.get()); ++r) {
+            for (int c = 0; c < PQnfields(result.get()); ++c)
+                all << QString::fromUtf8(PQfname(result.get(), c)) + "="
+                        + (PQgetisnull(result.get(), r, c) ? QStringLiteral("<null>")
+                                                           : QString::fromUtf8(PQgetvalue(result.get(), r, c)));
+        }
+        return all;
+    }
+
+    // One field of the row of an order number, as the server holds it.
+    std::string value(const char* table, const char* field, const char* number)
+    {
+        const store::pg::Result result = run(std::string("SELECT \"") + field + "\" FROM \"ZURUV1\".\"" + table
+                                             + "\" WHERE \"CIS_ZAK\" = '" + number + "'");
+        return PQntuples(result.get()) == 1 ? PQgetvalue(result.get(), 0, 0) : "";
+    }
+
+    // The server's own description of a table: column types and comments.
+    QStringList catalogue(const char* table)
+    {
+        const store::pg::Result result = run(
+            std::string("SELECT a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' "
+                        "|| coalesce(col_description(a.attrelid, a.attnum), '-') || ' ' "
+                        "|| coalesce(obj_description(a.attrelid, 'pg_class'), '-') "
+                        "FROM pg_attribute a WHERE a.attrelid = '\"ZURUV1\".\"")
+            + table + "\"'::regclass AND a.attnum > 0 ORDER BY a.attnum");
+        QStringList entries;
+        for (int r = 0; r < PQntuples(result.get()); ++r)
+            entries << QString::fromUtf8(PQgetvalue(result.get(), r, 0));
+        return entries;
+    }
+
+private:
+    store::pg::Connection m_conn;
+};
+
+// An open table's layout as text: every field with its type and width, every
+// indexed field, so two layouts compare in one assertion.
+inline QStringList layoutText(const store::Table& table)
+{
+    const store::TableLayout layout = store::layoutOf(table);
+    QStringList text;
+    for (const store::FieldDef& def : layout.fields)
+        text << QStringLiteral("%1 %2 %3").arg(def.name).arg(static_cast<int>(def.type)).arg(def.width);
+    for (const store::IndexDef& index : layout.indexes)
+        text << QStringLiteral("index %1%2").arg(index.field, index.primary ? QStringLiteral(" primary") : QString());
+    return text;
 }
 
 inline void appendRows(store::Table& table, const QStringList& numbers)

@@ -18,9 +18,12 @@ using store::Table;
 
 namespace {
 
-class TableProtectionTest : public ::testing::Test {
+class TableProtectionTest : public ::testing::TestWithParam<test::Engine> {
 protected:
-    test::TestInstallation inst;
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+    bool onFiles() const { return GetParam() == test::Engine::Files; }
+
+    test::TestInstallation inst{GetParam()};
     QString code = inst.context.identity.installationCode;
     Table cashBook{inst.session, QStringLiteral("ZURUV1"), QStringLiteral("Pokladna.DB")};
     TableProtection protection{inst.session, inst.dialogs, inst.programDirectory(), code};
@@ -53,15 +56,18 @@ protected:
 
 } // namespace
 
-TEST_F(TableProtectionTest, ThePasswordGoesOnAndComesOffWithRowsIndexesAndTheHandleAsTheyWere)
+INSTANTIATE_TEST_SUITE_P(Engines, TableProtectionTest, test::kBothEngines, test::engineName);
+
+TEST_P(TableProtectionTest, ThePasswordGoesOnAndComesOffWithRowsIndexesAndTheHandleAsTheyWere)
 {
     test::appendRows(cashBook, {"1/24", "2/24", "3/24"});
     cashBook.open();
     cashBook.last();
     cashBook.deleteRecord(); // the next PORADI is 4 only while the table remembers 3 was issued
+    const QStringList layout = test::layoutText(cashBook);
     cashBook.close();
     const QString path = cashBook.path();
-    const QStringList schema = schemaOf(path);
+    const QStringList schema = onFiles() ? schemaOf(path) : QStringList();
     const QString password = tablePassword(code);
 
     enum class Handle { Closed, Open, Exclusive };
@@ -79,10 +85,15 @@ TEST_F(TableProtectionTest, ThePasswordGoesOnAndComesOffWithRowsIndexesAndTheHan
             cashBook.close();
 
             EXPECT_EQ(TableProtection::isProtected(cashBook), !next.isEmpty());
-            EXPECT_EQ(test::fileBytes(path).startsWith(QByteArray("SQLite format 3", 16)), next.isEmpty());
-            EXPECT_EQ(schemaOf(path), schema);
+            if (onFiles()) {
+                EXPECT_EQ(test::fileBytes(path).startsWith(QByteArray("SQLite format 3", 16)), next.isEmpty());
+                EXPECT_EQ(schemaOf(path), schema);
+                EXPECT_TRUE(test::scratchFiles(inst.dataDirectory()).isEmpty());
+            }
+            cashBook.open();
+            EXPECT_EQ(test::layoutText(cashBook), layout);
+            cashBook.close();
             EXPECT_EQ(test::orderNumbers(cashBook), QStringList({"1/24", "2/24"}));
-            EXPECT_TRUE(test::scratchFiles(inst.dataDirectory()).isEmpty());
         }
     }
     cashBook.open();
@@ -92,8 +103,15 @@ TEST_F(TableProtectionTest, ThePasswordGoesOnAndComesOffWithRowsIndexesAndTheHan
     EXPECT_EQ(cashBook.integer("PORADI"), 4);
 }
 
-TEST_F(TableProtectionTest, AKeyedTableOrOneThatCannotBeReadCountsAsProtected)
+TEST_P(TableProtectionTest, AKeyedTableOrOneThatCannotBeReadCountsAsProtected)
 {
+    if (!onFiles()) {
+        EXPECT_FALSE(TableProtection::isProtected(cashBook)) << "a plain table";
+        EXPECT_TRUE(TableProtection::isProtected(Table(inst.session, "ZURUV1", "Jina.DB"))) << "no table at all";
+        TableProtection::setPassword(cashBook, tablePassword(code));
+        EXPECT_TRUE(TableProtection::isProtected(cashBook)) << "a protected table";
+        return;
+    }
     struct Case {
         const char* what;
         std::optional<QByteArray> content; // nullopt: no file at all
@@ -119,8 +137,25 @@ TEST_F(TableProtectionTest, AKeyedTableOrOneThatCannotBeReadCountsAsProtected)
     EXPECT_TRUE(TableProtection::isProtected(cashBook)) << "a keyed table";
 }
 
-TEST_F(TableProtectionTest, AFailureMidwayLeavesTheOldTableWhole)
+TEST_P(TableProtectionTest, AFailureMidwayLeavesTheOldTableWhole)
 {
+    if (!onFiles()) {
+        // A value that fails its check stops the rewrite after it has begun.
+        test::appendRows(cashBook, {"1/24", "2/24"});
+        TableProtection::setPassword(cashBook, tablePassword(code));
+        test::RawServer raw(inst.session);
+        ASSERT_TRUE(raw.connected());
+        raw.run("UPDATE \"ZURUV1\".\"Pokladna\" SET \"TEXT\" = NULL WHERE \"CIS_ZAK\" = '2/24'");
+        const QStringList catalogue = raw.catalogue("Pokladna");
+        const QStringList cells = raw.cells("Pokladna");
+
+        EXPECT_THROW(TableProtection::setPassword(cashBook, QString()), EngineError);
+        EXPECT_FALSE(cashBook.isOpen());
+        EXPECT_EQ(raw.catalogue("Pokladna"), catalogue);
+        EXPECT_EQ(raw.cells("Pokladna"), cells);
+        EXPECT_TRUE(TableProtection::isProtected(cashBook));
+        return;
+    }
     // Enough rows for many pages; the last leaf page is then damaged, so the
     // copy fails after it has begun, while the open reads only the first rows.
     const QString path = cashBook.path();
@@ -159,9 +194,9 @@ TEST_F(TableProtectionTest, AFailureMidwayLeavesTheOldTableWhole)
     EXPECT_FALSE(test::isHeld(path)); // the exclusive open was let go
 }
 
-TEST_F(TableProtectionTest, AProtectedTableOpensOnlyWithItsPasswordInAnEngineHardenedTheSameWay)
+TEST_P(TableProtectionTest, AProtectedTableOpensOnlyWithItsPasswordInAnEngineHardenedTheSameWay)
 {
-    if (test::sqlcipherShell().isEmpty())
+    if (onFiles() && test::sqlcipherShell().isEmpty())
         GTEST_SKIP() << "the sqlcipher shell is the outside reader";
     test::appendRows(cashBook, {"1/24"});
     protection.protect(cashBook);
@@ -169,10 +204,12 @@ TEST_F(TableProtectionTest, AProtectedTableOpensOnlyWithItsPasswordInAnEngineHar
     const QString path = cashBook.path();
     const QString password = tablePassword(code);
 
-    // The stock shell given the table password alone...
-    EXPECT_EQ(shellCount(path, "PRAGMA key='" + password.toUtf8() + "';"), std::nullopt);
-    // ...and given the key this engine makes of it.
-    EXPECT_EQ(shellCount(path, "PRAGMA key=\"" + inst.session.keyFor(password) + "\";"), QStringLiteral("1"));
+    if (onFiles()) {
+        // The stock shell given the table password alone...
+        EXPECT_EQ(shellCount(path, "PRAGMA key='" + password.toUtf8() + "';"), std::nullopt);
+        // ...and given the key this engine makes of it.
+        EXPECT_EQ(shellCount(path, "PRAGMA key=\"" + inst.session.keyFor(password) + "\";"), QStringLiteral("1"));
+    }
 
     struct Engine {
         const char* what;
@@ -187,6 +224,7 @@ TEST_F(TableProtectionTest, AProtectedTableOpensOnlyWithItsPasswordInAnEngineHar
     for (const Engine& engine : engines) {
         Session session;
         session.setAlias("ZURUV1", inst.dataDirectory());
+        session.setServer("ZURUV1", inst.session.serverOf("ZURUV1"));
         if (!engine.master.isEmpty()) {
             ASSERT_EQ(session.harden(engine.master), 0);
         }
@@ -204,6 +242,8 @@ TEST_F(TableProtectionTest, AProtectedTableOpensOnlyWithItsPasswordInAnEngineHar
         }
     }
 
+    if (!onFiles())
+        return;
     // A connection that attaches the table takes the same key.
     sqlite3* raw = nullptr;
     sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -218,25 +258,3 @@ TEST_F(TableProtectionTest, AProtectedTableOpensOnlyWithItsPasswordInAnEngineHar
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(read.get(), 0)), "1/24");
 }
 
-// Protecting a server's table needs values enciphered on the client, which
-// this engine does not do yet: the start says so rather than taking the
-// table for protected.
-TEST(TableProtectionOnServer, IsRefusedNotTakenForDone)
-{
-    test::TestInstallation inst(test::Engine::Server);
-    VIGILO_SKIP_WITHOUT_SERVER(inst);
-    TableProtection protection{inst.session, inst.dialogs, inst.programDirectory(),
-                               inst.context.identity.installationCode};
-    Table cashBook{inst.session, QStringLiteral("ZURUV1"), QStringLiteral("Pokladna.DB")};
-    test::appendRows(cashBook, {"1/24"});
-    try {
-        protection.protect(cashBook);
-        FAIL() << "a server table was taken for protected";
-    } catch (const EngineError& e) {
-        EXPECT_TRUE(e.message().startsWith("Tables on a database server cannot be protected yet.")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(cashBook.path())) << e.message().toStdString();
-    }
-    EXPECT_TRUE(inst.dialogs.shown.empty());
-    cashBook.open();
-    EXPECT_EQ(cashBook.recordCount(), 1);
-}
