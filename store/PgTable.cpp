@@ -290,7 +290,7 @@ qint64 PgTable::count()
     return std::atoll(PQgetvalue(result.get(), 0, 0));
 }
 
-bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& values)
+bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
 {
     std::string sets;
     pg::Parameters parameters;
@@ -299,10 +299,11 @@ bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& 
         sets += (sets.empty() ? "" : ", ") + pg::quote(m_fields[i].name) + " = $" + std::to_string(parameters.size());
     }
     parameters.push_back(std::to_string(key));
-    const pg::Result result = run("UPDATE " + m_qualified + " SET " + sets + " WHERE " + m_key + " = $"
-                                      + std::to_string(parameters.size()),
-                                  parameters);
-    const bool updated = std::string_view(PQcmdTuples(result.get())) != "0";
+    // The row comes back as stored in the same round trip: a post needs no read after it.
+    const bool updated = fetch("UPDATE " + m_qualified + " SET " + sets + " WHERE " + m_key + " = $"
+                                   + std::to_string(parameters.size()) + " RETURNING " + m_selectList,
+                               parameters, stored)
+        > 0;
     if (updated && m_keyIsIdentity && m_keyIsField
         && std::find(changed.begin(), changed.end(), static_cast<size_t>(m_keyField)) != changed.end())
         run("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified

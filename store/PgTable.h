@@ -58,8 +58,8 @@ public:
     // The first row in key order whose field holds the value; blank finds NULL or "".
     size_t locate(const FieldDef& def, const Value& value, bool blank, RowBatch& into);
     qint64 count();
-    // False when the row is gone.
-    bool update(qint64 key, const std::vector<size_t>& changed, const Row& values);
+    // False when the row is gone; else the row as stored is the first of the batch.
+    bool update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
     // Answers the new row's key.
     qint64 insert(const std::vector<size_t>& changed, const Row& values);
     void remove(qint64 key);

@@ -654,6 +654,7 @@ void Table::postRow()
     }
     qint64 rowid = 0;
     bool moved = false;
+    bool readBack = false;
     if (m_state == State::Edit) {
         rowid = currentRowid();
         // A new primary key is a new rowid: the row moves in index order.
@@ -662,10 +663,11 @@ void Table::postRow()
             moved = key.kind == Value::Kind::Integer && key.number != rowid;
         }
         if (!changed.empty() && m_pg) {
-            if (!m_pg->update(rowid, changed, m_buffer))
+            if (!m_pg->update(rowid, changed, m_buffer, m_spare))
                 throw EngineError(namingTable(QStringLiteral("Record was deleted by another user."), m_path));
             if (moved)
                 rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
+            readBack = true;
         } else if (!changed.empty()) {
             QStringList sets;
             for (const QString& n : names)
@@ -709,6 +711,8 @@ void Table::postRow()
     m_buffer.clear();
     if (inserted || moved)
         loadFrom(rowid, true);
+    else if (readBack)
+        std::swap(m_batch.rows[m_pos], m_spare.rows[0]);
     else
         rereadCurrent();
     m_eof = false;

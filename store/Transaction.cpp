@@ -83,6 +83,12 @@ void Transaction::joinServer(const std::vector<Member>& members)
                            m_session.serverTableLocator(member.alias, member.tableName),
                            m_session.schemaOf(member.alias)});
     }
+    // The members' names as the server spells them, read once: a run of
+    // small transactions would read the catalog again at every begin.
+    for (const Attached& member : m_files) {
+        const PgTable table(m_server.get(), member.path, member.schema, member.tableName);
+        m_serverTables += (m_serverTables.empty() ? "" : ", ") + table.qualifiedName();
+    }
     begin();
 }
 
@@ -92,13 +98,8 @@ void Transaction::beginOnServer()
 {
     pg::exec(m_server.get(), "BEGIN", pathsText());
     try {
-        std::string tables;
-        for (const Attached& member : m_files) {
-            const PgTable table(m_server.get(), member.path, member.schema, member.tableName);
-            tables += (tables.empty() ? "" : ", ") + table.qualifiedName();
-        }
-        if (!tables.empty())
-            pg::exec(m_server.get(), "LOCK TABLE " + tables + " IN SHARE ROW EXCLUSIVE MODE", pathsText());
+        if (!m_serverTables.empty())
+            pg::exec(m_server.get(), "LOCK TABLE " + m_serverTables + " IN SHARE ROW EXCLUSIVE MODE", pathsText());
     } catch (...) {
         pg::Result(PQexec(m_server.get(), "ROLLBACK"));
         throw;

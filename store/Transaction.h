@@ -71,6 +71,7 @@ private:
     Session& m_session;
     Connection m_db;
     pg::Connection m_server; // when the members are tables of a server
+    std::string m_serverTables; // the members as LOCK TABLE names them
     std::vector<Attached> m_files;
     bool m_active = false;
 };

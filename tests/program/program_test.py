@@ -21,6 +21,7 @@ import sys
 import tempfile
 import time
 import unittest
+import uuid
 import warnings
 
 # No __pycache__ left in the source tree by a test run.
@@ -30,6 +31,15 @@ import vigilo_atspi  # noqa: E402
 
 BUILD_DIR = None
 _desktop = None
+
+
+def psql(uri, sql):
+    """Runs SQL on the server of the URI; its rows, each a list of fields."""
+    done = subprocess.run(["psql", uri, "-XAtq", "-v", "ON_ERROR_STOP=1", "-F", "\x1f", "-c", sql],
+                          capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        raise AssertionError("psql failed (%d): %s" % (done.returncode, done.stderr.strip()))
+    return [line.split("\x1f") for line in done.stdout.splitlines()]
 
 
 def desktop():
@@ -54,6 +64,7 @@ class ProgramCase(unittest.TestCase):
 
     demo = False
     today = None  # "2024-12-09": the demo lot of that day, and the program's clock
+    server = False  # every environment's tables in a database of their own on the test cluster
 
     def setUp(self):
         for tool in ("vigilo", "vigilo-admin"):
@@ -65,8 +76,28 @@ class ProgramCase(unittest.TestCase):
         if self.today:
             year, month, day = self.today.split("-")
             demo_day = "%d.%d.%s" % (int(day), int(month), year)
-        self.prg = vigilo_atspi.make_installation(BUILD_DIR, root.name, demo=self.demo, today=demo_day)
+        self.server_uri = self.scratch_database() if self.server else None
+        self.prg = vigilo_atspi.make_installation(BUILD_DIR, root.name, demo=self.demo, today=demo_day,
+                                                  server=self.server_uri)
         self.desktop = desktop()
+
+    def scratch_database(self):
+        """A new database on the test cluster (build/pg/uri, started by the
+        CTest fixture), dropped after the case; its URI."""
+        try:
+            with open(os.path.join(BUILD_DIR, "pg", "uri")) as written:
+                cluster = written.read().strip()
+        except OSError:
+            cluster = ""
+        if not cluster:
+            if os.environ.get("VIGILO_REQUIRE_SERVER") == "1":
+                self.fail("no PostgreSQL test cluster: %s/pg/uri is missing" % BUILD_DIR)
+            self.skipTest("no PostgreSQL test cluster (tests/support/pg-cluster start %s/pg)" % BUILD_DIR)
+        name = "p_" + uuid.uuid4().hex[:20]
+        psql(cluster, 'CREATE DATABASE "%s"' % name)
+        self.addCleanup(psql, cluster, 'DROP DATABASE IF EXISTS "%s" WITH (FORCE)' % name)
+        # A later dbname in the URI's query overrides the path's.
+        return cluster + ("&" if "?" in cluster else "?") + "dbname=" + name
 
     def start(self, argument, prg=None, **options):
         program = self.desktop.start(prg or self.prg, argument, today=self.today, **options)
@@ -281,17 +312,9 @@ class DemoLotCase(ProgramCase):
         return path
 
 
-class VehicleDeletionOnTheDemoLot(DemoLotCase):
-
-    def test_the_buyout_form_of_a_typed_number_is_deleted_with_its_ledger_rows(self):
-        # The demo's V48/24 has no TScheck.DB row; that table is passed over.
-        tables = ("Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "Pokladna.DB", "Mzdy.DB")
-        for table in tables:
-            self.assertIn("V48/24", self.numbers_in(table), table)
-        data = os.path.join(os.path.dirname(self.prg), "DATA")
-        photo = os.path.join(data, "FOTO", "FOTO2024", "V48_24_1.JPG")
-        self.assertTrue(os.path.exists(photo))
-
+    def delete_typed_48_24(self):
+        """Deletes the demo's V48/24 through the window, typed as 48/24, with
+        its cash-book and wage rows."""
         program = self.start("SMAZAT")
         with self.screen_kept_on_failure():
             window = program.find("dialog", "Výmaz vozidla z evidence")
@@ -304,6 +327,20 @@ class VehicleDeletionOnTheDemoLot(DemoLotCase):
             self.answer(program, "Pozor", "Chcete odstranit informace o této zakázce i z evidence mezd?", "Yes")
             status = program.wait_exit()
         self.assertEqual(status, 0, program.output())
+
+
+class VehicleDeletionOnTheDemoLot(DemoLotCase):
+
+    def test_the_buyout_form_of_a_typed_number_is_deleted_with_its_ledger_rows(self):
+        # The demo's V48/24 has no TScheck.DB row; that table is passed over.
+        tables = ("Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "Pokladna.DB", "Mzdy.DB")
+        for table in tables:
+            self.assertIn("V48/24", self.numbers_in(table), table)
+        data = os.path.join(os.path.dirname(self.prg), "DATA")
+        photo = os.path.join(data, "FOTO", "FOTO2024", "V48_24_1.JPG")
+        self.assertTrue(os.path.exists(photo))
+
+        self.delete_typed_48_24()
 
         for table in tables + ("TScheck.DB",):
             numbers = self.numbers_in(table)
@@ -319,6 +356,56 @@ class VehicleDeletionOnTheDemoLot(DemoLotCase):
         self.assertTrue(lines[0].startswith("SMAZAT    9.12.2024-9:"), lines[0])
         self.assertIn("Dacia Duster", lines[0])
         self.assertIn(" 48/24        ", lines[0])  # as typed
+
+
+class DiscountWatchOnAServerLot(DiscountWatchOnTheDemoLot):
+    """The same watch list with the lot's tables on a PostgreSQL server."""
+    server = True
+
+
+class ServerLotCase(DemoLotCase):
+    """The demo lot with every environment's tables on a PostgreSQL server."""
+    server = True
+
+    def server_tables(self):
+        """Every row of every table of every schema, as text, with its order
+        number: {(schema, table): [(CIS_ZAK or "", row text), ...]}."""
+        tables = psql(self.server_uri, "SELECT table_schema, table_name FROM information_schema.tables "
+                                       "WHERE table_schema NOT IN ('pg_catalog', 'information_schema')")
+        self.assertTrue(tables)
+        contents = {}
+        for schema, table in tables:
+            # The row text in hex: memos hold line breaks.
+            rows = psql(self.server_uri, """SELECT coalesce(to_jsonb(t)->>'CIS_ZAK', ''), """
+                                         """encode(convert_to(t::text, 'UTF8'), 'hex') FROM "%s"."%s" t"""
+                        % (schema, table))
+            contents[(schema, table)] = sorted(tuple(row) for row in rows)
+        return contents
+
+
+class VehicleDeletionOnAServerLot(ServerLotCase):
+
+    def test_the_orders_rows_leave_every_table_and_nothing_else_changes(self):
+        before = self.server_tables()
+        self.assertNotIn(("ZURUV1", "Nedokoncene"), before)
+        order_tables = ("Prijeti", "Prehledy", "TSvyb", "Pokladna", "Mzdy")
+        for table in order_tables:
+            self.assertIn("V48/24", [n for n, _ in before[("ZURUV1", table)]], table)
+        photo = os.path.join(self.data_dir(), "FOTO", "FOTO2024", "V48_24_1.JPG")
+        self.assertTrue(os.path.exists(photo))
+
+        self.delete_typed_48_24()
+
+        after = self.server_tables()
+        # The pending file work's table is made at its first use, and is empty once the photos are gone.
+        self.assertEqual(after.pop(("ZURUV1", "Nedokoncene"), []), [])
+        self.assertEqual(sorted(after), sorted(before))  # no other table made or dropped
+        for key, rows in before.items():
+            kept = [row for row in rows if not (key[0] == "ZURUV1" and row[0] == "V48/24")]
+            self.assertEqual(after[key], kept, key)  # the order's rows gone, every other row as it was
+        for table in order_tables:
+            self.assertNotEqual(after[("ZURUV1", table)], before[("ZURUV1", table)], table)
+        self.assertFalse(os.path.exists(photo))
 
 
 class TransferOnTheDemoLot(DemoLotCase):

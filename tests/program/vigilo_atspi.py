@@ -46,14 +46,17 @@ def require_tools(*names):
                            "(scripts/install-deps installs them)" % ", ".join(missing))
 
 
-def make_installation(build_dir, root, demo=False, today=None):
-    """Creates an installation with vigilo-admin, which links the program
+def make_installation(build_dir, root, demo=False, today=None, server=None):
+    """Creates an installation with vigilo-admin (its tables on the
+    PostgreSQL server of the URI when one is given), which links the program
     built beside it into the program directory; returns that directory."""
     args = [os.path.join(build_dir, "vigilo-admin"), "init", root]
     if demo:
         args.append("--demo")
         if today:
             args += ["--today", today]
+    if server:
+        args += ["--server", server]
     done = subprocess.run(args, capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
         raise HarnessError("vigilo-admin init failed (%d): %s" % (done.returncode, done.stderr.strip()))
