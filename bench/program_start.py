@@ -42,9 +42,8 @@ def make_lot(build_dir, root, server_uri=None):
     if server_uri:
         args += ["--server", server_uri]
     run(args)
-    prg = os.path.join(root, "PRG")
-    os.symlink(os.path.join(build_dir, "vigilo"), os.path.join(prg, "vigilo"))
-    return prg
+    # init links PRG/vigilo to the vigilo beside it.
+    return os.path.join(root, "PRG")
 
 
 def start_once(prg, argument):
