@@ -588,8 +588,9 @@ void PgTable::restructure(const QByteArray& key)
         m_sealed = seal;
         oldCipher = std::exchange(m_cipher, std::move(next));
         if (!rewritten.empty()) {
+            RowBatch written;
             for (size_t r = 0; r < all.count; ++r)
-                update(all.ids[r], rewritten, all.rows[r]);
+                update(all.ids[r], rewritten, all.rows[r], written);
         }
         for (size_t i = 0; i < m_fields.size(); ++i) {
             if (seal[i] != wasSealed[i])
