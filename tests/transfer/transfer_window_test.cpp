@@ -620,6 +620,46 @@ TEST_P(TransferWindowOnEngines, ACopyWhoseSourceCouldNotGoIsFinishedByTheSameCom
     EXPECT_FALSE(orders::PendingFileWork::transferredOrder(inst.session, kAlias2, kAlias1, "83/24").has_value());
 }
 
+// The record of an unfinished transfer stands for the order as it was
+// copied: changed in the source since, the order is copied again rather
+// than deleted with the change lost. (The first copy stays in the target.)
+TEST_P(TransferWindowOnEngines, ASourceOrderChangedSinceItsCopyIsCopiedAgain)
+{
+    if (inst.session.sameDatabase(kAlias1, kAlias2))
+        GTEST_SKIP() << "one transaction: nothing is left to finish";
+    putSourceOrder("84/24");
+    inst.session.setBusyTimeout(50);
+    {
+        const test::OtherProgramWrite other(inst.session, kAlias1, "Prehledy.DB");
+        auto form = open("84/24");
+        form->SmazVoz_CBox->click();
+        form->RB_B2->click();
+        form->BitBtn1->click();
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+        EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Zakázka byla přenesena pod číslem  1/24 ,"));
+    }
+    store::Table prehledy(inst.session, kAlias1, "Prehledy.DB");
+    prehledy.open();
+    ASSERT_TRUE(prehledy.locate("CIS_ZAK", "84/24"));
+    prehledy.edit();
+    prehledy.setText("ZNACKA_TYP", "Škoda Superb");
+    prehledy.post();
+    prehledy.close();
+
+    inst.dialogs.clear();
+    auto again = open("84/24");
+    again->SmazVoz_CBox->click();
+    again->RB_B2->click();
+    ASSERT_EQ(again->NoveCJ->text(), "2/24");
+    again->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_TRUE(readRow(inst.session, kAlias1, "Prehledy.DB", "84/24").isEmpty());
+    EXPECT_EQ(readRow(inst.session, kAlias2, "Prehledy.DB", "2/24").value("ZNACKA_TYP").text, "Škoda Superb");
+    EXPECT_EQ(readRow(inst.session, kAlias2, "Prehledy.DB", "1/24").value("ZNACKA_TYP").text, "Škoda Octavia");
+    EXPECT_EQ(series("DATA2", "Poradi"), "3");
+    EXPECT_FALSE(orders::PendingFileWork::transferredOrder(inst.session, kAlias2, kAlias1, "84/24").has_value());
+}
+
 TEST_F(TransferWindowTest, TheInternetTransferNeedsAnOwnBranchName)
 {
     putSourceOrder("90/24", {"FOTO\\FOTO2024\\90_24_1.JPG"});
