@@ -13,6 +13,7 @@
 #include "store/OrderRecords.h"
 #include "store/Sqlite.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 #include "tools/Installation.h"
 
 #include <QAccessible>
@@ -618,6 +619,55 @@ TEST_P(TransferWindowOnEngines, ACopyWhoseSourceCouldNotGoIsFinishedByTheSameCom
     EXPECT_FALSE(QFile::exists(data1("FOTO/FOTO2024/83_24_1.JPG")));
     EXPECT_FALSE(platform::Paths::findExisting(inst.dataDirectory("DATA2"), "FOTO\\FOTO2024\\83_24_1_PREV.JPG").isEmpty());
     EXPECT_FALSE(orders::PendingFileWork::transferredOrder(inst.session, kAlias2, kAlias1, "83/24").has_value());
+}
+
+// A transfer between two databases killed after the source's commit, before
+// its file work: the same command again finishes it (photographs, record,
+// the cash-book question) without a copy or a number of its own.
+TEST_P(TransferWindowOnEngines, ATransferKilledAfterItsSourceWentIsFinishedByTheSameCommand)
+{
+    if (inst.session.sameDatabase(kAlias1, kAlias2))
+        GTEST_SKIP() << "one transaction: nothing is left to finish";
+    const QString photo = "FOTO\\FOTO2024\\85_24_1.JPG";
+    putSourceOrder("85/24", {photo});
+    test::writeJpeg(data1("FOTO/FOTO2024/85_24_1.JPG"), 3);
+    inst.setSetting("DALSI", "Evidovat_Pokladnu", "1");
+    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "85/24", {});
+    // What the kill leaves: the copy with its record in the target, the
+    // source's rows gone with their photograph's deletion recorded.
+    test::putOrder(inst.session, kAlias2, "1/24", "src", QDate(2024, 3, 5));
+    orders::PendingFileWork::prepare(inst.session, kAlias2);
+    {
+        store::Transaction target(inst.session, {orders::PendingFileWork::member(kAlias2)});
+        orders::PendingFileWork::recordTransferredOrder(target, kAlias2, {kAlias1, "85/24", "1/24", {photo}, "digest"});
+        target.commit();
+    }
+    orders::PendingFileWork::prepare(inst.session, kAlias1);
+    {
+        auto members = store::Transaction::orderTables(kAlias1);
+        members.push_back(orders::PendingFileWork::member(kAlias1));
+        store::Transaction source(inst.session, members);
+        for (const auto& member : store::Transaction::orderTables(kAlias1)) {
+            store::Table table(source, kAlias1, member.tableName);
+            store::OrderRecords::deleteRow(table, "85/24");
+        }
+        orders::PendingFileWork::recordPhotoDeletion(source, kAlias1, photo, "1/24");
+        source.commit();
+    }
+
+    auto form = open("85/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B2->click();
+    inst.dialogs.answers = {true};
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), (QStringList{kCashBook, kDone}));
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 1) << table;
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 0);
+    EXPECT_FALSE(QFile::exists(data1("FOTO/FOTO2024/85_24_1.JPG")));
+    EXPECT_FALSE(orders::PendingFileWork::transferredOrder(inst.session, kAlias2, kAlias1, "85/24").has_value());
+    EXPECT_EQ(series("DATA2", "Poradi"), "1");
 }
 
 // The record of an unfinished transfer stands for the order as it was
