@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include <QCryptographicHash>
 #include <QFile>
 
 namespace vigilo::transfer {
@@ -52,10 +53,15 @@ void EnvironmentTransfer::warn(const environment::Text& text)
     m_dialogs.warning(text.in(m_language), environment::kWarningCaption.in(m_language));
 }
 
+void EnvironmentTransfer::knowAlias(const TransferPlace& place)
+{
+    if (!m_session.hasAlias(place.alias))
+        m_session.setAlias(place.alias, place.dataDirectory);
+}
+
 bool EnvironmentTransfer::targetHas(const TransferPlace& target, const QString& number)
 {
-    if (!m_session.hasAlias(target.alias))
-        m_session.setAlias(target.alias, target.dataDirectory);
+    knowAlias(target);
     Table prehledy(m_session, target.alias, QStringLiteral("Prehledy.DB"));
     return store::OrderRecords::find(prehledy, number);
 }
@@ -63,27 +69,10 @@ bool EnvironmentTransfer::targetHas(const TransferPlace& target, const QString& 
 ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
 {
     const TransferPlace target{request.target.chosenAlias(), request.target.dataDirectory};
-    const QString number = receivingNumber(request.buyout, request.newNumber);
     try {
-        if (request.deleteSource && finishInterrupted(request.sourceNumber))
+        const bool finished = request.deleteSource && finishTransferred(target, request.sourceNumber);
+        if (!finished && !transfer(request, target))
             return ExportOutcome::StayOpen;
-        if (request.newNumber.isEmpty()) {
-            warn(texts::kNoNewNumber);
-            return ExportOutcome::StayOpen;
-        }
-        orders::requireStorableNumber(number, m_language);
-        bool overwriteAgreed = false;
-        for (;;) {
-            const bool exists = targetHas(target, number);
-            if (exists && !overwriteAgreed) {
-                if (!m_dialogs.question(texts::kOverwriteQuestion.in(m_language), texts::kQuestionCaption.in(m_language)))
-                    return ExportOutcome::StayOpen;
-                overwriteAgreed = true;
-            }
-            if (transferOnce(request, target, number, overwriteAgreed))
-                break;
-            // The order appeared in the target after the question was answered: ask again.
-        }
     } catch (const UserError& error) {
         m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
         return ExportOutcome::StayOpen;
@@ -100,6 +89,30 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
     return ExportOutcome::Done;
 }
 
+bool EnvironmentTransfer::transfer(const ExportRequest& request, const TransferPlace& target)
+{
+    if (request.deleteSource && finishInterrupted(request.sourceNumber))
+        return false;
+    if (request.newNumber.isEmpty()) {
+        warn(texts::kNoNewNumber);
+        return false;
+    }
+    const QString number = receivingNumber(request.buyout, request.newNumber);
+    orders::requireStorableNumber(number, m_language);
+    bool overwriteAgreed = false;
+    for (;;) {
+        const bool exists = targetHas(target, number);
+        if (exists && !overwriteAgreed) {
+            if (!m_dialogs.question(texts::kOverwriteQuestion.in(m_language), texts::kQuestionCaption.in(m_language)))
+                return false;
+            overwriteAgreed = true;
+        }
+        if (transferOnce(request, target, number, overwriteAgreed))
+            return true;
+        // The order appeared in the target after the question was answered: ask again.
+    }
+}
+
 bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const TransferPlace& target,
                                        const QString& number, bool overwriteAgreed)
 {
@@ -113,26 +126,29 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
     const orders::WrittenTransfer written = orders::WriteOrderTransfer(m_session, write);
     const StagingCleanup cleanup{written};
 
-    // One critical section: the series lock and the write locks of both
-    // environments are held from the check of the number to the commit, so
-    // nobody issues or stores the number meanwhile.
+    // One critical section: the series lock and the transaction's write
+    // locks are held from the check of the number to the commit, so nobody
+    // issues or stores the number meanwhile.
     orders::NumberingSeries series(m_session, target.alias, m_clock, m_language);
     std::optional<orders::NumberingSeries::Lock> seriesLock;
     if (request.byNumbering)
         series.lockInto(seriesLock);
 
+    // Where nothing can commit both sides together, the source (and its
+    // locks) stays out of the copy's transaction.
+    const bool sourceInCopy = request.deleteSource && m_session.sameDatabase(m_current.alias, target.alias);
+    const bool sourceAfterCopy = request.deleteSource && !sourceInCopy;
     auto members = store::Transaction::orderTables(target.alias);
-    // An empty number would match every wage row without one.
-    const bool deletesWages = request.deleteSource && m_settings.keepsWages && !request.sourceNumber.isEmpty();
-    if (request.deleteSource) {
+    if (sourceInCopy) {
         orders::PendingFileWork::prepare(m_session, m_current.alias);
-        for (const auto& member : store::Transaction::orderTables(m_current.alias))
+        for (const auto& member : sourceMembers(deletesWages(request.sourceNumber)))
             members.push_back(member);
-        members.push_back(orders::PendingFileWork::member(m_current.alias));
-        // The wage rows go without a question: with the order, in its transaction.
-        if (deletesWages)
-            members.push_back({m_current.alias, kWagesTable});
     }
+    if (sourceAfterCopy) {
+        orders::PendingFileWork::prepare(m_session, target.alias);
+        members.push_back(orders::PendingFileWork::member(target.alias));
+    }
+    orders::PendingFileWork::TransferredOrder copy{m_current.alias, request.sourceNumber, number, {}, {}};
     {
         store::Transaction transaction(m_session, members);
         Table prehledy(transaction, target.alias, QStringLiteral("Prehledy.DB"));
@@ -145,26 +161,22 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
         read.stagingDirectory = written.stagingDirectory;
         read.target = target;
         read.receivingNumber = number;
-        read.deleteSourcePhotos = request.deleteSource;
+        read.deleteSourcePhotos = sourceInCopy;
+        read.sourcePhotos = &copy.sourcePhotos;
         read.source = m_current;
         read.transaction = &transaction;
         read.language = m_language;
         orders::ReadOrderTransfer(m_session, read);
 
-        if (request.deleteSource) {
-            bool sourceFound = false;
-            for (const auto& member : store::Transaction::orderTables(m_current.alias)) {
-                Table table(transaction, m_current.alias, member.tableName);
-                sourceFound = store::OrderRecords::deleteRow(table, request.sourceNumber) || sourceFound;
-            }
-            // Another program moved or deleted the order since its file was
-            // written: this copy would be a second one of it.
-            if (!sourceFound)
+        // Another program moved or deleted the order since its file was
+        // written: this copy would be a second one of it.
+        if (sourceInCopy && !deleteSourceRowsIn(transaction, request.sourceNumber, deletesWages(request.sourceNumber)))
+            throw UserError(orders::texts::kSourceOrderMissing.in(m_language).arg(request.sourceNumber));
+        if (sourceAfterCopy) {
+            copy.sourceState = sourceState(request.sourceNumber);
+            if (copy.sourceState.isEmpty())
                 throw UserError(orders::texts::kSourceOrderMissing.in(m_language).arg(request.sourceNumber));
-            if (deletesWages && !transaction.pathOf(m_current.alias, kWagesTable).isEmpty()) {
-                Table wages(transaction, m_current.alias, kWagesTable);
-                store::OrderRecords::deleteAllRows(wages, request.sourceNumber);
-            }
+            orders::PendingFileWork::recordTransferredOrder(transaction, target.alias, copy);
         }
         // Before the commit: a series that cannot be advanced leaves no
         // copy behind under a number the series would issue again.
@@ -173,8 +185,97 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
         transaction.commit();
     }
     seriesLock.reset();
-    if (request.deleteSource)
+    if (sourceInCopy)
         orders::PendingFileWork::finish(m_session, m_current.alias);
+    if (sourceAfterCopy)
+        deleteSourceOfCopy(target, copy);
+    return true;
+}
+
+QString EnvironmentTransfer::sourceState(const QString& number)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool found = false;
+    for (const auto& member : store::Transaction::orderTables(m_current.alias)) {
+        Table table(m_session, m_current.alias, member.tableName);
+        if (!store::OrderRecords::find(table, number))
+            continue;
+        found = true;
+        hash.addData(member.tableName.toUtf8());
+        for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
+            hash.addData(QByteArrayView("\x1f"));
+            hash.addData(table.text(i).toUtf8());
+        }
+    }
+    return found ? QString::fromLatin1(hash.result().toHex()) : QString();
+}
+
+bool EnvironmentTransfer::deletesWages(const QString& sourceNumber) const
+{
+    // An empty number would match every wage row without one.
+    return m_settings.keepsWages && !sourceNumber.isEmpty();
+}
+
+std::vector<store::Transaction::Member> EnvironmentTransfer::sourceMembers(bool withWages) const
+{
+    auto members = store::Transaction::orderTables(m_current.alias);
+    members.push_back(orders::PendingFileWork::member(m_current.alias));
+    // The wage rows go without a question: with the order, in its transaction.
+    if (withWages)
+        members.push_back({m_current.alias, kWagesTable});
+    return members;
+}
+
+bool EnvironmentTransfer::deleteSourceRowsIn(store::Transaction& transaction, const QString& number, bool withWages)
+{
+    bool found = false;
+    for (const auto& member : store::Transaction::orderTables(m_current.alias)) {
+        Table table(transaction, m_current.alias, member.tableName);
+        found = store::OrderRecords::deleteRow(table, number) || found;
+    }
+    if (withWages && !transaction.pathOf(m_current.alias, kWagesTable).isEmpty()) {
+        Table wages(transaction, m_current.alias, kWagesTable);
+        store::OrderRecords::deleteAllRows(wages, number);
+    }
+    return found;
+}
+
+void EnvironmentTransfer::deleteSourceOfCopy(const TransferPlace& target,
+                                             const orders::PendingFileWork::TransferredOrder& copy)
+{
+    // The copy in the target is whole and committed: a source gone already
+    // (an earlier attempt got this far) is no reason to stop.
+    const bool withWages = deletesWages(copy.sourceNumber);
+    try {
+        orders::PendingFileWork::prepare(m_session, m_current.alias);
+        store::Transaction transaction(m_session, sourceMembers(withWages));
+        deleteSourceRowsIn(transaction, copy.sourceNumber, withWages);
+        for (const QString& photo : copy.sourcePhotos)
+            orders::PendingFileWork::recordPhotoDeletion(transaction, m_current.alias, photo, copy.number);
+        transaction.commit();
+    } catch (const UserError& error) {
+        throw UserError(texts::kSourceNotDeleted.in(m_language)
+                            .arg(copy.number, environment::userMessage(error, m_language)));
+    }
+    orders::PendingFileWork::finish(m_session, m_current.alias);
+    orders::PendingFileWork::forgetTransferredOrder(m_session, target.alias, m_current.alias, copy.sourceNumber);
+}
+
+bool EnvironmentTransfer::finishTransferred(const TransferPlace& target, const QString& sourceNumber)
+{
+    knowAlias(target);
+    const auto copy = orders::PendingFileWork::transferredOrder(m_session, target.alias, m_current.alias, sourceNumber);
+    if (!copy)
+        return false;
+    const QString state = sourceState(sourceNumber);
+    // The copy went from the target since, or the source's order under that
+    // number is not the one copied (changed since, or another one): the
+    // source's order is not deleted for it, the transfer starts afresh.
+    if (!targetHas(target, copy->number) || (!state.isEmpty() && state != copy->sourceState)) {
+        orders::PendingFileWork::forgetTransferredOrder(m_session, target.alias, m_current.alias, sourceNumber);
+        return false;
+    }
+    deleteSourceOfCopy(target, *copy);
     return true;
 }
 
@@ -210,12 +311,8 @@ ExportOutcome EnvironmentTransfer::carryOutInternet(const ExportRequest& request
 
 void EnvironmentTransfer::deleteSourceRows(const QString& number)
 {
-    auto members = store::Transaction::orderTables(m_current.alias);
-    store::Transaction transaction(m_session, members);
-    for (const auto& member : members) {
-        Table table(transaction, m_current.alias, member.tableName);
-        store::OrderRecords::deleteRow(table, number);
-    }
+    store::Transaction transaction(m_session, store::Transaction::orderTables(m_current.alias));
+    deleteSourceRowsIn(transaction, number, false);
     transaction.commit();
 }
 

@@ -3,8 +3,10 @@
 #include "PrevDoProstr_Form/TransferTargets.h"
 #include "environment/Settings.h"
 #include "orders/OrderTransferFile.h"
+#include "orders/PendingFileWork.h"
 #include "platform/Dates.h"
 #include "store/Session.h"
+#include "store/Transaction.h"
 #include "ui/Dialogs.h"
 
 #include <functional>
@@ -46,11 +48,27 @@ public:
     ExportOutcome carryOutInternet(const ExportRequest& request, const OutboxSender& send);
 
 private:
+    void knowAlias(const orders::TransferPlace& place);
     bool targetHas(const orders::TransferPlace& target, const QString& number);
+    // False when the window stays open (a message said why, or the user declined).
+    bool transfer(const ExportRequest& request, const orders::TransferPlace& target);
     // False (nothing changed) when the number turned up in the target
     // after the question was answered.
     bool transferOnce(const ExportRequest& request, const orders::TransferPlace& target, const QString& number,
                       bool overwriteAgreed);
+    // Source and target in two databases: the copy commits first with a
+    // record of the source still to go, then the source goes on its own.
+    void deleteSourceOfCopy(const orders::TransferPlace& target, const orders::PendingFileWork::TransferredOrder& copy);
+    // The same command after a copy whose source could not go: finishes
+    // that deletion instead of copying again. False when there is none.
+    bool finishTransferred(const orders::TransferPlace& target, const QString& sourceNumber);
+    // A digest of the source order's rows; empty when the source holds none.
+    QString sourceState(const QString& number);
+    bool deletesWages(const QString& sourceNumber) const;
+    std::vector<store::Transaction::Member> sourceMembers(bool withWages) const;
+    // The order's four rows and, when it is part of the transaction, its
+    // wage rows; false when the source held none of the four.
+    bool deleteSourceRowsIn(store::Transaction& transaction, const QString& number, bool withWages);
     void deleteSourceRows(const QString& number);
     // Asks, then removes the order's cash-book rows (the wage rows went with the order).
     void deleteCashBook(const QString& number);

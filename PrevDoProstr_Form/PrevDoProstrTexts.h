@@ -31,6 +31,13 @@ inline const Text kDeleteCashBook{
     QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?"),
     QStringLiteral("Chcete odstrániť informácie o tejto zákazke aj z pokladničnej knihy?")};
 
+// %1 the number of the copy in the target, %2 why the source could not change.
+inline const Text kSourceNotDeleted{
+    QStringLiteral("Zakázka byla přenesena pod číslem  %1 , v tomto datovém prostředí ji však nebylo možné smazat:\r%2\r\r"
+                   "Zopakujte převod do stejného prostředí se smazáním vozidla, dokončí se bez další kopie."),
+    QStringLiteral("Zákazka bola prenesená pod číslom  %1 , v tomto dátovom prostredí ju však nebolo možné zmazať:\r%2\r\r"
+                   "Zopakujte prevod do rovnakého prostredia so zmazaním vozidla, dokončí sa bez ďalšej kópie.")};
+
 inline const Text kOrderNotHere{QStringLiteral("Zakázka číslo  %1  v tomto datovém prostředí neexistuje."),
                                 QStringLiteral("Zákazka číslo  %1  v tomto dátovom prostredí neexistuje.")};
 

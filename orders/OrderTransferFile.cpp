@@ -740,6 +740,8 @@ public:
                 writeWithFiles(*m_request.transaction, deletesSource);
                 if (m_request.installedStaging)
                     *m_request.installedStaging = m_stagedToDelete;
+                if (m_request.sourcePhotos)
+                    *m_request.sourcePhotos = sourcePhotos();
                 return; // the caller commits, then cleans up
             }
             auto members = store::Transaction::orderTables(m_request.target.alias);
@@ -1005,12 +1007,20 @@ private:
     // those no order of the source lists any more.
     void recordSourcePhotos(store::Transaction& transaction) const
     {
+        for (const QString& original : sourcePhotos())
+            PendingFileWork::recordPhotoDeletion(transaction, m_request.source.alias, original,
+                                                 m_request.receivingNumber);
+    }
+
+    QStringList sourcePhotos() const
+    {
+        QStringList originals;
         for (const QString& entry : m_photos) {
             const QString original = sourceEntryOf(entry);
             if (!original.isEmpty())
-                PendingFileWork::recordPhotoDeletion(transaction, m_request.source.alias, original,
-                                                     m_request.receivingNumber);
+                originals << original;
         }
+        return originals;
     }
 
     store::Session& m_session;

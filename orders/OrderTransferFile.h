@@ -181,6 +181,10 @@ struct ReadTransferRequest {
     // With the caller's transaction: receives the staged files the read
     // installed, for the caller to remove once it has committed.
     QStringList* installedStaging = nullptr;
+    // Receives the source photographs this copy stands for (those that
+    // deleteSourcePhotos records), for a caller that deletes the source in
+    // a transaction of its own.
+    QStringList* sourcePhotos = nullptr;
     environment::Language language = environment::Language::Czech;
 };
 

@@ -26,6 +26,8 @@ const QString kDelete = QStringLiteral("SMAZAT");
 const QString kRename = QStringLiteral("PREJMENOVAT");
 const QString kInfoRename = QStringLiteral("PREJM_INFO");
 const QString kInfoCopy = QStringLiteral("KOPIE_INFO");
+const QString kTransferred = QStringLiteral("PREVZATO");
+const QChar kSourceSeparator = QLatin1Char('*'); // never part of an alias or a storable order number
 
 const store::TableLayout& layout()
 {
@@ -187,6 +189,67 @@ void recordInfoStep(store::Transaction& transaction, const QString& alias, InfoS
     record(transaction, alias, step == InfoStep::Copy ? kInfoCopy : kInfoRename, from, to, orderNumber);
 }
 
+namespace {
+
+QString sourceOf(const QString& sourceAlias, const QString& sourceNumber)
+{
+    return sourceAlias.trimmed().toUpper() + kSourceSeparator + sourceNumber;
+}
+
+// SOUBOR holds the source and, after another separator, its state.
+bool isTransferOf(const store::Table& pending, const QString& source)
+{
+    return pending.text(QStringLiteral("AKCE")) == kTransferred
+        && pending.text(QStringLiteral("SOUBOR")).section(kSourceSeparator, 0, 1) == source;
+}
+
+} // namespace
+
+void recordTransferredOrder(store::Transaction& transaction, const QString& alias, const TransferredOrder& order)
+{
+    record(transaction, alias, kTransferred,
+           sourceOf(order.sourceAlias, order.sourceNumber) + kSourceSeparator + order.sourceState,
+           order.sourcePhotos.join(QStringLiteral("\r\n")), order.number);
+}
+
+std::optional<TransferredOrder> transferredOrder(store::Session& session, const QString& alias,
+                                                 const QString& sourceAlias, const QString& sourceNumber)
+{
+    store::Table pending(session, alias, kTableName);
+    if (!pending.exists())
+        return std::nullopt;
+    pending.open();
+    const QString source = sourceOf(sourceAlias, sourceNumber);
+    for (pending.first(); !pending.eof(); pending.next()) {
+        if (!isTransferOf(pending, source))
+            continue;
+        const QString photos = pending.text(QStringLiteral("CIL"));
+        return TransferredOrder{sourceAlias, sourceNumber, pending.text(QStringLiteral("CIS_ZAK")),
+                                photos.isEmpty() ? QStringList() : photos.split(QStringLiteral("\r\n")),
+                                pending.text(QStringLiteral("SOUBOR")).section(kSourceSeparator, 2)};
+    }
+    return std::nullopt;
+}
+
+void forgetTransferredOrder(store::Session& session, const QString& alias, const QString& sourceAlias,
+                            const QString& sourceNumber)
+{
+    store::Table pending(session, alias, kTableName);
+    if (!pending.exists())
+        return;
+    pending.open();
+    const QString source = sourceOf(sourceAlias, sourceNumber);
+    pending.first();
+    while (!pending.eof()) {
+        if (!isTransferOf(pending, source)) {
+            pending.next();
+            continue;
+        }
+        pending.deleteRecord();
+        pending.first();
+    }
+}
+
 QStringList finish(store::Session& session, const QString& alias)
 {
     try {
@@ -221,24 +284,35 @@ QStringList carryOut(store::Session& session, const QString& alias)
     if (!pending.exists())
         return {};
     pending.open();
-    pending.first();
-    if (pending.eof())
+    struct Step {
+        qint64 key;
+        QString action;
+        QString from;
+        QString to;
+        QString order;
+    };
+    std::vector<Step> steps;
+    for (pending.first(); !pending.eof(); pending.next()) {
+        const QString action = pending.text(QStringLiteral("AKCE"));
+        // Finished by the transfer that left it, which knows its source.
+        if (action == kTransferred)
+            continue;
+        steps.push_back({pending.integer(QStringLiteral("PORADI")), action, pending.text(QStringLiteral("SOUBOR")),
+                         pending.text(QStringLiteral("CIL")), pending.text(QStringLiteral("CIS_ZAK"))});
+    }
+    if (steps.empty())
         return {};
     Worker worker(session, alias);
-    while (!pending.eof()) {
-        const QString action = pending.text(QStringLiteral("AKCE"));
-        const QString from = pending.text(QStringLiteral("SOUBOR"));
-        const QString order = pending.text(QStringLiteral("CIS_ZAK"));
-        if (action == kDelete)
-            worker.deletePhoto(from, order);
-        else if (action == kRename)
-            worker.renamePhoto(from, pending.text(QStringLiteral("CIL")), order);
-        else if (action == kInfoRename || action == kInfoCopy)
-            worker.moveInfo(from, pending.text(QStringLiteral("CIL")), action == kInfoCopy ? InfoStep::Copy : InfoStep::Rename,
-                            order);
+    for (const Step& step : steps) {
+        if (step.action == kDelete)
+            worker.deletePhoto(step.from, step.order);
+        else if (step.action == kRename)
+            worker.renamePhoto(step.from, step.to, step.order);
+        else if (step.action == kInfoRename || step.action == kInfoCopy)
+            worker.moveInfo(step.from, step.to, step.action == kInfoCopy ? InfoStep::Copy : InfoStep::Rename, step.order);
         // Done (or passed over for good): the record goes.
-        pending.deleteRecord();
-        pending.first();
+        if (pending.locate(QStringLiteral("PORADI"), step.key))
+            pending.deleteRecord();
     }
     return worker.skipped();
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vigilo::orders {
 
 // The file steps an operation owes after its rows changed. Each step is
@@ -40,6 +42,27 @@ void recordPhotoRename(store::Transaction& transaction, const QString& alias, co
 enum class InfoStep { Rename, Copy };
 void recordInfoStep(store::Transaction& transaction, const QString& alias, InfoStep step, const QString& from,
                     const QString& to, const QString& orderNumber);
+
+// An order copied here from an alias whose tables cannot change in the
+// same transaction (another database): recorded in the receiving alias with
+// the copy's rows, it says that the source order is still to be deleted
+// there. The transfer that wrote it removes it once the source rows and
+// their file work are done; repeating the transfer finds it and finishes
+// instead of copying again. finish() leaves such records alone.
+struct TransferredOrder {
+    QString sourceAlias;
+    QString sourceNumber;
+    QString number;           // of the copy here
+    QStringList sourcePhotos; // the source's photographs to go with its rows
+    // What the source's rows held when copied, in short: tells the copied
+    // order from one changed since, or another under the same number.
+    QString sourceState;
+};
+void recordTransferredOrder(store::Transaction& transaction, const QString& alias, const TransferredOrder& order);
+std::optional<TransferredOrder> transferredOrder(store::Session& session, const QString& alias,
+                                                 const QString& sourceAlias, const QString& sourceNumber);
+void forgetTransferredOrder(store::Session& session, const QString& alias, const QString& sourceAlias,
+                            const QString& sourceNumber);
 
 // Carries out the recorded steps of the alias in the order recorded.
 // Returns a line for each file passed over (also logged); a missing table

@@ -40,6 +40,12 @@ public:
     // The libpq URI, empty when the alias's tables are files.
     QString serverOf(const QString& alias) const;
     bool isOnServer(const QString& alias) const { return !serverOf(alias).isEmpty(); }
+    // Whether the tables of both aliases can be changed in one Transaction:
+    // both are files, or both are on the same server.
+    bool sameDatabase(const QString& aliasA, const QString& aliasB) const
+    {
+        return serverOf(aliasA) == serverOf(aliasB);
+    }
     QString schemaOf(const QString& alias) const;
     // A connection of its own to the alias's server, waiting busyTimeout for locks.
     pg::Connection connectServer(const QString& alias) const;

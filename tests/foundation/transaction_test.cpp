@@ -250,3 +250,33 @@ TEST_F(TransactionServerTest, FilesAndServerTablesAreNeverOneTransaction)
         EXPECT_TRUE(e.message().contains("SOUBORY/Prehledy.DB")) << e.message().toStdString();
     }
 }
+
+// An operation over two aliases asks sameDatabase whether one transaction
+// can hold both: the answer agrees with what Transaction does.
+TEST(TransactionBetweenAliases, SameDatabaseSaysWhetherOneTransactionHoldsBoth)
+{
+    const std::pair<test::Engine, bool> cases[] = {
+        {test::Engine::Files, true},          {test::Engine::Server, true},
+        {test::Engine::FilesToServer, false}, {test::Engine::ServerToFiles, false},
+        {test::Engine::TwoServers, false},
+    };
+    const QString other = QStringLiteral("ZURUV2");
+    for (const auto& [engine, same] : cases) {
+        test::TestInstallation inst(engine);
+        VIGILO_SKIP_WITHOUT_SERVER(inst);
+        SCOPED_TRACE(test::engineWord(engine));
+        EXPECT_EQ(inst.session.sameDatabase(kAlias, other), same);
+        EXPECT_TRUE(inst.session.sameDatabase(other, QStringLiteral("ZURUV3")));
+        std::vector<Transaction::Member> members = Transaction::orderTables(kAlias);
+        for (const auto& member : Transaction::orderTables(other))
+            members.push_back(member);
+        bool held = false;
+        try {
+            Transaction tx(inst.session, members);
+            held = tx.isActive();
+        } catch (const EngineError& e) {
+            EXPECT_TRUE(e.message().startsWith("Tables of one operation must be in one database.")) << e.message().toStdString();
+        }
+        EXPECT_EQ(held, same);
+    }
+}

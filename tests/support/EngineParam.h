@@ -12,15 +12,36 @@ namespace vigilo::test {
 // The engines a parameterised suite runs on: INSTANTIATE_TEST_SUITE_P(Engines,
 // Suite, kBothEngines, engineName).
 inline const auto kBothEngines = ::testing::Values(Engine::Files, Engine::Server);
+// For operations between the current environment and another one: both
+// engines, and the current one's tables in another database than the others'.
+inline const auto kEnginePairs = ::testing::Values(Engine::Files, Engine::Server, Engine::FilesToServer,
+                                                   Engine::ServerToFiles, Engine::TwoServers);
+
+inline std::string engineWord(Engine engine)
+{
+    switch (engine) {
+    case Engine::Files:
+        return "Files";
+    case Engine::Server:
+        return "Server";
+    case Engine::FilesToServer:
+        return "FilesToServer";
+    case Engine::ServerToFiles:
+        return "ServerToFiles";
+    case Engine::TwoServers:
+        return "TwoServers";
+    }
+    return "?";
+}
 
 inline void PrintTo(Engine engine, std::ostream* out)
 {
-    *out << (engine == Engine::Files ? "files" : "server");
+    *out << engineWord(engine);
 }
 
 inline std::string engineName(const ::testing::TestParamInfo<Engine>& info)
 {
-    return info.param == Engine::Files ? "Files" : "Server";
+    return engineWord(info.param);
 }
 
 } // namespace vigilo::test

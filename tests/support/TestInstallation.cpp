@@ -17,7 +17,7 @@ TestInstallation::TestInstallation(const QDate& today, Engine engine)
 {
     tools::createInstallation(m_dir.path());
     context.programDirectory = programDirectory();
-    if (engine == Engine::Server)
+    if (engine != Engine::Files)
         moveTablesToServer();
     session.loadAliases(context.programDirectory);
     session.setPasswordPrompt([this](const QString& table) { return dialogs.tablePassword(table); });
@@ -33,14 +33,36 @@ void TestInstallation::moveTablesToServer()
         return;
     }
     m_database = std::make_unique<ScratchDatabase>(*cluster);
+    if (m_engine == Engine::TwoServers)
+        m_otherDatabase = std::make_unique<ScratchDatabase>(*cluster);
+    // The server database of an alias; empty when it keeps its files.
+    const auto serverOf = [this](const QString& alias) -> QString {
+        const bool current = alias == QLatin1String("ZURUV1");
+        switch (m_engine) {
+        case Engine::Server:
+            return m_database->uri();
+        case Engine::FilesToServer:
+            return current ? QString() : m_database->uri();
+        case Engine::ServerToFiles:
+            return current ? m_database->uri() : QString();
+        case Engine::TwoServers:
+            return current ? m_database->uri() : m_otherDatabase->uri();
+        case Engine::Files:
+            break;
+        }
+        return QString();
+    };
     platform::IniFile vigiloIni(programDirectory() + QStringLiteral("Vigilo.ini"));
     store::Session setup;
     for (const auto& env : environment::kEnvironments) {
         const QString alias = QString::fromLatin1(env.alias);
+        const QString uri = serverOf(alias);
+        if (uri.isEmpty())
+            continue;
         const QString directory = dataDirectory(QString::fromLatin1(env.directory));
-        vigiloIni.setText(QStringLiteral("Server"), alias, m_database->uri());
+        vigiloIni.setText(QStringLiteral("Server"), alias, uri);
         setup.setAlias(alias, directory);
-        setup.setServer(alias, m_database->uri());
+        setup.setServer(alias, uri);
         tools::createOrderTables(setup, alias);
         // The files stay out of the way: a test that reached them would pass for the wrong reason.
         for (const QString& file : QDir(directory).entryList({QStringLiteral("*.DB")}, QDir::Files))

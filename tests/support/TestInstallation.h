@@ -17,7 +17,8 @@ namespace vigilo::test {
 // lays it out, with a context prepared as the program's start prepares it
 // (environment DATA, alias ZURUV1, its settings) and a fixed today.
 // With Engine::Server every alias's tables are on a database of its own on
-// the test cluster ([Server] of Vigilo.ini), the rest stays in the directories.
+// the test cluster ([Server] of Vigilo.ini), the rest stays in the directories;
+// the mixed engines put ZURUV1 and the other aliases apart (TestServer.h).
 class TestInstallation {
 public:
     explicit TestInstallation(const QDate& today = QDate(2024, 12, 9), Engine engine = Engine::Files);
@@ -55,6 +56,7 @@ private:
     Engine m_engine;
     bool m_serverMissing = false;
     std::unique_ptr<ScratchDatabase> m_database;
+    std::unique_ptr<ScratchDatabase> m_otherDatabase; // Engine::TwoServers
 };
 
 } // namespace vigilo::test

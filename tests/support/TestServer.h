@@ -9,8 +9,16 @@
 
 namespace vigilo::test {
 
-// Which engine holds the tables of a test's installation.
-enum class Engine { Files, Server };
+// Which engine holds the tables of a test's installation. The mixed kinds
+// put the current environment's alias (ZURUV1) on one side and every other
+// alias on the other, as for a transfer between them.
+enum class Engine {
+    Files,
+    Server,
+    FilesToServer, // ZURUV1 on files, the others on the server
+    ServerToFiles, // ZURUV1 on the server, the others on files
+    TwoServers,    // ZURUV1 on one server database, the others on another
+};
 
 // The PostgreSQL cluster CTest starts for a run (tests/support/pg-cluster):
 // the URI in $VIGILO_TEST_SERVER, else the one the fixture wrote into the

@@ -4,6 +4,7 @@
 
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "orders/Numbering.h"
+#include "orders/PendingFileWork.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -12,6 +13,7 @@
 #include "store/OrderRecords.h"
 #include "store/Sqlite.h"
 #include "store/Table.h"
+#include "store/Transaction.h"
 #include "tools/Installation.h"
 
 #include <QAccessible>
@@ -48,8 +50,11 @@ const QString kOverwrite = QStringLiteral("Pod uvedeným číslem zakázky již 
 const QString kNoNumber = QStringLiteral("Nebylo zadáno nové číslo zakázky !   Převod nebude proveden.");
 const QString kCashBook = QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?");
 
-class TransferWindowTest : public ::testing::Test {
+// An installation with the window's helpers, on the engines of the case.
+class TransferWindowFixture {
 protected:
+    explicit TransferWindowFixture(test::Engine engine) : inst(engine) {}
+
     test::TestInstallation inst;
 
     std::unique_ptr<TForm_PrevDoProstr> open(const QString& number, const QString& page = "EXPORT")
@@ -83,6 +88,22 @@ protected:
     QString data1(const QString& rel) { return platform::Paths::resolve(inst.dataDirectory("DATA"), rel); }
     QString data2(const QString& rel) { return platform::Paths::resolve(inst.dataDirectory("DATA2"), rel); }
 };
+
+class TransferWindowTest : public ::testing::Test, protected TransferWindowFixture {
+protected:
+    TransferWindowTest() : TransferWindowFixture(test::Engine::Files) {}
+};
+
+// The cases that move an order: on both engines, and from files to a server,
+// from a server to files and between two servers, where nothing commits both
+// sides together.
+class TransferWindowOnEngines : public ::testing::TestWithParam<test::Engine>, protected TransferWindowFixture {
+protected:
+    TransferWindowOnEngines() : TransferWindowFixture(GetParam()) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, TransferWindowOnEngines, test::kEnginePairs, test::engineName);
 
 } // namespace
 
@@ -160,7 +181,7 @@ TEST_F(TransferWindowTest, ADamagedEnvironmentListIsReported)
     }
 }
 
-TEST_F(TransferWindowTest, ShowsABuyoutOrderAndKeepsItsNumberWhenAskedTo)
+TEST_P(TransferWindowOnEngines, ShowsABuyoutOrderAndKeepsItsNumberWhenAskedTo)
 {
     putSourceOrder("V124/24");
     auto form = open("V124/24");
@@ -219,7 +240,7 @@ TEST_F(TransferWindowTest, AnOrderThatIsNotHereIsSaidAtOnceWithoutBlockingTheWin
     }
 }
 
-TEST_F(TransferWindowTest, ANewNumberFromTheTargetSeriesAdvancesIt)
+TEST_P(TransferWindowOnEngines, ANewNumberFromTheTargetSeriesAdvancesIt)
 {
     putSourceOrder("55/24");
     auto form = open("55/24");
@@ -236,7 +257,7 @@ TEST_F(TransferWindowTest, ANewNumberFromTheTargetSeriesAdvancesIt)
     EXPECT_EQ(series("DATA2", "Poradi"), "1");
 }
 
-TEST_F(TransferWindowTest, AnExistingNumberIsOverwrittenOnlyWhenTheUserSaysSo)
+TEST_P(TransferWindowOnEngines, AnExistingNumberIsOverwrittenOnlyWhenTheUserSaysSo)
 {
     putSourceOrder("55/24");
     test::putOrder(inst.session, kAlias2, "1/24", "old", QDate(2023, 1, 2));
@@ -266,7 +287,7 @@ TEST_F(TransferWindowTest, AnExistingNumberIsOverwrittenOnlyWhenTheUserSaysSo)
     EXPECT_EQ(series("DATA2", "Poradi"), "1"); // the number was taken already
 }
 
-TEST_F(TransferWindowTest, ChoosingATargetEmptiesAnOwnNumber)
+TEST_P(TransferWindowOnEngines, ChoosingATargetEmptiesAnOwnNumber)
 {
     putSourceOrder("55/24");
     auto form = open("55/24");
@@ -292,8 +313,7 @@ TEST_F(TransferWindowTest, ChoosingATargetEmptiesAnOwnNumber)
     EXPECT_EQ(series("DATA4", "Poradi"), "1");
 }
 
-// The local transfer on both engines: every installation here puts all its
-// aliases on the engine of the case.
+// The local transfer on both engines and between them.
 class TransferOnEngines : public ::testing::TestWithParam<test::Engine> {
 protected:
     test::TestInstallation inst{GetParam()};
@@ -301,7 +321,7 @@ protected:
     void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, TransferOnEngines, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, TransferOnEngines, test::kEnginePairs, test::engineName);
 
 TEST_P(TransferOnEngines, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
 {
@@ -392,31 +412,9 @@ TEST(TransferOnServer, WaitsForTheTargetSeriesHeldOnTheServer)
     expectMoveRefused(inst, "Číselnou řadu zakázek nelze zamknout (//");
 }
 
-// Nothing could commit a server's tables and files together: a transfer
-// between the two engines is refused before either side changes.
-TEST(TransferBetweenEngines, IsRefusedAndLeavesBothSidesAsTheyWere)
-{
-    test::TestInstallation inst;
-    const auto cluster = test::testServer();
-    if (!cluster) {
-        if (test::serverRequired())
-            FAIL() << "no PostgreSQL test cluster answers (tests/support/pg-cluster)";
-        GTEST_SKIP() << "no PostgreSQL test cluster";
-    }
-    const test::ScratchDatabase database(*cluster);
-    inst.session.setServer(kAlias1, database.uri());
-    tools::createOrderTables(inst.session, kAlias1);
-    test::putOrder(inst.session, kAlias1, "81/24", "src", QDate(2024, 3, 5));
-    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "81/24", {});
-
-    expectMoveRefused(inst, "Tables of one operation must be in one database.");
-    EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 1);
-    EXPECT_TRUE(QDir(inst.programDirectory() + "IMPORT/").entryList({"Prenos-*"}, QDir::Dirs).isEmpty());
-}
-
 // A transfer killed after its source went, before the cash-book question was
 // answered: the same command again offers the rows it left.
-TEST_F(TransferWindowTest, RepeatingAnInterruptedTransferOffersTheCashBookRowsItLeft)
+TEST_P(TransferWindowOnEngines, RepeatingAnInterruptedTransferOffersTheCashBookRowsItLeft)
 {
     inst.setSetting("DALSI", "Evidovat_Pokladnu", "1");
     test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "81/24", {});
@@ -444,7 +442,7 @@ TEST_F(TransferWindowTest, RepeatingAnInterruptedTransferOffersTheCashBookRowsIt
     }
 }
 
-TEST_F(TransferWindowTest, WithoutKeepingNoCashBookQuestionIsAsked)
+TEST_P(TransferWindowOnEngines, WithoutKeepingNoCashBookQuestionIsAsked)
 {
     putSourceOrder("79/24");
     test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "79/24", {});
@@ -459,13 +457,13 @@ TEST_F(TransferWindowTest, WithoutKeepingNoCashBookQuestionIsAsked)
     EXPECT_TRUE(readRow(inst.session, kAlias1, "Prijeti.DB", "79/24").isEmpty());
 }
 
-TEST_F(TransferWindowTest, AFailedTransferKeepsTheSourceAndTheWindow)
+TEST_P(TransferWindowOnEngines, AFailedTransferKeepsTheSourceAndTheWindow)
 {
     putSourceOrder("80/24", {"FOTO\\FOTO2024\\80_24_1.JPG"});
     test::writeJpeg(data1("FOTO/FOTO2024/80_24_1.JPG"), 3);
     inst.setSetting("DALSI", "Evidovat_Pokladnu", "1");
     test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "80/24", {});
-    ASSERT_TRUE(QFile::remove(data2("TScheck.DB")));
+    ASSERT_TRUE(inst.dropTable(kAlias2, "TScheck.DB"));
     auto form = open("80/24");
     form->SmazVoz_CBox->click();
     form->RB_B2->click();
@@ -484,7 +482,7 @@ TEST_F(TransferWindowTest, AFailedTransferKeepsTheSourceAndTheWindow)
 // Another workstation deletes (or moves elsewhere) the order while this
 // transfer waits for the target's series: the transfer must not bring a
 // second copy of it to life in the target.
-TEST_F(TransferWindowTest, AnOrderGoneWhileTheTransferWaitedIsNotCopied)
+TEST_P(TransferWindowOnEngines, AnOrderGoneWhileTheTransferWaitedIsNotCopied)
 {
     putSourceOrder("81/24");
     auto form = open("81/24");
@@ -504,7 +502,7 @@ TEST_F(TransferWindowTest, AnOrderGoneWhileTheTransferWaitedIsNotCopied)
         }
         QThread::msleep(50);
         store::Session session;
-        session.setAlias(kAlias1, inst.dataDirectory("DATA"));
+        session.loadAliases(inst.programDirectory());
         for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
             store::Table t(session, kAlias1, QString::fromLatin1(table));
             store::OrderRecords::deleteRow(t, "81/24");
@@ -521,16 +519,17 @@ TEST_F(TransferWindowTest, AnOrderGoneWhileTheTransferWaitedIsNotCopied)
     EXPECT_EQ(series("DATA2", "Poradi"), "1");
 }
 
-// The wage rows go without a question, so they go with the order: when
-// they cannot (another program writes the wages), nothing goes.
-TEST_F(TransferWindowTest, WageRowsGoInTheOrdersOwnTransaction)
+// The wage rows go without a question, so they go with the order's rows:
+// when they cannot (another program writes the wages), neither goes. Where
+// the target is in another database its copy is committed by then.
+TEST_P(TransferWindowOnEngines, WageRowsGoInTheOrdersOwnTransaction)
 {
+    const bool apart = !inst.session.sameDatabase(kAlias1, kAlias2);
     inst.setSetting("DALSI", "Evidovat_Mzdy", "1");
     putSourceOrder("82/24");
     test::putSparseRow(inst.session, kAlias1, "Mzdy.DB", "82/24", {{"DALSI_NAKLADY", "500"}});
-    store::Connection other = inst.session.open(inst.session.tablePath(kAlias1, "Mzdy.DB"));
-    store::exec(other.get(), "BEGIN IMMEDIATE");
     inst.session.setBusyTimeout(50);
+    auto other = std::make_unique<test::OtherProgramWrite>(inst.session, kAlias1, "Mzdy.DB");
 
     auto form = open("82/24");
     form->SmazVoz_CBox->click();
@@ -539,13 +538,20 @@ TEST_F(TransferWindowTest, WageRowsGoInTheOrdersOwnTransaction)
 
     ASSERT_EQ(inst.dialogs.shown.size(), 1u);
     // the engine's busy message, in the user's language
-    EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Tabulku právě používá jiný program nebo uživatel."))
-        << inst.dialogs.shown[0].text.toStdString();
+    const QString busy = "Tabulku právě používá jiný program nebo uživatel.";
+    const QString& text = inst.dialogs.shown[0].text;
+    if (apart) {
+        EXPECT_TRUE(text.startsWith("Zakázka byla přenesena pod číslem  1/24 , v tomto datovém prostředí ji však "
+                                    "nebylo možné smazat:\r" + busy))
+            << text.toStdString();
+    } else {
+        EXPECT_TRUE(text.startsWith(busy)) << text.toStdString();
+    }
     EXPECT_NE(form->result(), QDialog::Accepted);
-    store::exec(other.get(), "ROLLBACK");
+    other.reset();
     EXPECT_FALSE(readRow(inst.session, kAlias1, "Prijeti.DB", "82/24").isEmpty());
     EXPECT_EQ(rowCount(inst.session, kAlias1, "Mzdy.DB"), 1);
-    EXPECT_TRUE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
+    EXPECT_EQ(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty(), !apart);
 
     inst.dialogs.clear();
     form->BitBtn1->click();
@@ -553,6 +559,155 @@ TEST_F(TransferWindowTest, WageRowsGoInTheOrdersOwnTransaction)
     EXPECT_TRUE(readRow(inst.session, kAlias1, "Prijeti.DB", "82/24").isEmpty());
     EXPECT_EQ(rowCount(inst.session, kAlias1, "Mzdy.DB"), 0);
     EXPECT_FALSE(readRow(inst.session, kAlias2, "Prijeti.DB", "1/24").isEmpty());
+    EXPECT_EQ(rowCount(inst.session, kAlias2, "Prijeti.DB"), 1);
+}
+
+// A failure after the copy was committed in another database (the source's
+// tables held by another program) leaves the order whole in both places
+// with a record of what is left; the same command again, in a new start,
+// finishes it: no second copy, the series advanced once, the source's
+// photographs gone. On one database nothing changed, and the command again
+// does the whole transfer.
+TEST_P(TransferWindowOnEngines, ACopyWhoseSourceCouldNotGoIsFinishedByTheSameCommand)
+{
+    const bool apart = !inst.session.sameDatabase(kAlias1, kAlias2);
+    const char* const tables[] = {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"};
+    putSourceOrder("83/24", {"FOTO\\FOTO2024\\83_24_1.JPG"});
+    test::writeJpeg(data1("FOTO/FOTO2024/83_24_1.JPG"), 3);
+    inst.session.setBusyTimeout(50);
+    {
+        const test::OtherProgramWrite other(inst.session, kAlias1, "Prijeti.DB");
+        auto form = open("83/24");
+        form->SmazVoz_CBox->click();
+        form->RB_B2->click();
+        ASSERT_EQ(form->NoveCJ->text(), "1/24");
+        form->BitBtn1->click();
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+        const QString& text = inst.dialogs.shown[0].text;
+        EXPECT_TRUE(text.contains("Tabulku právě používá jiný program nebo uživatel.")) << text.toStdString();
+        EXPECT_EQ(text.startsWith("Zakázka byla přenesena pod číslem  1/24 ,"), apart) << text.toStdString();
+        EXPECT_NE(form->result(), QDialog::Accepted);
+    }
+    for (const char* table : tables) {
+        EXPECT_FALSE(readRow(inst.session, kAlias1, table, "83/24").isEmpty()) << table;
+        EXPECT_EQ(rowCount(inst.session, kAlias2, table), apart ? 1 : 0) << table;
+    }
+    EXPECT_EQ(series("DATA2", "Poradi"), apart ? "2" : "1");
+    EXPECT_TRUE(QFile::exists(data1("FOTO/FOTO2024/83_24_1.JPG")));
+    // Another operation's file work on the target leaves the record to the transfer.
+    orders::PendingFileWork::finish(inst.session, kAlias2);
+    const auto left = orders::PendingFileWork::transferredOrder(inst.session, kAlias2, kAlias1, "83/24");
+    ASSERT_EQ(left.has_value(), apart);
+    if (apart) {
+        EXPECT_EQ(left->number, "1/24");
+        EXPECT_EQ(left->sourcePhotos, QStringList{"FOTO\\FOTO2024\\83_24_1.JPG"});
+    }
+
+    inst.dialogs.clear();
+    auto again = open("83/24");
+    again->SmazVoz_CBox->click();
+    again->RB_B2->click();
+    again->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_EQ(again->result(), QDialog::Accepted);
+    for (const char* table : tables) {
+        EXPECT_TRUE(readRow(inst.session, kAlias1, table, "83/24").isEmpty()) << table;
+        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 1) << table;
+        EXPECT_FALSE(readRow(inst.session, kAlias2, table, "1/24").isEmpty()) << table;
+    }
+    EXPECT_EQ(series("DATA2", "Poradi"), "2");
+    EXPECT_FALSE(QFile::exists(data1("FOTO/FOTO2024/83_24_1.JPG")));
+    EXPECT_FALSE(platform::Paths::findExisting(inst.dataDirectory("DATA2"), "FOTO\\FOTO2024\\83_24_1_PREV.JPG").isEmpty());
+    EXPECT_FALSE(orders::PendingFileWork::transferredOrder(inst.session, kAlias2, kAlias1, "83/24").has_value());
+}
+
+// A transfer between two databases killed after the source's commit, before
+// its file work: the same command again finishes it (photographs, record,
+// the cash-book question) without a copy or a number of its own.
+TEST_P(TransferWindowOnEngines, ATransferKilledAfterItsSourceWentIsFinishedByTheSameCommand)
+{
+    if (inst.session.sameDatabase(kAlias1, kAlias2))
+        GTEST_SKIP() << "one transaction: nothing is left to finish";
+    const QString photo = "FOTO\\FOTO2024\\85_24_1.JPG";
+    putSourceOrder("85/24", {photo});
+    test::writeJpeg(data1("FOTO/FOTO2024/85_24_1.JPG"), 3);
+    inst.setSetting("DALSI", "Evidovat_Pokladnu", "1");
+    test::putSparseRow(inst.session, kAlias1, "Pokladna.DB", "85/24", {});
+    // What the kill leaves: the copy with its record in the target, the
+    // source's rows gone with their photograph's deletion recorded.
+    test::putOrder(inst.session, kAlias2, "1/24", "src", QDate(2024, 3, 5));
+    orders::PendingFileWork::prepare(inst.session, kAlias2);
+    {
+        store::Transaction target(inst.session, {orders::PendingFileWork::member(kAlias2)});
+        orders::PendingFileWork::recordTransferredOrder(target, kAlias2, {kAlias1, "85/24", "1/24", {photo}, "digest"});
+        target.commit();
+    }
+    orders::PendingFileWork::prepare(inst.session, kAlias1);
+    {
+        auto members = store::Transaction::orderTables(kAlias1);
+        members.push_back(orders::PendingFileWork::member(kAlias1));
+        store::Transaction source(inst.session, members);
+        for (const auto& member : store::Transaction::orderTables(kAlias1)) {
+            store::Table table(source, kAlias1, member.tableName);
+            store::OrderRecords::deleteRow(table, "85/24");
+        }
+        orders::PendingFileWork::recordPhotoDeletion(source, kAlias1, photo, "1/24");
+        source.commit();
+    }
+
+    auto form = open("85/24");
+    form->SmazVoz_CBox->click();
+    form->RB_B2->click();
+    inst.dialogs.answers = {true};
+    form->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), (QStringList{kCashBook, kDone}));
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rowCount(inst.session, kAlias2, table), 1) << table;
+    EXPECT_EQ(rowCount(inst.session, kAlias1, "Pokladna.DB"), 0);
+    EXPECT_FALSE(QFile::exists(data1("FOTO/FOTO2024/85_24_1.JPG")));
+    EXPECT_FALSE(orders::PendingFileWork::transferredOrder(inst.session, kAlias2, kAlias1, "85/24").has_value());
+    EXPECT_EQ(series("DATA2", "Poradi"), "1");
+}
+
+// The record of an unfinished transfer stands for the order as it was
+// copied: changed in the source since, the order is copied again rather
+// than deleted with the change lost. (The first copy stays in the target.)
+TEST_P(TransferWindowOnEngines, ASourceOrderChangedSinceItsCopyIsCopiedAgain)
+{
+    if (inst.session.sameDatabase(kAlias1, kAlias2))
+        GTEST_SKIP() << "one transaction: nothing is left to finish";
+    putSourceOrder("84/24");
+    inst.session.setBusyTimeout(50);
+    {
+        const test::OtherProgramWrite other(inst.session, kAlias1, "Prehledy.DB");
+        auto form = open("84/24");
+        form->SmazVoz_CBox->click();
+        form->RB_B2->click();
+        form->BitBtn1->click();
+        ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+        EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Zakázka byla přenesena pod číslem  1/24 ,"));
+    }
+    store::Table prehledy(inst.session, kAlias1, "Prehledy.DB");
+    prehledy.open();
+    ASSERT_TRUE(prehledy.locate("CIS_ZAK", "84/24"));
+    prehledy.edit();
+    prehledy.setText("ZNACKA_TYP", "Škoda Superb");
+    prehledy.post();
+    prehledy.close();
+
+    inst.dialogs.clear();
+    auto again = open("84/24");
+    again->SmazVoz_CBox->click();
+    again->RB_B2->click();
+    ASSERT_EQ(again->NoveCJ->text(), "2/24");
+    again->BitBtn1->click();
+    EXPECT_EQ(inst.dialogs.texts(), QStringList{kDone});
+    EXPECT_TRUE(readRow(inst.session, kAlias1, "Prehledy.DB", "84/24").isEmpty());
+    EXPECT_EQ(readRow(inst.session, kAlias2, "Prehledy.DB", "2/24").value("ZNACKA_TYP").text, "Škoda Superb");
+    EXPECT_EQ(readRow(inst.session, kAlias2, "Prehledy.DB", "1/24").value("ZNACKA_TYP").text, "Škoda Octavia");
+    EXPECT_EQ(series("DATA2", "Poradi"), "3");
+    EXPECT_FALSE(orders::PendingFileWork::transferredOrder(inst.session, kAlias2, kAlias1, "84/24").has_value());
 }
 
 TEST_F(TransferWindowTest, TheInternetTransferNeedsAnOwnBranchName)
@@ -735,7 +890,7 @@ TEST(TransferTarget, IsOfferedWhenShownAndNotTheCurrentEnvironment)
     }
 }
 
-TEST_F(TransferWindowTest, ASeriesTypedByHandLeavesTheNumberToTheUser)
+TEST_P(TransferWindowOnEngines, ASeriesTypedByHandLeavesTheNumberToTheUser)
 {
     putSourceOrder("93/24");
     platform::IniFile ini(inst.dataDirectory("DATA2") + "INI/cislovani.ini");
@@ -752,7 +907,7 @@ TEST_F(TransferWindowTest, ASeriesTypedByHandLeavesTheNumberToTheUser)
     EXPECT_EQ(series("DATA2", "Poradi"), "1");
 }
 
-TEST_F(TransferWindowTest, ASlovakLotGetsSlovakMessages)
+TEST_P(TransferWindowOnEngines, ASlovakLotGetsSlovakMessages)
 {
     inst.setSetting("Ostatni", "Mena", "Sk");
     putSourceOrder("94/24");
@@ -824,7 +979,7 @@ TEST_F(TransferWindowTest, TheSettingsTabKeepsTheBranchesAndSavesOnClose)
 
 // The copy is stored under the number only when the series could move past
 // it; otherwise the next transfer would be offered the same number.
-TEST_F(TransferWindowTest, ASeriesThatCannotBeAdvancedLeavesNoCopyBehind)
+TEST_P(TransferWindowOnEngines, ASeriesThatCannotBeAdvancedLeavesNoCopyBehind)
 {
     putSourceOrder("81/24", {"FOTO\\FOTO2024\\81_24_1.JPG"});
     test::writeJpeg(data1("FOTO/FOTO2024/81_24_1.JPG"), 3);
