@@ -40,6 +40,8 @@ public:
     // The libpq URI, empty when the alias's tables are files.
     QString serverOf(const QString& alias) const;
     bool isOnServer(const QString& alias) const { return !serverOf(alias).isEmpty(); }
+    // The aliases whose tables are on a server, in upper case.
+    QStringList aliasesOnServer() const { return m_servers.keys(); }
     QString schemaOf(const QString& alias) const;
     // A connection of its own to the alias's server, waiting busyTimeout for locks.
     pg::Connection connectServer(const QString& alias) const;
