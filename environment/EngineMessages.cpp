@@ -51,6 +51,19 @@ const std::vector<EngineText>& engineTexts()
           QStringLiteral("Chránenej tabuľke nemožno odobrať heslo na mieste.")}},
         {QStringLiteral("Too many tables in one transaction."),
          {QStringLiteral("Příliš mnoho tabulek v jedné transakci."), QStringLiteral("Príliš veľa tabuliek v jednej transakcii.")}},
+        // The server gone in the middle of work: what it kept, as far as the program can tell.
+        {QStringLiteral("The connection to the database server %1 was lost. Nothing was changed."),
+         {QStringLiteral("Spojení s databázovým serverem %1 bylo přerušeno. Nic nebylo změněno."),
+          QStringLiteral("Spojenie s databázovým serverom %1 bolo prerušené. Nič nebolo zmenené.")}},
+        {QStringLiteral("The connection to the database server %1 was lost while the changes were being saved. "
+                        "Whether they were saved is not known."),
+         {QStringLiteral("Spojení s databázovým serverem %1 bylo přerušeno během ukládání změn. Zda byly uloženy, "
+                         "nelze zjistit; po obnovení spojení zkontrolujte zakázku."),
+          QStringLiteral("Spojenie s databázovým serverom %1 bolo prerušené počas ukladania zmien. Či boli uložené, "
+                         "nemožno zistiť; po obnovení spojenia skontrolujte zákazku.")}},
+        {QStringLiteral("The connection to the database server %1 was lost."),
+         {QStringLiteral("Spojení s databázovým serverem %1 bylo přerušeno."),
+          QStringLiteral("Spojenie s databázovým serverom %1 bolo prerušené.")}},
         {QStringLiteral("Unknown database alias: %1"),
          {QStringLiteral("Neznámý alias databáze: %1"), QStringLiteral("Neznámy alias databázy: %1")}},
         {QStringLiteral("Cannot perform this operation on a closed table: %1"),

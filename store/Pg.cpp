@@ -1,6 +1,8 @@
 #include "store/Pg.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QThread>
 
 #include <cctype>
 
@@ -25,7 +27,52 @@ bool isBusy(const char* state)
     return code == "55P03" || code == "40P01" || code == "40001";
 }
 
+// The server of a connection as serverName names it.
+QString serverNameOf(PGconn* conn)
+{
+    const QString host = QString::fromUtf8(PQhost(conn));
+    const QString port = QString::fromUtf8(PQport(conn));
+    return QStringLiteral("//%1%2/%3")
+        .arg(host.isEmpty() ? QStringLiteral("localhost") : host, port.isEmpty() ? QString() : QLatin1Char(':') + port,
+             QString::fromUtf8(PQdb(conn)));
+}
+
+// libpq lost the connection, or the server said it is ending it (an
+// administrator, a shutdown, a crash of another backend).
+bool isLost(PGconn* conn, const char* state)
+{
+    const std::string_view code(state ? state : "");
+    return PQstatus(conn) == CONNECTION_BAD || code.starts_with("08") || code.starts_with("57P0");
+}
+
+LostAt lostAt(PGTransactionStatusType before, const std::string& sql)
+{
+    if (sql == "COMMIT")
+        return LostAt::Commit;
+    if (before == PQTRANS_INTRANS || before == PQTRANS_INERROR)
+        return LostAt::Transaction;
+    return LostAt::Statement;
+}
+
 } // namespace
+
+ConnectionLost connectionLost(const QString& server, LostAt where, const QString& table)
+{
+    QString text;
+    switch (where) {
+    case LostAt::Statement:
+        text = QStringLiteral("The connection to the database server %1 was lost.");
+        break;
+    case LostAt::Transaction:
+        text = QStringLiteral("The connection to the database server %1 was lost. Nothing was changed.");
+        break;
+    case LostAt::Commit:
+        text = QStringLiteral("The connection to the database server %1 was lost while the changes were being saved. "
+                              "Whether they were saved is not known.");
+        break;
+    }
+    return ConnectionLost(namingTable(text.arg(server), table));
+}
 
 QString serverName(const QString& uri)
 {
@@ -71,6 +118,7 @@ Connection connect(const QString& uri, int busyTimeoutMs)
 Result exec(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
             const std::vector<Oid>& types)
 {
+    const PGTransactionStatusType before = PQtransactionStatus(conn);
     std::vector<const char*> values;
     values.reserve(parameters.size());
     for (const Parameter& p : parameters)
@@ -82,15 +130,37 @@ Result exec(PGconn* conn, const std::string& sql, const Parameters& parameters, 
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;
-    if (PQstatus(conn) == CONNECTION_BAD)
-        throw EngineError(namingTable(QStringLiteral("The connection to the database server was lost: %1")
-                                          .arg(firstLine(PQerrorMessage(conn))),
-                                      table));
     const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    if (isLost(conn, state))
+        throw connectionLost(serverNameOf(conn), lostAt(before, sql), table);
     if (isBusy(state))
         throw EngineError(namingTable(kBusy, table));
     const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     throw EngineError(namingTable(firstLine(primary ? primary : PQerrorMessage(conn)), table));
+}
+
+Outcome outcomeOf(const QString& uri, const std::string& transactionId, int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        const Connection conn = connect(uri, waitMs);
+        // The server may still be finishing the commit it received.
+        for (;;) {
+            const Result status = exec(conn.get(), "SELECT txid_status($1)", {transactionId}, serverName(uri));
+            const auto text = cell(status.get(), 0, 0);
+            if (text == "committed")
+                return Outcome::Committed;
+            if (text == "aborted")
+                return Outcome::RolledBack;
+            // NULL: an id too old for the server to remember.
+            if (!text || waited.elapsed() >= waitMs)
+                return Outcome::Unknown;
+            QThread::msleep(50);
+        }
+    } catch (const EngineError&) {
+        return Outcome::Unknown;
+    }
 }
 
 std::string quote(const QString& name)

@@ -40,6 +40,26 @@ QString serverName(const QString& uri);
 // naming the server.
 Connection connect(const QString& uri, int busyTimeoutMs);
 
+// The connection to the server was lost: the server rolls back whatever
+// transaction was open on it. The message says whether anything was changed.
+class ConnectionLost : public EngineError {
+public:
+    using EngineError::EngineError;
+};
+
+// Where the connection was lost, which tells what the server kept: a
+// statement outside a transaction may or may not have been carried out; an
+// open transaction the server rolls back; a COMMIT may have been carried out.
+enum class LostAt { Statement, Transaction, Commit };
+ConnectionLost connectionLost(const QString& server, LostAt where, const QString& table);
+
+// What became of a transaction whose COMMIT got no answer.
+enum class Outcome { Committed, RolledBack, Unknown };
+// Asks the server, over a connection of its own, what became of the
+// transaction of that id (txid_current()); Unknown when it cannot be asked
+// within about waitMs.
+Outcome outcomeOf(const QString& uri, const std::string& transactionId, int waitMs);
+
 // The type a parameter is sent as; 0 lets the server infer it.
 inline constexpr Oid kInferredType = 0;
 inline constexpr Oid kDoubleType = 701; // float8

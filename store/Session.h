@@ -46,6 +46,8 @@ public:
     {
         return serverOf(aliasA) == serverOf(aliasB);
     }
+    // The aliases whose tables are on a server, in upper case.
+    QStringList aliasesOnServer() const { return m_servers.keys(); }
     QString schemaOf(const QString& alias) const;
     // A connection of its own to the alias's server, waiting busyTimeout for locks.
     pg::Connection connectServer(const QString& alias) const;

@@ -74,6 +74,7 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
 
 void Transaction::joinServer(const std::vector<Member>& members)
 {
+    m_serverUri = m_session.serverOf(members.front().alias);
     m_server = m_session.connectServer(members.front().alias);
     for (const Member& member : members) {
         if (find(member.alias, member.tableName)
@@ -103,6 +104,28 @@ void Transaction::beginOnServer()
     } catch (...) {
         pg::Result(PQexec(m_server.get(), "ROLLBACK"));
         throw;
+    }
+}
+
+// A COMMIT that got no answer may have been carried out: the server is
+// asked what became of the transaction, so the user is never told nothing
+// changed when it did, nor the other way round.
+void Transaction::commitOnServer()
+{
+    const pg::Result id = pg::exec(m_server.get(), "SELECT txid_current_if_assigned()", pathsText());
+    const auto transactionId = pg::cell(id.get(), 0, 0);
+    try {
+        pg::exec(m_server.get(), "COMMIT", pathsText());
+    } catch (const pg::ConnectionLost&) {
+        // No id: the transaction wrote nothing.
+        const pg::Outcome outcome = transactionId
+            ? pg::outcomeOf(m_serverUri, std::string(*transactionId), m_session.busyTimeout())
+            : pg::Outcome::RolledBack;
+        if (outcome == pg::Outcome::Committed)
+            return;
+        if (outcome == pg::Outcome::Unknown)
+            throw;
+        throw pg::connectionLost(pg::serverName(m_serverUri), pg::LostAt::Transaction, pathsText());
     }
 }
 
@@ -149,9 +172,8 @@ void Transaction::commit()
     if (!m_active)
         return;
     if (m_server) {
-        // A failed commit (a lost connection) is rolled back by the server.
         m_active = false;
-        pg::exec(m_server.get(), "COMMIT", pathsText());
+        commitOnServer();
         return;
     }
     try {

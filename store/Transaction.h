@@ -67,11 +67,13 @@ private:
     QString pathsText() const;
     void joinServer(const std::vector<Member>& members);
     void beginOnServer();
+    void commitOnServer();
 
     Session& m_session;
     Connection m_db;
     pg::Connection m_server; // when the members are tables of a server
     std::string m_serverTables; // the members as LOCK TABLE names them
+    QString m_serverUri;
     std::vector<Attached> m_files;
     bool m_active = false;
 };

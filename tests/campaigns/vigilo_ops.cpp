@@ -40,8 +40,11 @@
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "store/Pg.h"
+#include "store/PgTable.h"
 #include "store/Session.h"
 #include "store/Sqlite.h"
+#include "store/Table.h"
 #include "store/TData.h"
 
 #include <QCryptographicHash>
@@ -191,7 +194,8 @@ void runTransfer(app::Context& context, const RunOptions& options)
     if (options.numbering == QLatin1String("series")) {
         request.byNumbering = true;
         try {
-            request.newNumber = orders::NumberingSeries(request.target.dataDirectory, context.clock, context.language())
+            request.newNumber = orders::NumberingSeries(context.session, request.target.alias, context.clock,
+                                                        context.language())
                                     .preview(request.buyout ? orders::OrderKind::Buyout : orders::OrderKind::Mediation)
                                     .number;
         } catch (const UserError& error) {
@@ -370,8 +374,72 @@ QJsonObject tableState(const store::Session& session, const QString& path)
     return table;
 }
 
+// A table of a server alias: its rows in key order, every field as text,
+// and the server's own check of its indexes (amcheck, when the database has it).
+QJsonObject serverTableState(store::Session& session, const QString& alias, const QString& tableName)
+{
+    QJsonObject table;
+    try {
+        const store::pg::Connection conn = session.connectServer(alias);
+        const QString locator = session.serverTableLocator(alias, tableName);
+        const store::PgTable pgTable(conn.get(), locator, session.schemaOf(alias), tableName);
+        const store::pg::Result hasCheck = store::pg::exec(
+            conn.get(), "SELECT 1 FROM pg_extension WHERE extname = 'amcheck'", locator);
+        QString integrity = QStringLiteral("ok");
+        if (PQntuples(hasCheck.get()) > 0) {
+            const std::string relation = "'" + pgTable.qualifiedName() + "'::regclass";
+            store::pg::exec(conn.get(), "SELECT bt_index_check(indexrelid, true) FROM pg_index WHERE indrelid = " + relation,
+                            locator);
+            const store::pg::Result heap =
+                store::pg::exec(conn.get(), "SELECT count(*) FROM verify_heapam(" + relation + ")", locator);
+            const QString problems = QString::fromUtf8(PQgetvalue(heap.get(), 0, 0));
+            if (problems != QLatin1String("0"))
+                integrity = problems + QStringLiteral(" damaged rows");
+        }
+        table[QStringLiteral("integrity")] = integrity;
+        store::Table rowsOf(session, alias, tableName);
+        rowsOf.open();
+        QJsonArray rows;
+        for (rowsOf.first(); !rowsOf.eof(); rowsOf.next()) {
+            QJsonObject row;
+            for (size_t i = 0; i < rowsOf.fields().size(); ++i) {
+                const QString& name = rowsOf.fields()[i].name;
+                row[name] = rowsOf.isNull(name) ? QJsonValue() : QJsonValue(rowsOf.text(static_cast<int>(i)));
+            }
+            rows.append(row);
+        }
+        table[QStringLiteral("rows")] = rows;
+    } catch (const UserError& error) {
+        table[QStringLiteral("integrity")] = QStringLiteral("cannot check: ") + error.message();
+        table[QStringLiteral("rows")] = QJsonArray();
+    }
+    return table;
+}
+
+// The tables of the installation's server aliases (PRG/Vigilo.ini [Server]),
+// each under its environment's directory name and named as its file would be.
+void addServerTables(const QDir& root, QJsonObject& environments)
+{
+    store::Session session;
+    session.loadAliases(root.absoluteFilePath(QStringLiteral("PRG")));
+    for (const QString& alias : session.aliasesOnServer()) {
+        const QString environment = root.relativeFilePath(session.directoryOf(alias)).section(QLatin1Char('/'), 0, 0);
+        const store::pg::Connection conn = session.connectServer(alias);
+        const store::pg::Result names = store::pg::exec(
+            conn.get(), "SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename",
+            {session.schemaOf(alias).toStdString()}, alias);
+        QJsonObject tables = environments[environment].toObject();
+        for (int i = 0; i < PQntuples(names.get()); ++i) {
+            const QString tableName = QString::fromUtf8(PQgetvalue(names.get(), i, 0));
+            tables[tableName + QStringLiteral(".DB")] = serverTableState(session, alias, tableName);
+        }
+        environments[environment] = tables;
+    }
+}
+
 // Every directory under the root that holds table files is an environment;
-// the program directory's files are listed too (staging left behind).
+// the program directory's files are listed too (staging left behind). The
+// tables of aliases on a server are read from there.
 int state(const QString& rootArgument)
 {
     const QDir root(rootArgument);
@@ -401,6 +469,7 @@ int state(const QString& rootArgument)
         tables[QFileInfo(path).fileName()] = tableState(session, path);
         environments[environment] = tables;
     }
+    addServerTables(root, environments);
     QJsonObject out;
     out[QStringLiteral("environments")] = environments;
     out[QStringLiteral("files")] = files;

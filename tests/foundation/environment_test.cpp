@@ -121,6 +121,22 @@ TEST(EngineMessages, SpeakTheUsersLanguageAndNameTheTableAndItsDirectory)
          "'%2x' nie je platná hodnota poľa 'ROKVYR'."},
         {"disk I/O error\nTable: /lot/DATA/TSvyb.DB", "Chyba čtení nebo zápisu na disk.\nTabulka: TSvyb.DB\nAdresář: /lot/DATA",
          "Chyba čítania alebo zápisu na disk.\nTabuľka: TSvyb.DB\nAdresár: /lot/DATA"},
+        // A server gone in the middle of an operation: it undid the operation, or whether it kept it is unknown.
+        {"The connection to the database server //lot-server:5432/vigilo was lost. Nothing was changed.\n"
+         "Table: //lot-server:5432/vigilo/ZURUV1/Prijeti",
+         "Spojení s databázovým serverem //lot-server:5432/vigilo bylo přerušeno. Nic nebylo změněno.\n"
+         "Tabulka: Prijeti\nAdresář: //lot-server:5432/vigilo/ZURUV1",
+         "Spojenie s databázovým serverom //lot-server:5432/vigilo bolo prerušené. Nič nebolo zmenené.\n"
+         "Tabuľka: Prijeti\nAdresár: //lot-server:5432/vigilo/ZURUV1"},
+        {"The connection to the database server //lot-server:5432/vigilo was lost while the changes were being "
+         "saved. Whether they were saved is not known.",
+         "Spojení s databázovým serverem //lot-server:5432/vigilo bylo přerušeno během ukládání změn. Zda byly "
+         "uloženy, nelze zjistit; po obnovení spojení zkontrolujte zakázku.",
+         "Spojenie s databázovým serverom //lot-server:5432/vigilo bolo prerušené počas ukladania zmien. Či boli "
+         "uložené, nemožno zistiť; po obnovení spojenia skontrolujte zákazku."},
+        {"The connection to the database server //lot-server:5432/vigilo was lost.",
+         "Spojení s databázovým serverem //lot-server:5432/vigilo bylo přerušeno.",
+         "Spojenie s databázovým serverom //lot-server:5432/vigilo bolo prerušené."},
         // A text the list does not know keeps its words behind a heading of the user's language.
         {"near \"x\": syntax error", "Chyba databáze: near \"x\": syntax error", "Chyba databázy: near \"x\": syntax error"},
     };

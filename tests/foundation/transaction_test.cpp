@@ -5,6 +5,7 @@
 #include "store/EngineError.h"
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
+#include "store/Pg.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
 
@@ -228,6 +229,26 @@ class TransactionServerTest : public ::testing::Test, protected TransactionFixtu
 protected:
     TransactionServerTest() : TransactionFixture(test::Engine::Server) {}
     void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+
+    QString uri() const { return inst.session.serverOf(kAlias); }
+
+    // What an administrator, a restart or a network gone does to a workstation's connection.
+    void endConnection(PGconn* conn)
+    {
+        const pg::Connection admin = pg::connect(uri(), 30000);
+        const pg::Result ended = pg::exec(admin.get(), "SELECT pg_terminate_backend($1, 30000)",
+                                          {std::to_string(PQbackendPID(conn))}, uri());
+        ASSERT_EQ(pg::cell(ended.get(), 0, 0).value_or(""), "t");
+    }
+    // The id of a transaction of its own that ends with the statement given.
+    std::string transactionEndedWith(const char* end)
+    {
+        const pg::Connection conn = pg::connect(uri(), 30000);
+        pg::exec(conn.get(), "BEGIN", uri());
+        const pg::Result id = pg::exec(conn.get(), "SELECT txid_current()", uri());
+        pg::exec(conn.get(), end, uri());
+        return std::string(pg::cell(id.get(), 0, 0).value_or(""));
+    }
 };
 
 } // namespace
@@ -279,4 +300,51 @@ TEST(TransactionBetweenAliases, SameDatabaseSaysWhetherOneTransactionHoldsBoth)
         }
         EXPECT_EQ(held, same);
     }
+}
+
+// A connection the server ends in the middle of an operation: the server
+// undoes what the transaction wrote, the message names the server and says
+// nothing was changed, and the next transaction connects anew and commits.
+TEST_F(TransactionServerTest, ALostConnectionUndoesTheWholeTransactionAndTheNextOneWorks)
+{
+    {
+        Transaction tx(inst.session, Transaction::orderTables(kAlias));
+        Table intake(tx, kAlias, QStringLiteral("Prijeti.DB"));
+        intake.open();
+        intake.append();
+        intake.setText("CIS_ZAK", "1/24");
+        intake.post();
+        endConnection(tx.serverConnection(kAlias, QStringLiteral("Prijeti.DB")));
+        try {
+            writeOrder(tx, "1/24");
+            tx.commit();
+            FAIL() << "a transaction whose connection was gone committed";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message().section('\n', 0, 0).toStdString(),
+                      ("The connection to the database server " + pg::serverName(uri()) + " was lost. Nothing was changed.")
+                          .toStdString());
+            EXPECT_TRUE(e.message().contains(inst.session.serverTableLocator(kAlias, "Prijeti.DB")))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(tablesHolding("1/24"), 0);
+
+    Transaction again(inst.session, Transaction::orderTables(kAlias));
+    writeOrder(again, "2/24");
+    again.commit();
+    EXPECT_EQ(tablesHolding("2/24"), 4);
+}
+
+// A COMMIT whose answer never came may or may not have been carried out:
+// the server is asked afterwards, and only when it cannot be asked is the
+// outcome unknown.
+TEST_F(TransactionServerTest, TheOutcomeOfACommitWithoutAnswerIsAskedOfTheServer)
+{
+    const std::string committed = transactionEndedWith("COMMIT");
+    const std::string rolledBack = transactionEndedWith("ROLLBACK");
+    EXPECT_EQ(pg::outcomeOf(uri(), committed, 5000), pg::Outcome::Committed);
+    EXPECT_EQ(pg::outcomeOf(uri(), rolledBack, 5000), pg::Outcome::RolledBack);
+    // Nothing listens on port 1.
+    EXPECT_EQ(pg::outcomeOf(QStringLiteral("postgresql://vigilo@127.0.0.1:1/vigilo"), committed, 5000),
+              pg::Outcome::Unknown);
 }
