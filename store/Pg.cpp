@@ -1,10 +1,13 @@
 #include "store/Pg.h"
 
+#include <libpq-events.h>
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QThread>
 
 #include <cctype>
+#include <unordered_map>
 
 namespace vigilo::store::pg {
 
@@ -47,11 +50,136 @@ bool isLost(PGconn* conn, const char* state)
 
 LostAt lostAt(PGTransactionStatusType before, const std::string& sql)
 {
-    if (sql == "COMMIT")
+    // An exclusive handle's commit goes with its next BEGIN in one statement.
+    if (sql.starts_with("COMMIT"))
         return LostAt::Commit;
     if (before == PQTRANS_INTRANS || before == PQTRANS_INERROR)
         return LostAt::Transaction;
     return LostAt::Statement;
+}
+
+// The statements prepared on one connection, kept with it by libpq.
+struct Prepared {
+    std::unordered_map<std::string, std::string> names; // parameter types and SQL -> statement name
+    unsigned long made = 0;                               // names are never used twice
+    bool leftOnServer = false;                            // forgotten inside a failed transaction
+};
+
+int keepPrepared(PGEventId event, void* info, void*)
+{
+    if (event == PGEVT_CONNRESET) {
+        // A connection made again has none of its old statements.
+        auto* prepared = static_cast<Prepared*>(PQinstanceData(static_cast<PGEventConnReset*>(info)->conn, keepPrepared));
+        if (prepared)
+            prepared->names.clear();
+    } else if (event == PGEVT_CONNDESTROY) {
+        delete static_cast<Prepared*>(PQinstanceData(static_cast<PGEventConnDestroy*>(info)->conn, keepPrepared));
+    }
+    return 1;
+}
+
+Prepared* preparedOf(PGconn* conn)
+{
+    return static_cast<Prepared*>(PQinstanceData(conn, keepPrepared));
+}
+
+// Without its store a connection runs every statement as text, which works as well.
+void keepPreparedWith(PGconn* conn)
+{
+    if (!PQregisterEventProc(conn, keepPrepared, "vigilo prepared statements", nullptr))
+        return;
+    auto prepared = std::make_unique<Prepared>();
+    if (PQsetInstanceData(conn, keepPrepared, prepared.get()))
+        prepared.release();
+}
+
+bool succeeded(const PGresult* result)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+const char* stateOf(const PGresult* result)
+{
+    return result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+}
+
+[[noreturn]] void fail(PGconn* conn, const PGresult* result, const QString& table, PGTransactionStatusType before,
+                       const std::string& sql)
+{
+    if (isLost(conn, stateOf(result)))
+        throw connectionLost(serverNameOf(conn), lostAt(before, sql), table);
+    if (isBusy(stateOf(result)))
+        throw EngineError(namingTable(kBusy, table));
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    throw EngineError(namingTable(firstLine(primary ? primary : PQerrorMessage(conn)), table));
+}
+
+Result checked(PGconn* conn, Result result, const QString& table, PGTransactionStatusType before,
+               const std::string& sql)
+{
+    if (!succeeded(result.get()))
+        fail(conn, result.get(), table, before, sql);
+    return result;
+}
+
+std::vector<const char*> valuesOf(const Parameters& parameters)
+{
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (const Parameter& p : parameters)
+        values.push_back(p ? p->c_str() : nullptr);
+    return values;
+}
+
+// A prepared statement whose table changed its columns' types since
+// ("cached plan must not change result type"); any other failure of this
+// kind would have failed the preparing already.
+bool isStale(const PGresult* result)
+{
+    return std::string_view(stateOf(result) ? stateOf(result) : "") == "0A000";
+}
+
+Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
+                    const std::vector<Oid>& types, bool again)
+{
+    Prepared* prepared = preparedOf(conn);
+    const bool typed = !types.empty() && types.size() == parameters.size();
+    if (!prepared)
+        return exec(conn, sql, parameters, table, types);
+    const PGTransactionStatusType before = PQtransactionStatus(conn);
+    if (prepared->leftOnServer && before != PQTRANS_INERROR) {
+        prepared->leftOnServer = false;
+        Result(PQexec(conn, "DEALLOCATE ALL"));
+    }
+    std::string key;
+    for (const Oid type : typed ? types : std::vector<Oid>())
+        key += std::to_string(type) + ',';
+    key += ';' + sql;
+    auto found = prepared->names.find(key);
+    if (found == prepared->names.end()) {
+        if (prepared->names.size() >= static_cast<size_t>(kPreparedLimit))
+            return exec(conn, sql, parameters, table, types);
+        const std::string name = "vigilo" + std::to_string(++prepared->made);
+        checked(conn,
+                Result(PQprepare(conn, name.c_str(), sql.c_str(), static_cast<int>(parameters.size()),
+                                 typed ? types.data() : nullptr)),
+                table, before, sql);
+        found = prepared->names.emplace(std::move(key), name).first;
+    }
+    const bool outsideTransaction = before == PQTRANS_IDLE;
+    const std::vector<const char*> values = valuesOf(parameters);
+    Result result(PQexecPrepared(conn, found->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                 nullptr, 0));
+    if (succeeded(result.get()) || !isStale(result.get()))
+        return checked(conn, std::move(result), table, before, sql);
+    // The others over that table are as stale.
+    forgetPrepared(conn);
+    // Inside a transaction the failure has spoilt it: another user's change
+    // came between, as with a lock not granted. Outside, nothing was done yet.
+    if (!outsideTransaction || again)
+        throw EngineError(namingTable(kBusy, table));
+    return execPrepared(conn, sql, parameters, table, types, true);
 }
 
 } // namespace
@@ -109,6 +237,7 @@ Connection connect(const QString& uri, int busyTimeoutMs)
         throw EngineError(QStringLiteral("Cannot connect to the database server %1: %2")
                               .arg(serverName(uri), firstLine(PQerrorMessage(conn.get()))));
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
+    keepPreparedWith(conn.get());
     const std::string setup = "SET client_encoding = 'UTF8'; SET bytea_output = 'hex'; SET lock_timeout = "
         + std::to_string(std::max(busyTimeoutMs, 1));
     exec(conn.get(), setup, serverName(uri));
@@ -119,24 +248,13 @@ Result exec(PGconn* conn, const std::string& sql, const Parameters& parameters, 
             const std::vector<Oid>& types)
 {
     const PGTransactionStatusType before = PQtransactionStatus(conn);
-    std::vector<const char*> values;
-    values.reserve(parameters.size());
-    for (const Parameter& p : parameters)
-        values.push_back(p ? p->c_str() : nullptr);
-    Result result(parameters.empty() ? PQexec(conn, sql.c_str())
-                                     : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()),
-                                                    types.size() == values.size() ? types.data() : nullptr,
-                                                    values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-        return result;
-    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    if (isLost(conn, state))
-        throw connectionLost(serverNameOf(conn), lostAt(before, sql), table);
-    if (isBusy(state))
-        throw EngineError(namingTable(kBusy, table));
-    const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    throw EngineError(namingTable(firstLine(primary ? primary : PQerrorMessage(conn)), table));
+    const std::vector<const char*> values = valuesOf(parameters);
+    return checked(conn,
+                   Result(parameters.empty() ? PQexec(conn, sql.c_str())
+                                             : PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()),
+                                                            types.size() == values.size() ? types.data() : nullptr,
+                                                            values.data(), nullptr, nullptr, 0)),
+                   table, before, sql);
 }
 
 Outcome outcomeOf(const QString& uri, const std::string& transactionId, int waitMs)
@@ -161,6 +279,22 @@ Outcome outcomeOf(const QString& uri, const std::string& transactionId, int wait
     } catch (const EngineError&) {
         return Outcome::Unknown;
     }
+}
+
+Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
+                    const std::vector<Oid>& types)
+{
+    return execPrepared(conn, sql, parameters, table, types, false);
+}
+
+void forgetPrepared(PGconn* conn)
+{
+    Prepared* prepared = preparedOf(conn);
+    if (!prepared || prepared->names.empty())
+        return;
+    prepared->names.clear();
+    // Refused inside a failed transaction: then done at the next statement. The names are not used again.
+    prepared->leftOnServer = !succeeded(Result(PQexec(conn, "DEALLOCATE ALL")).get());
 }
 
 std::string quote(const QString& name)

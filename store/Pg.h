@@ -73,6 +73,19 @@ inline Result exec(PGconn* conn, const std::string& sql, const QString& table)
     return exec(conn, sql, {}, table);
 }
 
+// As exec, for one statement run again and again: it is prepared on the
+// connection the first time and only executed after, so the server plans it
+// once. The prepared statements belong to the connection (a connection made
+// by connect), not to whoever runs them; past kPreparedLimit of them a
+// statement goes as text.
+Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
+                    const std::vector<Oid>& types = {});
+inline constexpr int kPreparedLimit = 128;
+// The connection's prepared statements go: after its tables changed their
+// columns' types, the statements would no longer fit them. Runs on a
+// transaction that failed too.
+void forgetPrepared(PGconn* conn);
+
 // A quoted identifier: "ZURUV1", "Prijeti".
 std::string quote(const QString& name);
 

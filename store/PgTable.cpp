@@ -140,7 +140,7 @@ QString PgTable::locatorOf(const QString& server, const QString& schema, const Q
 PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName)
     : m_conn(conn), m_locator(std::move(locator))
 {
-    const pg::Result columns = run(
+    const pg::Result columns = runPrepared(
         "SELECT c.relname, a.attname, t.typname, a.atttypmod, a.attidentity <> '', "
         "  EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)), "
         "  col_description(c.oid, a.attnum), obj_description(c.oid, 'pg_class') "
@@ -202,6 +202,11 @@ pg::Result PgTable::run(const std::string& sql, const pg::Parameters& parameters
     return pg::exec(m_conn, sql, parameters, m_locator);
 }
 
+pg::Result PgTable::runPrepared(const std::string& sql, const pg::Parameters& parameters)
+{
+    return pg::execPrepared(m_conn, sql, parameters, m_locator);
+}
+
 void PgTable::failedCheck(size_t field) const
 {
     throw EngineError(namingTable(
@@ -232,7 +237,7 @@ void PgTable::readRow(const PGresult* result, int row, Row& into) const
 size_t PgTable::fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,
                       const std::vector<Oid>& types)
 {
-    const pg::Result result = pg::exec(m_conn, sql, parameters, m_locator, types);
+    const pg::Result result = pg::execPrepared(m_conn, sql, parameters, m_locator, types);
     const int rows = PQntuples(result.get());
     into.count = 0;
     for (int r = 0; r < rows; ++r) {
@@ -286,7 +291,7 @@ size_t PgTable::locate(const FieldDef& def, const Value& value, bool blank, RowB
 
 qint64 PgTable::count()
 {
-    const pg::Result result = run("SELECT count(*) FROM " + m_qualified);
+    const pg::Result result = runPrepared("SELECT count(*) FROM " + m_qualified);
     return std::atoll(PQgetvalue(result.get(), 0, 0));
 }
 
@@ -306,7 +311,7 @@ bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& 
         > 0;
     if (updated && m_keyIsIdentity && m_keyIsField
         && std::find(changed.begin(), changed.end(), static_cast<size_t>(m_keyField)) != changed.end())
-        run("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
+        runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
                 + "), 1))",
             {m_qualified, m_fields[static_cast<size_t>(m_keyField)].name.toStdString()});
     return updated;
@@ -337,11 +342,11 @@ qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
     const std::string sql = names.empty()
         ? "INSERT INTO " + m_qualified + " DEFAULT VALUES RETURNING " + m_key
         : "INSERT INTO " + m_qualified + " (" + names + ") VALUES (" + marks + ") RETURNING " + m_key;
-    const pg::Result result = run(sql, parameters);
+    const pg::Result result = runPrepared(sql, parameters);
     const qint64 key = std::atoll(PQgetvalue(result.get(), 0, 0));
     // A key given by hand moves the sequence past it, so the next one drawn is free.
     if (keyGiven && m_keyIsIdentity)
-        run("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
+        runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
                 + "), 1))",
             {m_qualified, m_fields[static_cast<size_t>(m_keyField)].name.toStdString()});
     return key;
@@ -349,26 +354,29 @@ qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
 
 void PgTable::remove(qint64 key)
 {
-    run("DELETE FROM " + m_qualified + " WHERE " + m_key + " = $1", {std::to_string(key)});
+    runPrepared("DELETE FROM " + m_qualified + " WHERE " + m_key + " = $1", {std::to_string(key)});
+}
+
+// As an exclusive open of a file: nobody else reads or writes meanwhile.
+// The statements go in one round trip; the first that fails stops the rest.
+void PgTable::lockExclusive(const char* endingBefore)
+{
+    run(endingBefore + std::string("BEGIN; LOCK TABLE ") + m_qualified + " IN ACCESS EXCLUSIVE MODE");
 }
 
 void PgTable::lockExclusive()
 {
-    run("BEGIN");
-    // As an exclusive open of a file: nobody else reads or writes meanwhile.
-    run("LOCK TABLE " + m_qualified + " IN ACCESS EXCLUSIVE MODE");
+    lockExclusive("");
 }
 
 void PgTable::commitExclusive()
 {
-    run("COMMIT");
-    lockExclusive();
+    lockExclusive("COMMIT; ");
 }
 
 void PgTable::restartExclusive()
 {
-    pg::Result(PQexec(m_conn, "ROLLBACK"));
-    lockExclusive();
+    lockExclusive("ROLLBACK; ");
 }
 
 void PgTable::select(const QString& where, const QVariantList& parameters, const QString& orderBy,
@@ -582,15 +590,17 @@ void PgTable::restructure(const QByteArray& key)
         // Enciphered, even an empty value takes 29 bytes: a row of Prijeti is
         // some 6 kB, which the server would otherwise move out of line field by
         // field, making every read several times slower. A page holds it whole.
-        if (!alter.empty())
+        if (!alter.empty()) {
             run("ALTER TABLE " + m_qualified + " " + alter
                 + (next ? ", SET (toast_tuple_target = 8160)" : ", RESET (toast_tuple_target)"));
+            pg::forgetPrepared(m_conn);
+        }
         m_sealed = seal;
         oldCipher = std::exchange(m_cipher, std::move(next));
         if (!rewritten.empty()) {
-            RowBatch written;
+            RowBatch stored;
             for (size_t r = 0; r < all.count; ++r)
-                update(all.ids[r], rewritten, all.rows[r], written);
+                update(all.ids[r], rewritten, all.rows[r], stored);
         }
         for (size_t i = 0; i < m_fields.size(); ++i) {
             if (seal[i] != wasSealed[i])
@@ -603,6 +613,8 @@ void PgTable::restructure(const QByteArray& key)
         run("COMMIT");
     } catch (...) {
         pg::Result(PQexec(m_conn, "ROLLBACK"));
+        // Statements prepared over the altered columns would not fit those the rollback restored.
+        pg::forgetPrepared(m_conn);
         m_sealed = wasSealed;
         m_verifier = oldVerifier;
         if (oldCipher)

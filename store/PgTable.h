@@ -93,6 +93,9 @@ private:
     std::vector<bool> fieldsToSeal();
     std::string retype(size_t field, bool sealed) const;
     pg::Result run(const std::string& sql, const pg::Parameters& parameters = {});
+    // For the statements a handle runs again and again.
+    pg::Result runPrepared(const std::string& sql, const pg::Parameters& parameters = {});
+    void lockExclusive(const char* endingBefore);
 
     PGconn* m_conn;
     QString m_locator;

@@ -97,10 +97,11 @@ void Transaction::joinServer(const std::vector<Member>& members)
 // files; readers go on. Not granted within the busy timeout: "Table is busy.".
 void Transaction::beginOnServer()
 {
-    pg::exec(m_server.get(), "BEGIN", pathsText());
+    // One round trip: a lock not granted stops the statements there.
+    const std::string lock
+        = m_serverTables.empty() ? std::string() : "; LOCK TABLE " + m_serverTables + " IN SHARE ROW EXCLUSIVE MODE";
     try {
-        if (!m_serverTables.empty())
-            pg::exec(m_server.get(), "LOCK TABLE " + m_serverTables + " IN SHARE ROW EXCLUSIVE MODE", pathsText());
+        pg::exec(m_server.get(), "BEGIN" + lock, pathsText());
     } catch (...) {
         pg::Result(PQexec(m_server.get(), "ROLLBACK"));
         throw;

@@ -614,3 +614,84 @@ TEST(Session, AnUnreachableServerIsTheEnginesErrorNamingIt)
     }
     EXPECT_FALSE(table.isOpen());
 }
+
+namespace {
+
+// What only a server has: statements prepared once on each connection.
+class StoreServerTest : public ::testing::Test, protected StoreFixture {
+protected:
+    StoreServerTest() : StoreFixture(test::Engine::Server) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+
+    // Another user changes a column's type: statements prepared over the
+    // table before no longer fit it.
+    void retype(const char* field)
+    {
+        const pg::Connection admin = inst.session.connectServer(QStringLiteral("ZURUV1"));
+        pg::exec(admin.get(), std::string("ALTER TABLE \"ZURUV1\".\"Prehledy\" ALTER COLUMN \"") + field + "\" TYPE text",
+                 QString());
+    }
+};
+
+} // namespace
+
+TEST_F(StoreServerTest, AHandleReadsAndPostsOnAfterAnotherUserChangedAColumnsType)
+{
+    addOverview(1, "1/24");
+    addOverview(2, "2/24");
+    ASSERT_TRUE(table.locate("CIS_ZAK", "1/24"));
+    table.edit();
+    table.setText("BARVA", QString::fromUtf8("modrá"));
+    table.post();
+
+    retype("BARVA");
+    ASSERT_TRUE(table.locate("CIS_ZAK", "1/24"));
+    EXPECT_EQ(table.text("BARVA"), QString::fromUtf8("modrá"));
+    table.edit();
+    table.setText("BARVA", QString::fromUtf8("žlutá"));
+    table.post();
+    retype("POZNAMKA");
+    table.edit();
+    table.setText("BARVA", QString::fromUtf8("zelená"));
+    table.post();
+    EXPECT_EQ(table.text("BARVA"), QString::fromUtf8("zelená"));
+
+    Table other(inst.session, "ZURUV1", "Prehledy.DB");
+    other.open();
+    ASSERT_TRUE(other.locate("CIS_ZAK", "1/24"));
+    EXPECT_EQ(other.text("BARVA"), QString::fromUtf8("zelená"));
+    EXPECT_EQ(other.recordCount(), 2);
+}
+
+// A handle runs a statement of its own for each field it locates by and each
+// set of fields a post changes; past those a connection keeps prepared, the
+// rest still answer.
+TEST_P(StoreTest, AHandleRunsMoreKindsOfStatementThanAreKeptPrepared)
+{
+    const auto& fields = layouts::prehledy().fields;
+    addOverview(1, "1/24");
+    for (size_t first = 1; first < fields.size(); ++first) {
+        for (size_t last : {first, std::min(first + 1, fields.size() - 1), std::min(first + 2, fields.size() - 1)}) {
+            ASSERT_TRUE(table.locate("PORADI", qint64(1)));
+            table.edit();
+            for (size_t f = first; f <= last; ++f) {
+                if (fields[f].type == FieldType::Alpha || fields[f].type == FieldType::Memo)
+                    table.setText(fields[f].name, QStringLiteral("v%1-%2").arg(first).arg(f));
+            }
+            table.post();
+        }
+        if (fields[first].type == FieldType::Alpha) {
+            const QString expected = table.text(fields[first].name);
+            ASSERT_TRUE(table.locate(fields[first].name, expected)) << fields[first].name.toStdString();
+            EXPECT_EQ(table.integer("PORADI"), 1);
+        }
+    }
+    Table other(inst.session, "ZURUV1", "Prehledy.DB");
+    other.open();
+    ASSERT_TRUE(other.locate("PORADI", qint64(1)));
+    for (size_t f = 1; f < fields.size(); ++f) {
+        if (fields[f].type == FieldType::Alpha || fields[f].type == FieldType::Memo) {
+            EXPECT_EQ(other.text(fields[f].name), table.text(fields[f].name)) << fields[f].name.toStdString();
+        }
+    }
+}

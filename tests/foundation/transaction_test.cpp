@@ -348,3 +348,49 @@ TEST_F(TransactionServerTest, TheOutcomeOfACommitWithoutAnswerIsAskedOfTheServer
     EXPECT_EQ(pg::outcomeOf(QStringLiteral("postgresql://vigilo@127.0.0.1:1/vigilo"), committed, 5000),
               pg::Outcome::Unknown);
 }
+
+// Statements prepared on a transaction's connection outlive its handles and
+// its transactions. One that another user's change of a column's type made
+// stale spoils the transaction it ran in, which fails as if the table were
+// busy, before anything of it is kept; the next one runs.
+TEST_F(TransactionServerTest, AColumnRetypedBetweenTransactionsFailsOnlyTheNextOneAsBusy)
+{
+    Transaction tx(inst.session, Transaction::orderTables(kAlias));
+    {
+        Table overview(tx, kAlias, "Prehledy.DB");
+        overview.open();
+        overview.append();
+        overview.setInteger("PORADI", 7);
+        overview.setText("CIS_ZAK", "5/24");
+        overview.post();
+        ASSERT_TRUE(overview.locate("CIS_ZAK", "5/24"));
+    }
+    tx.commit();
+    {
+        const pg::Connection admin = inst.session.connectServer(kAlias);
+        pg::exec(admin.get(), "ALTER TABLE \"ZURUV1\".\"Prehledy\" ALTER COLUMN \"BARVA\" TYPE text", QString());
+    }
+
+    tx.begin();
+    Table overview(tx, kAlias, "Prehledy.DB");
+    try {
+        overview.open(); // reads the first row
+        FAIL() << "a statement prepared before the column changed ran";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Table is busy.\nTable: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("ZURUV1/Prehledy")) << e.message().toStdString();
+    }
+    tx.rollback();
+
+    tx.begin();
+    overview.open();
+    ASSERT_TRUE(overview.locate("CIS_ZAK", "5/24"));
+    overview.edit();
+    overview.setText("BARVA", QString::fromUtf8("modrá"));
+    overview.post();
+    tx.commit();
+    Table other(inst.session, kAlias, "Prehledy.DB");
+    other.open();
+    ASSERT_TRUE(other.locate("CIS_ZAK", "5/24"));
+    EXPECT_EQ(other.text("BARVA"), QString::fromUtf8("modrá"));
+}
