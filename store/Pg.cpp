@@ -30,14 +30,18 @@ bool isBusy(const char* state)
     return code == "55P03" || code == "40P01" || code == "40001";
 }
 
+// "//host:port/database", as messages name a server.
+QString serverText(const QString& host, const QString& port, const QString& database)
+{
+    return QStringLiteral("//%1%2/%3")
+        .arg(host.isEmpty() ? QStringLiteral("localhost") : host, port.isEmpty() ? QString() : QLatin1Char(':') + port,
+             database);
+}
+
 // The server of a connection as serverName names it.
 QString serverNameOf(PGconn* conn)
 {
-    const QString host = QString::fromUtf8(PQhost(conn));
-    const QString port = QString::fromUtf8(PQport(conn));
-    return QStringLiteral("//%1%2/%3")
-        .arg(host.isEmpty() ? QStringLiteral("localhost") : host, port.isEmpty() ? QString() : QLatin1Char(':') + port,
-             QString::fromUtf8(PQdb(conn)));
+    return serverText(QString::fromUtf8(PQhost(conn)), QString::fromUtf8(PQport(conn)), QString::fromUtf8(PQdb(conn)));
 }
 
 // libpq lost the connection, or the server said it is ending it (an
@@ -218,9 +222,7 @@ QString serverName(const QString& uri)
             database = value;
     }
     PQconninfoFree(options);
-    return QStringLiteral("//%1%2/%3")
-        .arg(host.isEmpty() ? QStringLiteral("localhost") : host, port.isEmpty() ? QString() : QLatin1Char(':') + port,
-             database);
+    return serverText(host, port, database);
 }
 
 Connection connect(const QString& uri, int busyTimeoutMs)
@@ -228,8 +230,12 @@ Connection connect(const QString& uri, int busyTimeoutMs)
     const QByteArray conninfo = uri.toUtf8();
     // The URI's own settings win over these defaults: keywords after an
     // expanded dbname override it, those before it do not.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"10", "vigilo", conninfo.constData(), nullptr};
+    // A server that vanishes without closing the connection (a cable, a
+    // crashed host) would otherwise leave a statement waiting for hours:
+    // over TCP it counts as lost after some 30 s without an answer.
+    const char* keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                              "tcp_user_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {"10", "10", "5", "4", "30000", "vigilo", conninfo.constData(), nullptr};
     Connection conn(PQconnectdbParams(keywords, values, 1));
     if (!conn)
         throw EngineError(QStringLiteral("Cannot connect to the database server %1: out of memory.").arg(serverName(uri)));

@@ -663,6 +663,33 @@ TEST_F(StoreServerTest, AHandleReadsAndPostsOnAfterAnotherUserChangedAColumnsTyp
     EXPECT_EQ(other.recordCount(), 2);
 }
 
+// A server gone without closing the connection must not hold a statement for
+// hours: every connection carries keepalives and a TCP timeout, and a URI
+// that sets its own keeps it.
+TEST_F(StoreServerTest, EveryConnectionGivesUpOnAServerThatStopsAnswering)
+{
+    const auto optionOf = [](PGconn* conn, const char* keyword) {
+        QString value;
+        PQconninfoOption* options = PQconninfo(conn);
+        for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+            if (qstrcmp(o->keyword, keyword) == 0)
+                value = QString::fromUtf8(o->val ? o->val : "");
+        }
+        PQconninfoFree(options);
+        return value;
+    };
+    const pg::Connection plain = inst.session.connectServer(QStringLiteral("ZURUV1"));
+    const std::pair<const char*, const char*> expected[] = {
+        {"keepalives_idle", "10"}, {"keepalives_interval", "5"}, {"keepalives_count", "4"}, {"tcp_user_timeout", "30000"}};
+    for (const auto& [keyword, value] : expected)
+        EXPECT_EQ(optionOf(plain.get(), keyword), QString::fromLatin1(value)) << keyword;
+
+    const QString uri = inst.session.serverOf(QStringLiteral("ZURUV1"));
+    const pg::Connection own =
+        pg::connect(uri + (uri.contains(QLatin1Char('?')) ? "&" : "?") + "tcp_user_timeout=5000", 1000);
+    EXPECT_EQ(optionOf(own.get(), "tcp_user_timeout"), QStringLiteral("5000"));
+}
+
 // A handle runs a statement of its own for each field it locates by and each
 // set of fields a post changes; past those a connection keeps prepared, the
 // rest still answer.
