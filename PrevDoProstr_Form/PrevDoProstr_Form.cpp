@@ -206,7 +206,7 @@ QProgressBar* progressBar(QWidget* parent, const char* name)
 
 } // namespace
 
-TForm_PrevDoProstr::TForm_PrevDoProstr(app::Context& context, store::TData& data, QWidget* parent)
+TForm_PrevDoProstr::TForm_PrevDoProstr(environment::Context& context, store::TData& data, QWidget* parent)
     : QDialog(parent), m_context(context), m_data(data)
 {
     setObjectName(QStringLiteral("Form_PrevDoProstr"));
@@ -465,7 +465,7 @@ void TForm_PrevDoProstr::FormCreate()
     SmazVoz_CBox->setText(QStringLiteral("SMAZAT vozidlo po převodu"));
     Firmy_LBox->addItems(branchList());
     QString page = m_context.launch.subFunction;
-    if (m_context.launch.mode == QLatin1String("PRESUN") && page.isEmpty())
+    if (m_context.launch.kind() == environment::Mode::Presun && page.isEmpty())
         page = kExportPage;
     // The records program passes only the three words; any other, typed by
     // hand, would leave an empty window with nothing to do.
@@ -975,7 +975,7 @@ bool TForm_PrevDoProstr::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void exportOrderXml(app::Context& context, store::TData&)
+void exportOrderXml(environment::Context& context, store::TData&)
 {
     try {
         const OrderXmlExport exporter(context.session, context.environment.alias(), context.clock);

@@ -2,10 +2,10 @@
 
 #include "PrevDoProstr_Form/BranchExchange.h"
 #include "PrevDoProstr_Form/BranchImport.h"
-#include "PrevDoProstr_Form/ConnectionInfo.h"
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 #include "PrevDoProstr_Form/TransferTargets.h"
-#include "app/Context.h"
+#include "environment/ConnectionInfo.h"
+#include "environment/Context.h"
 #include "store/TData.h"
 
 #include <QDialog>
@@ -33,7 +33,7 @@ namespace vigilo {
 class TForm_PrevDoProstr : public QDialog {
     Q_OBJECT
 public:
-    TForm_PrevDoProstr(app::Context& context, store::TData& data, QWidget* parent = nullptr);
+    TForm_PrevDoProstr(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
 
     // The outbox of a branch goes through this; the window's own sends it to
     // the exchange server.
@@ -167,7 +167,7 @@ private:
     bool targetChosen() const { return !m_targetAlias.isEmpty(); }
     const QString& text(const environment::Text& t) const { return m_context.text(t); }
 
-    app::Context& m_context;
+    environment::Context& m_context;
     store::TData& m_data;
     transfer::TransferTargets m_targets;
     transfer::TransferSettings m_settings;
@@ -186,6 +186,6 @@ private:
 };
 
 // The XML export of the order given on the command line.
-void exportOrderXml(app::Context& context, store::TData& data);
+void exportOrderXml(environment::Context& context, store::TData& data);
 
 } // namespace vigilo
