@@ -30,6 +30,8 @@ namespace vigilo {
 // The transfer window: the order of the command line into another data
 // environment of the installation (Export tab); the Import and Nastavení
 // tabs belong to the exchange between branches.
+// PrevDoProstr_Form.cpp builds the window; PrevDoProstr_Export.cpp,
+// PrevDoProstr_Import.cpp and PrevDoProstr_Settings.cpp hold each tab's handlers.
 class TForm_PrevDoProstr : public QDialog {
     Q_OBJECT
 public:
@@ -184,8 +186,5 @@ private:
     bool m_activated = false;
     bool m_transferring = false;
 };
-
-// The XML export of the order given on the command line.
-void exportOrderXml(environment::Context& context, store::TData& data);
 
 } // namespace vigilo

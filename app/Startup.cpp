@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "PrevDoProstr_Form/XmlExportMode.h"
 #include "Prevody_Form/Prevody_Form.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
@@ -25,7 +26,7 @@ void runModeWindow(Mode mode, Context& context, store::TData& data)
 {
     switch (mode) {
     case Mode::Xml:
-        exportOrderXml(context, data);
+        XmlExportMode(context).run();
         break;
     case Mode::ImportAutoVia:
         TForm_ImportAutoVia(context).exec();
