@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrevDoProstr_Form/ConnectionInfo.h"
+#include "environment/ConnectionInfo.h"
 #include "environment/Settings.h"
 #include "platform/FtpClient.h"
 #include "ui/Dialogs.h"

@@ -2,10 +2,10 @@
 
 #include "PrevDoProstr_Form/BranchExchange.h"
 #include "PrevDoProstr_Form/BranchImport.h"
-#include "PrevDoProstr_Form/ConnectionInfo.h"
 #include "PrevDoProstr_Form/EnvironmentTransfer.h"
 #include "PrevDoProstr_Form/TransferTargets.h"
-#include "app/Context.h"
+#include "environment/ConnectionInfo.h"
+#include "environment/Context.h"
 #include "store/TData.h"
 
 #include <QDialog>
@@ -30,10 +30,12 @@ namespace vigilo {
 // The transfer window: the order of the command line into another data
 // environment of the installation (Export tab); the Import and Nastavení
 // tabs belong to the exchange between branches.
+// PrevDoProstr_Form.cpp builds the window; PrevDoProstr_Export.cpp,
+// PrevDoProstr_Import.cpp and PrevDoProstr_Settings.cpp hold each tab's handlers.
 class TForm_PrevDoProstr : public QDialog {
     Q_OBJECT
 public:
-    TForm_PrevDoProstr(app::Context& context, store::TData& data, QWidget* parent = nullptr);
+    TForm_PrevDoProstr(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
 
     // The outbox of a branch goes through this; the window's own sends it to
     // the exchange server.
@@ -167,7 +169,7 @@ private:
     bool targetChosen() const { return !m_targetAlias.isEmpty(); }
     const QString& text(const environment::Text& t) const { return m_context.text(t); }
 
-    app::Context& m_context;
+    environment::Context& m_context;
     store::TData& m_data;
     transfer::TransferTargets m_targets;
     transfer::TransferSettings m_settings;
@@ -184,8 +186,5 @@ private:
     bool m_activated = false;
     bool m_transferring = false;
 };
-
-// The XML export of the order given on the command line.
-void exportOrderXml(app::Context& context, store::TData& data);
 
 } // namespace vigilo

@@ -8,17 +8,7 @@ namespace vigilo::maintenance {
 
 using environment::Language;
 
-bool isMaintenanceMode(const QString& mode)
-{
-    for (const QString* word : {&Mode::Smazat, &Mode::Storno, &Mode::ZprVyk, &Mode::ZprVykProdane, &Mode::VykZpr,
-                                &Mode::PrecZak}) {
-        if (mode == *word)
-            return true;
-    }
-    return false;
-}
-
-ModeSetup setupFor(const QString& mode, Language language)
+ModeSetup setupFor(Mode mode, Language language)
 {
     using namespace texts;
     ModeSetup s;

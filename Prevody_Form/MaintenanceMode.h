@@ -1,5 +1,6 @@
 #pragma once
 
+#include "environment/LaunchRequest.h"
 #include "environment/Settings.h"
 
 #include <QString>
@@ -8,18 +9,7 @@
 
 namespace vigilo::maintenance {
 
-// The mode words the maintenance window acts on.
-namespace Mode {
-inline const QString Smazat = QStringLiteral("SMAZAT");
-inline const QString Storno = QStringLiteral("STORNO");
-inline const QString ZprVyk = QStringLiteral("ZPR-VYK");
-inline const QString ZprVykProdane = QStringLiteral("ZPR-VYK_PRODANE");
-inline const QString VykZpr = QStringLiteral("VYK-ZPR");
-inline const QString PrecZak = QStringLiteral("PREC-ZAK");
-} // namespace Mode
-
-// True for the six words above (compared exactly).
-bool isMaintenanceMode(const QString& mode);
+using environment::Mode;
 
 // How the window sets itself up for a mode word. Texts left empty keep the
 // window's design texts.
@@ -35,7 +25,7 @@ struct ModeSetup {
     bool stornoHint = false;    // the hint message once the window is shown
 };
 
-ModeSetup setupFor(const QString& mode, environment::Language language);
+ModeSetup setupFor(Mode mode, environment::Language language);
 
 // The settings the window reads when it executes ("INI\parametry.ini" [DALSI]).
 struct MaintenanceSettings {

@@ -10,24 +10,27 @@
 
 namespace vigilo::maintenance {
 
-std::unique_ptr<MaintenanceOperation> operationFor(const QString& mode, app::Context& context, store::TData& data)
+std::unique_ptr<MaintenanceOperation> operationFor(Mode mode, environment::Context& context, store::TData& data)
 {
-    if (mode == Mode::Smazat)
+    switch (mode) {
+    case Mode::Smazat:
         return std::make_unique<DeletionOperation>(context, data);
-    if (mode == Mode::Storno)
+    case Mode::Storno:
         return std::make_unique<StornoOperation>(context, data);
-    if (mode == Mode::ZprVyk)
+    case Mode::ZprVyk:
         return std::make_unique<ToBuyoutOperation>(context, data);
-    if (mode == Mode::ZprVykProdane)
+    case Mode::ZprVykProdane:
         return std::make_unique<SoldToBuyoutOperation>(context, data);
-    if (mode == Mode::VykZpr)
+    case Mode::VykZpr:
         return std::make_unique<ToMediationOperation>(context, data);
-    if (mode == Mode::PrecZak)
+    case Mode::PrecZak:
         return std::make_unique<RenumberOperation>(context, data);
-    return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
-void logOperation(const app::Context& context, const MaintenanceRequest& request)
+void logOperation(const environment::Context& context, const MaintenanceRequest& request)
 {
     LogEntry entry;
     entry.mode = request.mode;

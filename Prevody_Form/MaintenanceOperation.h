@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Prevody_Form/OrderLookup.h"
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "store/TData.h"
 
 #include <QString>
@@ -28,14 +28,15 @@ public:
     virtual void run(const MaintenanceRequest& request) = 0;
 };
 
-// The operation of a mode word, or nullptr when the word has none: executing
+// The operation of a mode, or nullptr when the word has none: executing
 // then only closes the window.
-std::unique_ptr<MaintenanceOperation> operationFor(const QString& mode, app::Context& context, store::TData& data);
+std::unique_ptr<MaintenanceOperation> operationFor(environment::Mode mode, environment::Context& context,
+                                                   store::TData& data);
 
 // Deletion of the chosen order: log line, deletion, cash book, wages.
 class DeletionOperation : public MaintenanceOperation {
 public:
-    DeletionOperation(app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    DeletionOperation(environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
     void run(const MaintenanceRequest& request) override;
     // A deletion cut short after the order went (a crash, a kill) leaves its
     // cash-book and wage rows; executing it again for a number no order has
@@ -43,22 +44,22 @@ public:
     bool finishInterrupted(const QString& typedNumber);
 
 private:
-    app::Context& m_context;
+    environment::Context& m_context;
     store::TData& m_data;
 };
 
 // Storno of the chosen order's sale: log line, storno, wages.
 class StornoOperation : public MaintenanceOperation {
 public:
-    StornoOperation(app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    StornoOperation(environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
     void run(const MaintenanceRequest& request) override;
 
 private:
-    app::Context& m_context;
+    environment::Context& m_context;
     store::TData& m_data;
 };
 
 // Writes the log line of a deletion or storno, before the operation itself.
-void logOperation(const app::Context& context, const MaintenanceRequest& request);
+void logOperation(const environment::Context& context, const MaintenanceRequest& request);
 
 } // namespace vigilo::maintenance

@@ -12,7 +12,7 @@ namespace vigilo::maintenance {
 // number issue, the renaming of an order's rows in the four tables.
 class ConversionOperation : public MaintenanceOperation {
 public:
-    ConversionOperation(app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    ConversionOperation(environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
 
 protected:
     // The intake row's contract type, sale state and intake year, when the order has one.
@@ -52,7 +52,7 @@ protected:
                   const std::vector<OrderFiles::InfoStep>& infoSteps);
     void show(const environment::Text& text, const QString& first, const QString& second = {});
 
-    app::Context& m_context;
+    environment::Context& m_context;
     store::TData& m_data;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "store/TData.h"
 
 #include <QString>
@@ -11,7 +11,7 @@ namespace vigilo::maintenance {
 // removal of its cash-book and wage rows.
 class OrderDeletion {
 public:
-    OrderDeletion(const app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    OrderDeletion(const environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
 
     // The order's rows of the four order tables and its photographs with
     // their companions; the note and the scans stay. Reports the deletion.
@@ -33,7 +33,7 @@ private:
     bool holdsRows(store::Table& table, const QString& fileName, const QString& number) const;
     bool ask(const environment::Text& question) const;
 
-    const app::Context& m_context;
+    const environment::Context& m_context;
     store::TData& m_data;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "store/TData.h"
 
 #include <QString>
@@ -11,7 +11,7 @@ namespace vigilo::maintenance {
 // invoice, buyer and reservation data of the sale are cleared.
 class OrderStorno {
 public:
-    OrderStorno(const app::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    OrderStorno(const environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
 
     // Each table's row is edited only when it exists; the closing message
     // follows the overview row.
@@ -24,7 +24,7 @@ private:
     static void clearIntake(store::Table& prijeti, const QString& number);
     static bool returnOverviewToOffer(store::Table& prehledy, const QString& number);
 
-    const app::Context& m_context;
+    const environment::Context& m_context;
     store::TData& m_data;
 };
 

@@ -44,7 +44,7 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-TForm_Prevody::TForm_Prevody(app::Context& context, store::TData& data, QWidget* parent)
+TForm_Prevody::TForm_Prevody(environment::Context& context, store::TData& data, QWidget* parent)
     : QDialog(parent), m_context(context), m_data(data), m_preset(context.launch.orderNumber)
 {
     setObjectName(QStringLiteral("Form_Prevody"));
@@ -216,7 +216,7 @@ bool TForm_Prevody::eventFilter(QObject* watched, QEvent* event)
 
 void TForm_Prevody::FormShow()
 {
-    const ModeSetup setup = setupFor(m_context.launch.mode, m_context.language());
+    const ModeSetup setup = setupFor(m_context.launch.kind(), m_context.language());
     if (!setup.title.isEmpty()) {
         Nadpis_Label->setText(setup.title);
         setWindowTitle(setup.title);
@@ -274,12 +274,12 @@ void TForm_Prevody::CJExit()
         std::optional<ChosenOrder> found = lookup.find(CJ->text());
         if (!found) {
             // The order of an earlier lookup stays on screen; executing asks again.
-            if (!CJ->text().isEmpty() && m_context.launch.mode == Mode::PrecZak)
+            if (!CJ->text().isEmpty() && m_context.launch.kind() == Mode::PrecZak)
                 setNewNumberVisible(false);
             return;
         }
         m_chosen = std::move(found);
-        if (m_context.launch.mode == Mode::PrecZak)
+        if (m_context.launch.kind() == Mode::PrecZak)
             setNewNumberVisible(true);
         Memo_FOTO->setPlainText(m_chosen->photoList);
         showVehicle(m_chosen->vehicle);
@@ -330,8 +330,8 @@ void TForm_Prevody::OK_BitBtnClick()
         CJ->setFocus();
         return;
     }
-    const QString& mode = m_context.launch.mode;
-    if (isMaintenanceMode(mode)) {
+    const Mode mode = m_context.launch.kind();
+    if (environment::isMaintenanceMode(mode)) {
         // Act only on the order found for the number now in CJ, never on an
         // earlier one left on screen by a lookup that found nothing.
         if (!chosenMatchesCJ())
@@ -344,7 +344,7 @@ void TForm_Prevody::OK_BitBtnClick()
         }
         if (auto operation = operationFor(mode, m_context, m_data)) {
             MaintenanceRequest request;
-            request.mode = mode;
+            request.mode = m_context.launch.mode;
             request.order = *m_chosen;
             request.createCopy = Vytvor_kopii->isVisible() && Vytvor_kopii->isChecked();
             request.returnSource = Prevest_vracena->isVisible() && Prevest_vracena->isChecked();

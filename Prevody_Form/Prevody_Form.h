@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Prevody_Form/OrderLookup.h"
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "store/TData.h"
 
 #include <QDialog>
@@ -24,7 +24,7 @@ namespace vigilo {
 class TForm_Prevody : public QDialog {
     Q_OBJECT
 public:
-    TForm_Prevody(app::Context& context, store::TData& data, QWidget* parent = nullptr);
+    TForm_Prevody(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
     ~TForm_Prevody() override;
 
     QFrame* Panel_Nadpis;
@@ -74,7 +74,7 @@ private:
     bool chosenMatchesCJ() const;
     void finishInterruptedDeletion();
 
-    app::Context& m_context;
+    environment::Context& m_context;
     store::TData& m_data;
     QString m_preset;
     bool m_setUp = false;

@@ -2,16 +2,10 @@
 
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
-#include "app/LaunchTexts.h"
-#include "environment/Rights.h"
-#include "environment/TableProtection.h"
-#include "orders/PendingFileWork.h"
-#include "platform/Paths.h"
 #include "print/WatchPrint.h"
 #include "store/EngineError.h"
 #include "ui/WholeTextTips.h"
 
-#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -29,7 +23,7 @@
 
 namespace vigilo {
 
-using app::ModeAction;
+using environment::Mode;
 using watch::ExpiryWatch;
 
 namespace {
@@ -38,7 +32,6 @@ const QColor kDiscountColour(255, 244, 217);
 const QColor kStkColour(192, 220, 192);
 const QColor kInsuranceColour(166, 202, 240);
 const QSize kWindowSize(812, 357);
-const QString kRouteFile = QStringLiteral("Route.ddd");
 // Kept free around a window made as large as the screen, for its frame.
 constexpr int kScreenMargin = 8;
 constexpr int kCellPadding = 12;
@@ -69,8 +62,8 @@ QFont boldFont(const QWidget* widget)
 
 } // namespace
 
-TForm_Vigilo::TForm_Vigilo(app::Context& context, store::TData& data, ModeRunner runner, QWidget* parent)
-    : QWidget(parent), m_context(context), m_data(data), m_runner(std::move(runner))
+TForm_Vigilo::TForm_Vigilo(environment::Context& context, store::TData& data, QWidget* parent)
+    : QWidget(parent), m_context(context), m_data(data)
 {
     setObjectName(QStringLiteral("Form_Vigilo"));
     auto* layout = new QVBoxLayout(this);
@@ -158,107 +151,42 @@ TForm_Vigilo::TForm_Vigilo(app::Context& context, store::TData& data, ModeRunner
 
 TForm_Vigilo::~TForm_Vigilo() = default;
 
-bool TForm_Vigilo::FormCreate(const QString& argument)
+void TForm_Vigilo::FormCreate()
 {
-    try {
-        m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
-        if (m_context.environment.alias().isEmpty()) {
-            reportMissingEnvironment();
-            m_exitCode = 1;
-            return false;
-        }
-        m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
-        requireOneDataDirectory();
-        m_data.setAlias(m_context.environment.alias());
-        protectPersonalData();
-        m_data.QueryPrehledy.open();
-        setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
-        // An operation killed after its commit owes file work that a repeated
-        // command cannot reach (its order is already gone or renumbered).
-        orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
-        orders::PendingFileWork::sweepScratch(m_context.environment.dataDirectory());
-    } catch (const UserError& error) {
-        // The engine's own message; the rest of the preparation cannot run.
-        reportEngineError(error);
-        m_exitCode = 1;
-        return false;
-    }
-    m_context.launch = app::LaunchRequest::parse(argument);
-    if (m_context.launch.mode.isEmpty())
-        return false;
-    return prepareMode();
+    setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
 }
 
-// Tables from one directory and settings and photographs from another would
-// mix two lots' data without anyone noticing.
-void TForm_Vigilo::requireOneDataDirectory() const
+void TForm_Vigilo::prepareWatch(Mode mode)
 {
-    const QString& alias = m_context.environment.alias();
-    const QString aliasDirectory = m_context.session.directoryOf(alias);
-    if (!m_context.environment.isAliasDirectory(aliasDirectory))
-        throw UserError(m_context.text(watch::kTwoDataDirectories)
-                            .arg(m_context.environment.dataDirectory(), alias, aliasDirectory));
-}
-
-void TForm_Vigilo::protectPersonalData()
-{
-    environment::TableProtection protection(m_context.session, m_context.dialogs, m_context.programDirectory,
-                                            m_context.identity.installationCode);
-    if (!protection.isRequested())
-        return;
-    m_data.TablePrijeti.setTableName(QStringLiteral("Prijeti.db"));
-    m_data.TablePokladna.setTableName(QStringLiteral("Pokladna.db"));
-    protection.protect(m_data.TablePrijeti);
-    protection.protect(m_data.TablePokladna);
-}
-
-bool TForm_Vigilo::prepareMode()
-{
-    const QString& mode = m_context.launch.mode;
-    try {
-        switch (app::actionFor(mode)) {
-        case ModeAction::DiscountWatch:
-            colour(Panel4, kDiscountColour);
-            discountWatch().runQuery();
-            break;
-        case ModeAction::StkWatch:
-        case ModeAction::InsuranceWatch:
-            colour(Panel4, app::actionFor(mode) == ModeAction::StkWatch ? kStkColour : kInsuranceColour);
-            m_data.QueryPrehledy.close();
-            m_data.QueryPrehledy.setAlias(m_data.alias());
-            ExpiryWatch::openOfferedVehicles(m_data.QueryPrehledy);
-            break;
-        default:
-            break;
-        }
-    } catch (const UserError& error) {
-        reportEngineError(error);
-        m_exitCode = 1;
-        return false;
+    switch (mode) {
+    case Mode::Hlidani:
+    case Mode::HlidaniZprg:
+        colour(Panel4, kDiscountColour);
+        discountWatch().runQuery();
+        break;
+    case Mode::HlidaniStk:
+    case Mode::HlidaniRuceni:
+        colour(Panel4, mode == Mode::HlidaniStk ? kStkColour : kInsuranceColour);
+        m_data.QueryPrehledy.close();
+        m_data.QueryPrehledy.setAlias(m_data.alias());
+        ExpiryWatch::openOfferedVehicles(m_data.QueryPrehledy);
+        break;
+    default:
+        break;
     }
-    if (mode == QLatin1String("SMAZAT") || mode == QLatin1String("STORNO")) {
-        const environment::Rights rights(m_context.environment.installationRoot(), platform::Paths::windowsDirectory(),
-                                         m_context.language(), m_context.dialogs);
-        if (!rights.check(mode == QLatin1String("SMAZAT") ? QStringLiteral("SMAZ_VOZ") : QStringLiteral("STORNO_PROD")))
-            return false;
-    }
-    return true;
 }
 
 bool TForm_Vigilo::FormShow()
 {
-    const ModeAction action = app::actionFor(m_context.launch.mode);
-    switch (action) {
-    case ModeAction::None:
-        return false;
-    case ModeAction::DiscountWatch:
+    switch (m_context.launch.kind()) {
+    case Mode::Hlidani:
+    case Mode::HlidaniZprg:
         return showDiscountWatch();
-    case ModeAction::StkWatch:
+    case Mode::HlidaniStk:
         return showExpiryWatch(ExpiryWatch::Kind::Stk);
-    case ModeAction::InsuranceWatch:
+    case Mode::HlidaniRuceni:
         return showExpiryWatch(ExpiryWatch::Kind::Insurance);
     default:
-        m_runner(action);
         return false;
     }
 }
@@ -273,34 +201,12 @@ void TForm_Vigilo::reportEngineError(const UserError& error)
     m_context.dialogs.message(m_context.errorText(error));
 }
 
-// Without an alias the first table would fail with an empty name; say what
-// is missing and where it was looked for instead.
-void TForm_Vigilo::reportMissingEnvironment()
-{
-    const QString directory = QDir::toNativeSeparators(m_context.programDirectory);
-    m_context.settings = settingsForMessages();
-    const bool routeExists = !platform::Paths::findExisting(m_context.programDirectory, kRouteFile).isEmpty();
-    const environment::Text& message = routeExists ? app::kRouteWithoutAlias : app::kNoRouteFile;
-    m_context.dialogs.warning(m_context.text(message).arg(directory), m_context.text(environment::kWarningCaption));
-}
-
-environment::StartupSettings TForm_Vigilo::settingsForMessages() const
-{
-    if (m_context.environment.dataDirectory().isEmpty())
-        return {};
-    try {
-        return environment::StartupSettings::read(m_context.environment.dataDirectory());
-    } catch (const UserError&) {
-        return {};
-    }
-}
-
 // ---- discount watch ----
 
 bool TForm_Vigilo::showDiscountWatch()
 {
     if (discountWatch().dueCount() == 0) {
-        if (m_context.launch.mode == QLatin1String("HLIDANI_ZPRG"))
+        if (m_context.launch.kind() == Mode::HlidaniZprg)
             m_context.warn(watch::kNothingToDiscount);
         return false;
     }

@@ -2,13 +2,11 @@
 
 #include "Vigilo_Form/DiscountWatch.h"
 #include "Vigilo_Form/ExpiryWatch.h"
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "platform/Error.h"
 #include "store/TData.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class QFrame;
 class QLabel;
@@ -18,25 +16,23 @@ class QTableWidget;
 
 namespace vigilo {
 
-// The main window: the dispatcher of every start and the window of the
-// watch lists. The lists' logic lives in watch::DiscountWatch,
-// watch::ExpiryWatch and print::WatchPrint; the window wires it to widgets.
+// The main window: the window of the watch lists, and the first window of
+// every start (app::Startup prepares and dispatches, and asks it for its
+// part). The lists' logic lives in watch::DiscountWatch, watch::ExpiryWatch
+// and print::WatchPrint; the window wires it to widgets.
 class TForm_Vigilo : public QWidget {
     Q_OBJECT
 public:
-    // Opens the window or runs the operation of a mode other than the watch lists.
-    using ModeRunner = std::function<void(app::ModeAction)>;
-
-    TForm_Vigilo(app::Context& context, store::TData& data, ModeRunner runner, QWidget* parent = nullptr);
+    TForm_Vigilo(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
     ~TForm_Vigilo() override;
 
-    // The preparation of every start, in its fixed order. False when the
-    // program is to end now, without a window; exitCode() then tells how.
-    bool FormCreate(const QString& argument);
-    // Dispatches the mode. True when the main window itself is to be shown
-    // (a watch list with rows); false when the program is done.
+    // The window's step of the preparation: its caption.
+    void FormCreate();
+    // The watch mode's colour and query, once the argument is parsed.
+    void prepareWatch(environment::Mode mode);
+    // Shows the watch list of the mode. True when the window is to be shown
+    // (a list with rows); false when the program is done.
     bool FormShow();
-    int exitCode() const { return m_exitCode; }
 
     // The buttons.
     void ZavritBtnClick();
@@ -62,10 +58,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // With "GDPR_activ.ddd": the personal-data tables carry the table password.
-    void protectPersonalData();
-    bool prepareMode();
-    void requireOneDataDirectory() const;
     bool showDiscountWatch();
     bool showExpiryWatch(watch::ExpiryWatch::Kind kind);
     void showDiscountLayout();
@@ -81,14 +73,10 @@ private:
     static QRect availableGeometry();
     QPushButton* defaultButton() const;
     void reportEngineError(const UserError& error);
-    void reportMissingEnvironment();
-    environment::StartupSettings settingsForMessages() const;
     watch::DiscountWatch discountWatch();
 
-    app::Context& m_context;
+    environment::Context& m_context;
     store::TData& m_data;
-    ModeRunner m_runner;
-    int m_exitCode = 0;
     QWidget* m_expiryButtons = nullptr;
 };
 

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "environment/Settings.h"
+#include "print/PrintTexts.h"
 
 namespace vigilo::watch {
 
 using environment::Text;
+// The print program names an expiry list by them, so they live with it.
+using print::kColumnInsurance;
+using print::kColumnStk;
+using print::kInsuranceCaption;
+using print::kStkCaption;
 
 // The texts of the watch lists. Those the lot only ever sees in Czech are
 // plain strings; the rest exist in both languages.
@@ -15,12 +21,9 @@ inline const Text kNothingToDiscount{QStringLiteral("Ke dnešnímu dni nejsou ž
 inline const QString kDiscountCaptionPrefix = QStringLiteral("Hlídání slev vozidel  -  ");
 inline const QString kDiscountHeading = QStringLiteral("Dnes dochází ke slevě uvedených vozidel");
 
-inline const Text kStkCaption{QStringLiteral("Hlídání platnosti STK"), QStringLiteral("Stráženie platnosti STK")};
 inline const Text kStkHeading{
     QStringLiteral("POZOR!  U UVEDENÝCH VOZIDEL JIŽ KONČÍ STK, SKONČILA PLATNOST, NEBO NEBYLA ZADÁNA."),
     QStringLiteral("POZOR!  NA UVEDENÝCH VOZIDLÁCH KONČÍ, ALEBO SKONČILA PLATNOSŤ STK.")};
-inline const Text kInsuranceCaption{QStringLiteral("Hlídání platnosti povinného ručení"),
-                                    QStringLiteral("Stráženie platnosti povinného ručenia")};
 inline const Text kInsuranceHeading{
     QStringLiteral("POZOR! U UVEDENÝCH VOZIDEL JIŽ KONČÍ, NEBO SKONČILA PLATNOST POVINNÉHO RUČENÍ."),
     QStringLiteral("NA UVEDENÝCH VOZIDLÁCH KONČÍ, ALEBO SKONČILA PLATNOSŤ POVINNÉHO RUČENIA.")};
@@ -29,8 +32,6 @@ inline const QString kCountLabel = QStringLiteral("Počet vozidel: ");
 // Column headings of the expiry lists.
 inline const QString kColumnOrder = QStringLiteral("Čís.zak.");
 inline const QString kColumnMakeModel = QStringLiteral("Značka, typ");
-inline const QString kColumnStk = QStringLiteral("STK_DO");
-inline const Text kColumnInsurance{QStringLiteral("RUČENÍ_DO"), QStringLiteral("Ručenie_DO")};
 inline const Text kColumnStkPlate{QStringLiteral("Reg.značka"), QStringLiteral("Evidenč. č.")};
 inline const QString kColumnInsurancePlate = QStringLiteral("Reg.značka");
 inline const Text kColumnSeller{QStringLiteral("Prodávající"), QStringLiteral("Predávajúci")};
@@ -55,14 +56,5 @@ inline const ButtonText kZavritBtn{QStringLiteral("Zavřít - zobrazit příšt�
                                    QStringLiteral("Vozidla zůstavají v tabulce i při dalším zobrazení")};
 inline const QString kBitBtn1Caption = QStringLiteral(" Ukázka  / Tisk  ");
 inline const QString kZavritStkCaption = QStringLiteral("Zavřít");
-
-// %1 the data directory of Route.ddd, %2 the alias, %3 the directory the alias names.
-inline const environment::Text kTwoDataDirectories{
-    QStringLiteral("Soubor Route.ddd uvádí datový adresář  %1,  ale alias %2 ve Vigilo.ini ukazuje na  %3.  "
-                   "Tabulky, nastavení a fotografie musí být na jednom místě: opravte Route.ddd nebo oddíl "
-                   "[Aliasy] souboru Vigilo.ini."),
-    QStringLiteral("Súbor Route.ddd uvádza dátový adresár  %1,  ale alias %2 vo Vigilo.ini ukazuje na  %3.  "
-                   "Tabuľky, nastavenia a fotografie musia byť na jednom mieste: opravte Route.ddd alebo oddiel "
-                   "[Aliasy] súboru Vigilo.ini.")};
 
 } // namespace vigilo::watch

@@ -42,15 +42,6 @@ QString line(const QString& argument, const QString& czech, const QString& engli
 
 } // namespace
 
-OwnOption ownOption(const QString& argument)
-{
-    if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-        return OwnOption::Help;
-    if (argument == QLatin1String("--version"))
-        return OwnOption::Version;
-    return OwnOption::None;
-}
-
 QString usageText()
 {
     QStringList lines{
@@ -70,11 +61,6 @@ QString usageText()
           << line(QStringLiteral("-h, --help"), QStringLiteral("tato nápověda"), QStringLiteral("this help"))
           << line(QStringLiteral("--version"), QStringLiteral("verze programu"), QStringLiteral("the version"));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
-
-QString versionText(const QString& program)
-{
-    return QStringLiteral("%1 %2\n").arg(program, QStringLiteral(VIGILO_VERSION));
 }
 
 } // namespace vigilo::app

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "app/Context.h"
+#include "environment/Context.h"
 
 #include <QApplication>
 
 #include <functional>
 
 namespace vigilo::app {
+
+using environment::Context;
 
 // The last line of defence: an error that no window or operation caught is
 // shown with its own message instead of ending the program. Work already

@@ -26,4 +26,13 @@ inline const Text kRouteWithoutAlias{
     QStringLiteral("Súbor Route.ddd v adresári\n%1\nneuvádza na druhom riadku alias dátového prostredia "
                    "(napríklad ZURUV1). Zvoľte prostredie znova v evidenčnom programe.")};
 
+// %1 the data directory of Route.ddd, %2 the alias, %3 the directory the alias names.
+inline const Text kTwoDataDirectories{
+    QStringLiteral("Soubor Route.ddd uvádí datový adresář  %1,  ale alias %2 ve Vigilo.ini ukazuje na  %3.  "
+                   "Tabulky, nastavení a fotografie musí být na jednom místě: opravte Route.ddd nebo oddíl "
+                   "[Aliasy] souboru Vigilo.ini."),
+    QStringLiteral("Súbor Route.ddd uvádza dátový adresár  %1,  ale alias %2 vo Vigilo.ini ukazuje na  %3.  "
+                   "Tabuľky, nastavenia a fotografie musia byť na jednom mieste: opravte Route.ddd alebo oddiel "
+                   "[Aliasy] súboru Vigilo.ini.")};
+
 } // namespace vigilo::app

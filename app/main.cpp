@@ -1,13 +1,9 @@
-#include "app/CommandLine.h"
-#include "app/Context.h"
-#include "app/ErrorBoundary.h"
-#include "app/LaunchRequest.h"
-#include "imports/ImportTPC_Form.h"
-#include "imports/ImportWindows.h"
-#include "PrevDoProstr_Form/PrevDoProstr_Form.h"
-#include "Prevody_Form/Prevody_Form.h"
 #include "Vigilo_Form/Vigilo_Form.h"
+#include "app/CommandLine.h"
+#include "app/ErrorBoundary.h"
+#include "app/Startup.h"
 #include "platform/Paths.h"
+#include "platform/ProgramOptions.h"
 #include "platform/RuntimeDirectory.h"
 #include "ui/QtDialogs.h"
 
@@ -19,39 +15,11 @@ using namespace vigilo;
 
 namespace {
 
-void runMode(app::ModeAction action, app::Context& context, store::TData& data)
-{
-    switch (action) {
-    case app::ModeAction::XmlExport:
-        exportOrderXml(context, data);
-        break;
-    case app::ModeAction::ImportAutoVia:
-        TForm_ImportAutoVia(context).exec();
-        break;
-    case app::ModeAction::ImportTipMoto:
-        TForm_ImportTipMoto(context).exec();
-        break;
-    case app::ModeAction::ImportTpc: {
-        TForm_ImportTPC form(context, data);
-        if (form.started())
-            form.exec();
-        break;
-    }
-    case app::ModeAction::Transfer:
-        TForm_PrevDoProstr(context, data).exec();
-        break;
-    case app::ModeAction::Maintenance:
-        TForm_Prevody(context, data).exec();
-        break;
-    default:
-        break;
-    }
-}
-
 // --help and --version answer on the terminal, without a display.
-int answerOwnOption(app::OwnOption option)
+int answerOwnOption(platform::OwnOption option)
 {
-    const QString text = option == app::OwnOption::Help ? app::usageText() : app::versionText(QStringLiteral("vigilo"));
+    const QString text = option == platform::OwnOption::Help ? app::usageText()
+                                                             : platform::versionText(QStringLiteral("vigilo"));
     std::fputs(text.toLocal8Bit().constData(), stdout);
     return 0;
 }
@@ -60,8 +28,8 @@ int answerOwnOption(app::OwnOption option)
 
 int main(int argc, char* argv[])
 {
-    if (const app::OwnOption option = app::ownOption(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
-        option != app::OwnOption::None)
+    if (const platform::OwnOption option = platform::ownOption(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+        option != platform::OwnOption::None)
         return answerOwnOption(option);
     platform::provideRuntimeDirectory();
     app::Application application(argc, argv);
@@ -73,7 +41,7 @@ int main(int argc, char* argv[])
     ui::QtDialogs dialogs;
     platform::SystemClock clock;
     store::Session session;
-    app::Context context(session, dialogs, clock);
+    environment::Context context(session, dialogs, clock);
     application.setContext(&context);
     context.programDirectory = platform::Paths::programDirectory();
     session.loadAliases(context.programDirectory);
@@ -81,23 +49,10 @@ int main(int argc, char* argv[])
     context.identity = environment::InstallationIdentity::read(context.programDirectory);
 
     store::TData data(session, QString());
-    TForm_Vigilo form(context, data, [&context, &data](app::ModeAction action) {
-        app::ErrorBoundary::run(context, [&] { runMode(action, context, data); });
-    });
+    TForm_Vigilo form(context, data);
     dialogs.setParent(nullptr);
 
     // Read after the application took its own options out of argv.
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    bool created = false;
-    if (!app::ErrorBoundary::run(context, [&] { created = form.FormCreate(argument); }))
-        return 1;
-    if (!created)
-        return form.exitCode();
-    bool shown = false;
-    if (!app::ErrorBoundary::run(context, [&] { shown = form.FormShow(); }))
-        return 1;
-    if (!shown)
-        return form.exitCode();
-    form.show();
-    return application.exec();
+    return app::Startup(context, data, form).run(argument);
 }

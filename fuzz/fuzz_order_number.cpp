@@ -3,7 +3,7 @@
 // argument, then after a NUL byte a new number, then after another the
 // photo list of the order.
 #include "Prevody_Form/OrderFiles.h"
-#include "app/LaunchRequest.h"
+#include "environment/LaunchRequest.h"
 #include "fuzz/FuzzSupport.h"
 #include "orders/OrderNumber.h"
 #include "store/OrderRecords.h"
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::initialise();
     const QList<QByteArray> parts = fuzz::bytes(data, size).split('\0');
-    const auto request = app::LaunchRequest::parse(QString::fromLatin1(parts.value(0)));
-    app::actionFor(request.mode);
+    const auto request = environment::LaunchRequest::parse(QString::fromLatin1(parts.value(0)));
+    environment::isMaintenanceMode(request.kind());
 
     const QString number = request.orderNumber;
     const QString newNumber = QString::fromUtf8(parts.value(1));

@@ -25,8 +25,6 @@ namespace tpc = imports::tpc;
 
 namespace {
 
-const QString kExternalMode = QStringLiteral("IMPORT");
-const QString kTipCarsMode = QStringLiteral("IMPORT_TIP");
 // How often long work lets the window repaint and take its events.
 constexpr int kPaintIntervalMs = 25;
 
@@ -57,12 +55,12 @@ void setBar(QProgressBar* bar, int maximum, int value)
 
 } // namespace
 
-TForm_ImportTPC::TForm_ImportTPC(app::Context& context, store::TData& data, QWidget* parent)
+TForm_ImportTPC::TForm_ImportTPC(environment::Context& context, store::TData& data, QWidget* parent)
     : QDialog(parent), m_context(context),
       m_tipCars(data, context.dialogs, context.clock, context.programDirectory, context.environment),
       m_externalImport(context.session, context.dialogs, context.clock, context.programDirectory,
                        context.environment),
-      m_external(context.launch.mode == kExternalMode)
+      m_external(context.launch.kind() == environment::Mode::Import)
 {
     setObjectName(QStringLiteral("Form_ImportTPC"));
     setWindowTitle(imports::kWindowCaption);
@@ -70,7 +68,7 @@ TForm_ImportTPC::TForm_ImportTPC(app::Context& context, store::TData& data, QWid
     m_sincePaint.start();
     if (m_external)
         startExternal();
-    else if (context.launch.mode == kTipCarsMode)
+    else if (context.launch.kind() == environment::Mode::ImportTip)
         startTipCars();
 }
 

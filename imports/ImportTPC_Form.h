@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "imports/TpcImport.h"
 #include "store/TData.h"
 
@@ -23,7 +23,7 @@ namespace vigilo {
 class TForm_ImportTPC : public QDialog, protected imports::TpcProgress {
     Q_OBJECT
 public:
-    TForm_ImportTPC(app::Context& context, store::TData& data, QWidget* parent = nullptr);
+    TForm_ImportTPC(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
 
     // False when the start has refused the mode (the demo environment, no
     // TipCars location): the program ends without showing the window.
@@ -86,7 +86,7 @@ private:
     void keepPainted();
     void warn(const QString& text);
 
-    app::Context& m_context;
+    environment::Context& m_context;
     imports::TipCarsImport m_tipCars;
     imports::ExternalImport m_externalImport;
     bool m_external = false;

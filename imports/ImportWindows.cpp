@@ -14,18 +14,15 @@
 
 namespace vigilo {
 
+using environment::Mode;
 using imports::PortalSource;
 using ui::InputBehaviour;
 
 namespace {
 
-const QString kAutoViaMode = QStringLiteral("IMPORT_AUTOVIA");
-const QString kTipMotoMode = QStringLiteral("IMPORT_TIPMOTO");
-const QString kSautoMode = QStringLiteral("IMPORT_SAUTO");
-
-PortalSource tipMotoSource(const app::Context& context)
+PortalSource tipMotoSource(const environment::Context& context)
 {
-    return context.launch.mode == kSautoMode ? PortalSource::Sauto : PortalSource::TipMoto;
+    return context.launch.kind() == Mode::ImportSauto ? PortalSource::Sauto : PortalSource::TipMoto;
 }
 
 QLineEdit* loginField(QWidget* parent, QGridLayout* grid, int row, const QString& caption, const char* name,
@@ -51,7 +48,7 @@ QPushButton* confirmButton(QWidget* parent, const QString& caption)
 
 } // namespace
 
-TForm_ImportAutoVia::TForm_ImportAutoVia(app::Context& context, QWidget* parent)
+TForm_ImportAutoVia::TForm_ImportAutoVia(environment::Context& context, QWidget* parent)
     : PortalImportWindow(context, PortalSource::AutoVia, "Form_ImportAutoVia", parent)
 {
     auto* grid = new QGridLayout;
@@ -65,7 +62,7 @@ TForm_ImportAutoVia::TForm_ImportAutoVia(app::Context& context, QWidget* parent)
     Label1->setText(QStringLiteral("Pri prevode dát z AutoVia do evidencie sa budú jednotlivé zákazky postupne "
                                    "číslovať nasledujúcim číselným radom. Číselný rad zákaziek je možné nastaviť "
                                    "v ponuke programu NASTAVENIE / ČÍSLOVANIE / Prijímaných zákaziek."));
-    FormCreate(context.launch.mode == kAutoViaMode);
+    FormCreate(context.launch.kind() == Mode::ImportAutoVia);
     adr_prodejce->setFocus();
 }
 
@@ -81,7 +78,7 @@ void TForm_ImportAutoVia::loadList()
     downloadList(url);
 }
 
-TForm_ImportTipMoto::TForm_ImportTipMoto(app::Context& context, QWidget* parent)
+TForm_ImportTipMoto::TForm_ImportTipMoto(environment::Context& context, QWidget* parent)
     : PortalImportWindow(context, tipMotoSource(context), "Form_ImportTipMoto", parent)
 {
     Panel5 = new QGroupBox(QStringLiteral("Přihlášení prodejce"), this);
@@ -113,7 +110,7 @@ TForm_ImportTipMoto::TForm_ImportTipMoto(app::Context& context, QWidget* parent)
                                      "číselnou řadou. Číselnou řadu zakázek lze nastavit v nabídce programu "
                                      "NASTAVENÍ /  ČÍSLOVÁNÍ / Přijímaných zakázek."));
 
-    const bool own = context.launch.mode == kTipMotoMode || context.launch.mode == kSautoMode;
+    const bool own = context.launch.kind() == Mode::ImportTipMoto || context.launch.kind() == Mode::ImportSauto;
     if (own) {
         // Both modes keep SAUTO's directory ready.
         QDir().mkpath(platform::Paths::resolve(context.programDirectory, QStringLiteral("IMPORT\\SAUTO")));

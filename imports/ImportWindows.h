@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "imports/PortalImportWindow.h"
 
 #include <QDialog>
@@ -13,7 +13,7 @@ namespace vigilo {
 class TForm_ImportAutoVia : public PortalImportWindow {
     Q_OBJECT
 public:
-    explicit TForm_ImportAutoVia(app::Context& context, QWidget* parent = nullptr);
+    explicit TForm_ImportAutoVia(environment::Context& context, QWidget* parent = nullptr);
 
 protected:
     void loadList() override;
@@ -25,7 +25,7 @@ protected:
 class TForm_ImportTipMoto : public PortalImportWindow {
     Q_OBJECT
 public:
-    explicit TForm_ImportTipMoto(app::Context& context, QWidget* parent = nullptr);
+    explicit TForm_ImportTipMoto(environment::Context& context, QWidget* parent = nullptr);
 
     QGroupBox* Panel5;
     QLineEdit* Heslo;

@@ -71,7 +71,7 @@ private:
 
 } // namespace
 
-PortalImportWindow::PortalImportWindow(app::Context& context, imports::PortalSource source, const char* objectName,
+PortalImportWindow::PortalImportWindow(environment::Context& context, imports::PortalSource source, const char* objectName,
                                        QWidget* parent)
     : QDialog(parent), m_context(context),
       m_import(source, context.session, context.dialogs, context.clock, context.programDirectory, context.environment),

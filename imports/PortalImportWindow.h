@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "imports/PortalImport.h"
 #include "platform/HttpClient.h"
 
@@ -67,7 +67,7 @@ public:
     QProgressBar* Gauge1;
 
 protected:
-    PortalImportWindow(app::Context& context, imports::PortalSource source, const char* objectName,
+    PortalImportWindow(environment::Context& context, imports::PortalSource source, const char* objectName,
                        QWidget* parent);
 
     // The source's own widgets go here, above the counts.
@@ -85,7 +85,7 @@ protected:
     // GETs the list from the URL with the window kept alive.
     void downloadList(const QString& url);
 
-    app::Context& m_context;
+    environment::Context& m_context;
     imports::PortalImport m_import;
     const imports::SourceTexts& m_texts;
     imports::PortalListFile::Counts m_counts;

@@ -13,6 +13,16 @@ inline const Text kPrintProgramNotStarted{
     QStringLiteral("Tiskový program %1 nelze spustit. Nic se nevytisklo."),
     QStringLiteral("Tlačový program %1 nie je možné spustiť. Nič sa nevytlačilo.")};
 
+// ---- the watch lists' captions and the columns that tell them apart ----
+// The main window shows them; the print program finds an expiry list's
+// caption by its column heading.
+
+inline const Text kStkCaption{QStringLiteral("Hlídání platnosti STK"), QStringLiteral("Stráženie platnosti STK")};
+inline const Text kInsuranceCaption{QStringLiteral("Hlídání platnosti povinného ručení"),
+                                    QStringLiteral("Stráženie platnosti povinného ručenia")};
+inline const QString kColumnStk = QStringLiteral("STK_DO");
+inline const Text kColumnInsurance{QStringLiteral("RUČENÍ_DO"), QStringLiteral("Ručenie_DO")};
+
 // ---- the print program's messages ----
 
 inline const Text kUsage{

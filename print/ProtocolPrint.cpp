@@ -51,13 +51,16 @@ std::vector<store::FieldDef> ProtocolPrint::layout()
     return fields;
 }
 
-QString ProtocolPrint::parameterFor(const QString& mode)
+QString ProtocolPrint::parameterFor(environment::Mode mode)
 {
-    if (mode == QLatin1String("STORNO"))
+    switch (mode) {
+    case environment::Mode::Storno:
         return QStringLiteral("TiskPrehledy.DB#Stor*.pts#M#StornoProd#1##");
-    if (mode == QLatin1String("SMAZAT"))
+    case environment::Mode::Smazat:
         return QStringLiteral("TiskPrehledy.DB#Smaz*.pts#M#VymazZak#1##");
-    return {};
+    default:
+        return {};
+    }
 }
 
 QString ProtocolPrint::furtherCosts(const QString& number)
@@ -120,7 +123,7 @@ bool ProtocolPrint::print(const ProtocolRequest& request)
 {
     const QString number = ((request.buyoutChosen ? QStringLiteral("V") : QString()) + request.typedNumber).left(kMaxNumber);
     fillRow(number, request);
-    const QString parameter = parameterFor(request.mode);
+    const QString parameter = parameterFor(environment::modeOf(request.mode));
     if (parameter.isEmpty())
         return false;
     return startPrintProgram(m_programDirectory, parameter, m_dialogs, m_settings.language());

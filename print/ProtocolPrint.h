@@ -1,5 +1,6 @@
 #pragma once
 
+#include "environment/LaunchRequest.h"
 #include "environment/Settings.h"
 #include "platform/Dates.h"
 #include "store/Layout.h"
@@ -35,7 +36,7 @@ public:
     // The 35 fields of the protocol row.
     static std::vector<store::FieldDef> layout();
     // The print program's parameter text of a mode; empty for other modes.
-    static QString parameterFor(const QString& mode);
+    static QString parameterFor(environment::Mode mode);
 
 private:
     QString furtherCosts(const QString& number);

@@ -1,8 +1,8 @@
-#include "PrevDoProstr_Form/ConnectionInfo.h"
-#include "app/CommandLine.h"
+#include "environment/ConnectionInfo.h"
 #include "environment/DataEnvironment.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
+#include "platform/ProgramOptions.h"
 #include "platform/RuntimeDirectory.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -216,14 +216,14 @@ int vymenaInfo(const QStringList& args)
 
 int main(int argc, char* argv[])
 {
-    switch (app::ownOption(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString())) {
-    case app::OwnOption::Help:
+    switch (platform::ownOption(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString())) {
+    case platform::OwnOption::Help:
         std::fputs(kUsage, stdout);
         return 0;
-    case app::OwnOption::Version:
-        std::fputs(app::versionText(QStringLiteral("vigilo-admin")).toLocal8Bit().constData(), stdout);
+    case platform::OwnOption::Version:
+        std::fputs(platform::versionText(QStringLiteral("vigilo-admin")).toLocal8Bit().constData(), stdout);
         return 0;
-    case app::OwnOption::None:
+    case platform::OwnOption::None:
         break;
     }
     // The demo's photographs are drawn offscreen; the tool never shows a window.

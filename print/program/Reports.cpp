@@ -1,6 +1,5 @@
 #include "print/program/Reports.h"
 
-#include "Vigilo_Form/WatchTexts.h"
 #include "platform/Dates.h"
 #include "print/PrintJob.h"
 #include "print/PrintTexts.h"
@@ -330,10 +329,10 @@ const environment::Text& expiryTitle(const ExpiryLines& list)
 {
     const QStringList head = list.lines.mid(0, list.dashes < 0 ? 3 : list.dashes);
     for (const QString& line : head) {
-        if (line.contains(watch::kColumnInsurance.cs) || line.contains(watch::kColumnInsurance.sk))
-            return watch::kInsuranceCaption;
-        if (line.contains(watch::kColumnStk))
-            return watch::kStkCaption;
+        if (line.contains(kColumnInsurance.cs) || line.contains(kColumnInsurance.sk))
+            return kInsuranceCaption;
+        if (line.contains(kColumnStk))
+            return kStkCaption;
     }
     return kExpiryTitle;
 }

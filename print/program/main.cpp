@@ -5,8 +5,8 @@
 //   vigilo-print PARAMETER --pdf FILE  the PDF file, no window
 //   vigilo-print --version             the version, on the terminal
 // VIGILO_PRINT_PDF=FILE in the environment stands for --pdf FILE.
-#include "app/CommandLine.h"
 #include "platform/Paths.h"
+#include "platform/ProgramOptions.h"
 #include "print/program/PreviewWindow.h"
 #include "print/program/PrintProgram.h"
 #include "ui/QtDialogs.h"
@@ -20,8 +20,8 @@ using namespace vigilo;
 int main(int argc, char* argv[])
 {
     // Answered before the application, which needs a display.
-    if (argc == 2 && app::ownOption(QString::fromLocal8Bit(argv[1])) == app::OwnOption::Version) {
-        std::fputs(app::versionText(QStringLiteral("vigilo-print")).toLocal8Bit().constData(), stdout);
+    if (argc == 2 && platform::ownOption(QString::fromLocal8Bit(argv[1])) == platform::OwnOption::Version) {
+        std::fputs(platform::versionText(QStringLiteral("vigilo-print")).toLocal8Bit().constData(), stdout);
         return 0;
     }
     QApplication application(argc, argv);

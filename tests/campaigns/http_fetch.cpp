@@ -5,7 +5,7 @@
 // http_fetch [--info] URL
 // Prints "ok BYTES" or the message the user would read, then the time taken.
 
-#include "PrevDoProstr_Form/ConnectionInfo.h"
+#include "environment/ConnectionInfo.h"
 #include "environment/EngineMessages.h"
 #include "imports/PortalImport.h"
 #include "platform/HttpClient.h"

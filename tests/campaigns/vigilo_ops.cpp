@@ -34,8 +34,9 @@
 #include "Prevody_Form/MaintenanceOperation.h"
 #include "Prevody_Form/OrderLookup.h"
 #include "Vigilo_Form/Vigilo_Form.h"
-#include "app/Context.h"
 #include "app/ErrorBoundary.h"
+#include "app/Startup.h"
+#include "environment/Context.h"
 #include "orders/Numbering.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
@@ -44,8 +45,8 @@
 #include "store/PgTable.h"
 #include "store/Session.h"
 #include "store/Sqlite.h"
-#include "store/Table.h"
 #include "store/TData.h"
+#include "store/Table.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -139,12 +140,12 @@ void armCrashShim()
 }
 
 // What the maintenance window does when its execute button is pressed.
-void runMaintenance(app::Context& context, store::TData& data, const RunOptions& options)
+void runMaintenance(environment::Context& context, store::TData& data, const RunOptions& options)
 {
     maintenance::OrderLookup lookup(data, context.dialogs, context.language(), context.settings.menaAktualni);
     const auto chosen = lookup.find(context.launch.orderNumber);
     if (!chosen) {
-        if (context.launch.mode == maintenance::Mode::Smazat
+        if (context.launch.kind() == environment::Mode::Smazat
             && maintenance::DeletionOperation(context, data).finishInterrupted(context.launch.orderNumber)) {
             say(QStringLiteral("result: rest of a deletion done"));
             return;
@@ -152,7 +153,7 @@ void runMaintenance(app::Context& context, store::TData& data, const RunOptions&
         say(QStringLiteral("result: no order"));
         return;
     }
-    auto operation = maintenance::operationFor(context.launch.mode, context, data);
+    auto operation = maintenance::operationFor(context.launch.kind(), context, data);
     if (!operation) {
         say(QStringLiteral("result: no operation"));
         return;
@@ -174,7 +175,7 @@ void runMaintenance(app::Context& context, store::TData& data, const RunOptions&
 }
 
 // What the transfer window does when "Provést Export" is pressed.
-void runTransfer(app::Context& context, const RunOptions& options)
+void runTransfer(environment::Context& context, const RunOptions& options)
 {
     const auto targets = transfer::readTransferTargets(context.programDirectory, context.dialogs, context.language());
     const transfer::TransferSettings settings = transfer::TransferSettings::read(targets[0].dataDirectory);
@@ -280,7 +281,7 @@ int run(int argc, char** argv)
     store::Session session;
     if (options.busyTimeoutMs >= 0)
         session.setBusyTimeout(options.busyTimeoutMs);
-    app::Context context(session, dialogs, *clock);
+    environment::Context context(session, dialogs, *clock);
     application.setContext(&context);
     context.programDirectory = programDirectory;
     session.loadAliases(programDirectory);
@@ -288,11 +289,12 @@ int run(int argc, char** argv)
     context.identity = environment::InstallationIdentity::read(programDirectory);
 
     store::TData data(session, QString());
-    TForm_Vigilo form(context, data, [&](app::ModeAction action) {
+    TForm_Vigilo form(context, data);
+    app::Startup startup(context, data, form, [&](environment::Mode mode) {
         app::ErrorBoundary::run(context, [&] {
-            if (action == app::ModeAction::Maintenance)
+            if (environment::isMaintenanceMode(mode) || mode == environment::Mode::Other)
                 runMaintenance(context, data, options);
-            else if (action == app::ModeAction::Transfer)
+            else if (mode == environment::Mode::Presun)
                 runTransfer(context, options);
             else
                 say(QStringLiteral("result: not a campaign mode"));
@@ -301,13 +303,13 @@ int run(int argc, char** argv)
 
     armCrashShim();
     bool created = false;
-    if (!app::ErrorBoundary::run(context, [&] { created = form.FormCreate(positional[1]); }))
+    if (!app::ErrorBoundary::run(context, [&] { created = startup.prepare(positional[1]); }))
         return 1;
     if (!created) {
-        say(QStringLiteral("result: ended at start (%1)").arg(form.exitCode()));
-        return form.exitCode();
+        say(QStringLiteral("result: ended at start (%1)").arg(startup.exitCode()));
+        return startup.exitCode();
     }
-    if (!app::ErrorBoundary::run(context, [&] { form.FormShow(); }))
+    if (!app::ErrorBoundary::run(context, [&] { startup.dispatch(); }))
         return 1;
     return 0;
 }

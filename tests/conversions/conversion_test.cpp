@@ -448,7 +448,7 @@ TEST_P(ConversionTest, AnOrderConvertedMeanwhileByAnotherProgramIsLeftToIt)
             table->close();
         }
     };
-    app::Context context(inst.session, dialogs, inst.clock);
+    environment::Context context(inst.session, dialogs, inst.clock);
     context.programDirectory = inst.context.programDirectory;
     context.environment = inst.context.environment;
     context.settings = inst.context.settings;

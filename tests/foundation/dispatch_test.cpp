@@ -2,6 +2,7 @@
 
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
+#include "app/Startup.h"
 #include "orders/PendingFileWork.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
@@ -17,7 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace vigilo;
-using app::ModeAction;
+using environment::Mode;
 using test::ScriptedDialogs;
 
 namespace {
@@ -25,11 +26,23 @@ namespace {
 class DispatchTest : public ::testing::Test {
 protected:
     test::TestInstallation inst;
-    std::vector<ModeAction> ran;
+    std::vector<Mode> ran;
 
-    std::unique_ptr<TForm_Vigilo> makeForm()
+    // The main window and the start that drives it, with the modes' windows
+    // and operations recorded instead of run.
+    struct Start {
+        std::unique_ptr<TForm_Vigilo> window;
+        std::unique_ptr<app::Startup> startup;
+        app::Startup* operator->() const { return startup.get(); }
+    };
+
+    Start makeForm()
     {
-        return std::make_unique<TForm_Vigilo>(inst.context, *inst.data, [this](ModeAction a) { ran.push_back(a); });
+        Start start;
+        start.window = std::make_unique<TForm_Vigilo>(inst.context, *inst.data);
+        start.startup = std::make_unique<app::Startup>(inst.context, *inst.data, *start.window,
+                                                       [this](Mode mode) { ran.push_back(mode); });
+        return start;
     }
 };
 
@@ -37,19 +50,18 @@ protected:
 
 TEST_F(DispatchTest, EveryOtherModeReachesItsWindowOrOperation)
 {
-    const std::pair<const char*, ModeAction> cases[] = {
-        {"XML*12/24", ModeAction::XmlExport},         {"IMPORT_AUTOVIA", ModeAction::ImportAutoVia},
-        {"IMPORT_SAUTO", ModeAction::ImportTipMoto},  {"IMPORT_TIP", ModeAction::ImportTpc},
-        {"PRESUN*1/24*IMPORT", ModeAction::Transfer}, {"ZPR-VYK*1/24", ModeAction::Maintenance},
-        {"hlidani", ModeAction::Maintenance},
+    const std::pair<const char*, Mode> cases[] = {
+        {"XML*12/24", Mode::Xml},          {"IMPORT_AUTOVIA", Mode::ImportAutoVia}, {"IMPORT_SAUTO", Mode::ImportSauto},
+        {"IMPORT_TIP", Mode::ImportTip},   {"PRESUN*1/24*IMPORT", Mode::Presun},    {"ZPR-VYK*1/24", Mode::ZprVyk},
+        {"hlidani", Mode::Other},
     };
-    for (const auto& [argument, action] : cases) {
+    for (const auto& [argument, mode] : cases) {
         ran.clear();
         auto form = makeForm();
-        ASSERT_TRUE(form->FormCreate(QString::fromLatin1(argument))) << argument;
-        EXPECT_FALSE(form->FormShow()) << argument; // the main window itself is not shown
+        ASSERT_TRUE(form->prepare(QString::fromLatin1(argument))) << argument;
+        EXPECT_FALSE(form->dispatch()) << argument; // the main window itself is not shown
         ASSERT_EQ(ran.size(), 1u) << argument;
-        EXPECT_EQ(ran[0], action) << argument;
+        EXPECT_EQ(ran[0], mode) << argument;
     }
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
@@ -58,7 +70,7 @@ TEST_F(DispatchTest, AnEmptyModeEndsBeforeAnyWindow)
 {
     for (const char* argument : {"", "*55/24*X"}) {
         auto form = makeForm();
-        EXPECT_FALSE(form->FormCreate(QString::fromLatin1(argument)));
+        EXPECT_FALSE(form->prepare(QString::fromLatin1(argument)));
         EXPECT_EQ(form->exitCode(), 0);
     }
     EXPECT_TRUE(ran.empty());
@@ -88,7 +100,7 @@ TEST_F(DispatchTest, AStartOutsideAnInstallationSaysWhatIsMissingAndWhere)
         if (!c.route.isEmpty())
             inst.writeFile("PRG/Route.ddd", c.route);
         auto form = makeForm();
-        EXPECT_FALSE(form->FormCreate("SMAZAT*1/24")) << c.name;
+        EXPECT_FALSE(form->prepare("SMAZAT*1/24")) << c.name;
         EXPECT_EQ(form->exitCode(), 1) << c.name;
         ASSERT_EQ(inst.dialogs.shown.size(), 1u) << c.name;
         EXPECT_EQ(inst.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning) << c.name;
@@ -110,7 +122,7 @@ TEST_F(DispatchTest, AnEngineErrorDuringPreparationEndsWithItsMessageInTheLotsLa
         inst.setSetting("Ostatni", "Mena", currency);
         inst.dialogs.clear();
         auto form = makeForm();
-        EXPECT_FALSE(form->FormCreate("SMAZAT*1/24")) << currency;
+        EXPECT_FALSE(form->prepare("SMAZAT*1/24")) << currency;
         EXPECT_EQ(form->exitCode(), 1);
         ASSERT_EQ(inst.dialogs.shown.size(), 1u);
         EXPECT_EQ(inst.dialogs.shown[0].kind, ScriptedDialogs::Kind::Message);
@@ -125,14 +137,14 @@ TEST_F(DispatchTest, ARefusedRightEndsBeforeAnyWindow)
     inst.writeFile("Volba.TXT", {"uzivatel c"});
     inst.writeFile("Data/DataMenu/BIN.DDD", {QString(30, '1'), QString(30, '1'), QString(30, '0'), QString(30, '1')});
     auto form = makeForm();
-    EXPECT_FALSE(form->FormCreate("SMAZAT*1/24"));
+    EXPECT_FALSE(form->prepare("SMAZAT*1/24"));
     EXPECT_EQ(form->exitCode(), 0);
     ASSERT_EQ(inst.dialogs.shown.size(), 1u);
     EXPECT_TRUE(inst.dialogs.shown[0].text.contains("(administrativní pracovník)"));
     auto storno = makeForm();
-    EXPECT_FALSE(storno->FormCreate("STORNO*1/24"));
+    EXPECT_FALSE(storno->prepare("STORNO*1/24"));
     auto conversion = makeForm(); // no right is checked for the other maintenance words
-    EXPECT_TRUE(conversion->FormCreate("ZPR-VYK*1/24"));
+    EXPECT_TRUE(conversion->prepare("ZPR-VYK*1/24"));
     qunsetenv("WINDIR");
 }
 
@@ -156,8 +168,8 @@ TEST_F(DispatchTest, AMissingFieldIsShownNotAnAbort)
         inst.dialogs.clear();
         auto form = makeForm();
         app::ErrorBoundary::run(inst.context, [&] {
-            if (form->FormCreate(QString::fromLatin1(argument)))
-                form->FormShow();
+            if (form->prepare(QString::fromLatin1(argument)))
+                form->dispatch();
         });
         ASSERT_EQ(inst.dialogs.shown.size(), 1u) << argument;
         EXPECT_TRUE(inst.dialogs.shown[0].text.contains("STK_DO") || inst.dialogs.shown[0].text.contains("ZNACKA_TYP"))
@@ -172,7 +184,7 @@ TEST_F(DispatchTest, TablesAndSettingsFromTwoDirectoriesRefuseToStart)
     ini.save();
     inst.session.loadAliases(inst.programDirectory());
     auto form = makeForm();
-    EXPECT_FALSE(form->FormCreate("HLIDANI"));
+    EXPECT_FALSE(form->prepare("HLIDANI"));
     EXPECT_EQ(form->exitCode(), 1);
     ASSERT_EQ(inst.dialogs.shown.size(), 1u);
     const QString& text = inst.dialogs.shown[0].text;
@@ -212,7 +224,7 @@ TEST_F(DispatchTest, FileWorkLeftByAKilledOperationIsDoneAtTheNextStart)
     }
 
     auto form = makeForm();
-    EXPECT_TRUE(form->FormCreate("SMAZAT*70/24"));
+    EXPECT_TRUE(form->prepare("SMAZAT*70/24"));
     for (const QString& path : scratch)
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
 

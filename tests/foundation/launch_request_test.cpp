@@ -1,9 +1,8 @@
-#include "app/LaunchRequest.h"
+#include "environment/LaunchRequest.h"
 
 #include <gtest/gtest.h>
 
-using vigilo::app::LaunchRequest;
-using vigilo::app::ModeAction;
+using vigilo::environment::LaunchRequest;
 
 TEST(LaunchRequest, SplitsTheArgumentIntoItsThreeParts)
 {
@@ -33,25 +32,33 @@ TEST(LaunchRequest, SplitsTheArgumentIntoItsThreeParts)
 
 TEST(LaunchRequest, ModeWordsAreComparedExactly)
 {
-    const std::pair<QString, ModeAction> cases[] = {
-        {"", ModeAction::None},
-        {"HLIDANI", ModeAction::DiscountWatch},
-        {"HLIDANI_ZPRG", ModeAction::DiscountWatch},
-        {"HLIDANI_STK", ModeAction::StkWatch},
-        {"HLIDANI_RUCENI", ModeAction::InsuranceWatch},
-        {"XML", ModeAction::XmlExport},
-        {"IMPORT_AUTOVIA", ModeAction::ImportAutoVia},
-        {"IMPORT_TIPMOTO", ModeAction::ImportTipMoto},
-        {"IMPORT_SAUTO", ModeAction::ImportTipMoto},
-        {"IMPORT_TIP", ModeAction::ImportTpc},
-        {"IMPORT", ModeAction::ImportTpc},
-        {"PRESUN", ModeAction::Transfer},
-        {"SMAZAT", ModeAction::Maintenance},
-        {"STORNO", ModeAction::Maintenance},
-        {"ZPR-VYK", ModeAction::Maintenance},
-        {"hlidani", ModeAction::Maintenance},
-        {"HLIDANI ", ModeAction::Maintenance},
+    using vigilo::environment::Mode;
+    const std::pair<QString, Mode> cases[] = {
+        {"", Mode::None},
+        {"HLIDANI", Mode::Hlidani},
+        {"HLIDANI_ZPRG", Mode::HlidaniZprg},
+        {"HLIDANI_STK", Mode::HlidaniStk},
+        {"HLIDANI_RUCENI", Mode::HlidaniRuceni},
+        {"XML", Mode::Xml},
+        {"IMPORT_AUTOVIA", Mode::ImportAutoVia},
+        {"IMPORT_TIPMOTO", Mode::ImportTipMoto},
+        {"IMPORT_SAUTO", Mode::ImportSauto},
+        {"IMPORT_TIP", Mode::ImportTip},
+        {"IMPORT", Mode::Import},
+        {"PRESUN", Mode::Presun},
+        {"SMAZAT", Mode::Smazat},
+        {"STORNO", Mode::Storno},
+        {"ZPR-VYK", Mode::ZprVyk},
+        {"ZPR-VYK_PRODANE", Mode::ZprVykProdane},
+        {"VYK-ZPR", Mode::VykZpr},
+        {"PREC-ZAK", Mode::PrecZak},
+        {"hlidani", Mode::Other},
+        {"HLIDANI ", Mode::Other},
+        {"Smazat", Mode::Other},
+        {"IMPORT_", Mode::Other},
     };
-    for (const auto& [mode, action] : cases)
-        EXPECT_EQ(vigilo::app::actionFor(mode), action) << mode.toStdString();
+    for (const auto& [word, mode] : cases) {
+        EXPECT_EQ(vigilo::environment::modeOf(word), mode) << word.toStdString();
+        EXPECT_EQ(LaunchRequest::parse(word + "*1/24").kind(), mode) << word.toStdString();
+    }
 }

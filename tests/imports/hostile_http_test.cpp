@@ -1,7 +1,7 @@
 #include "ImportFixture.h"
 
-#include "PrevDoProstr_Form/ConnectionInfo.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "environment/ConnectionInfo.h"
 #include "environment/EngineMessages.h"
 #include "imports/ImportWindows.h"
 #include "platform/Codec.h"

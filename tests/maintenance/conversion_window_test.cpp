@@ -20,7 +20,7 @@ protected:
 
     void open(const QString& argument)
     {
-        inst.context.launch = app::LaunchRequest::parse(argument);
+        inst.context.launch = environment::LaunchRequest::parse(argument);
         form = std::make_unique<TForm_Prevody>(inst.context, *inst.data);
         form->show();
         form->activateWindow();

@@ -23,7 +23,7 @@ class PrevodyFormTest : public test::MaintenanceFixture {
 protected:
     void start(const QString& argument)
     {
-        inst.context.launch = app::LaunchRequest::parse(argument);
+        inst.context.launch = environment::LaunchRequest::parse(argument);
         form = std::make_unique<TForm_Prevody>(inst.context, *inst.data);
     }
     // Shows the window as the dispatch does and lets it settle: set-up, hint, preset lookup.

@@ -151,9 +151,9 @@ TEST_F(ProtocolTest, NoOverviewRowGivesAnEmptyTableAndNoWagesTableNoCosts)
 
 TEST_F(ProtocolTest, StartsThePrintProgramWithTheParameterOfTheMode)
 {
-    EXPECT_EQ(ProtocolPrint::parameterFor("STORNO"), "TiskPrehledy.DB#Stor*.pts#M#StornoProd#1##");
-    EXPECT_EQ(ProtocolPrint::parameterFor("SMAZAT"), "TiskPrehledy.DB#Smaz*.pts#M#VymazZak#1##");
-    EXPECT_EQ(ProtocolPrint::parameterFor("ZPR-VYK"), "");
+    EXPECT_EQ(ProtocolPrint::parameterFor(environment::Mode::Storno), "TiskPrehledy.DB#Stor*.pts#M#StornoProd#1##");
+    EXPECT_EQ(ProtocolPrint::parameterFor(environment::Mode::Smazat), "TiskPrehledy.DB#Smaz*.pts#M#VymazZak#1##");
+    EXPECT_EQ(ProtocolPrint::parameterFor(environment::Mode::ZprVyk), "");
     EXPECT_EQ(ProtocolPrint::layout().size(), 35u);
 
     // Without a print program the user learns that nothing was printed.

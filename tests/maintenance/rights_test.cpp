@@ -1,6 +1,7 @@
 #include "MaintenanceFixture.h"
 
 #include "Vigilo_Form/Vigilo_Form.h"
+#include "app/Startup.h"
 
 #include "environment/Rights.h"
 
@@ -118,11 +119,12 @@ TEST_F(RightsAtStart, ARefusalEndsTheStartBeforeAnyWindow)
         SCOPED_TRACE(c.argument);
         inst.dialogs.clear();
         bool windowOpened = false;
-        TForm_Vigilo main(inst.context, *inst.data, [&windowOpened](app::ModeAction) { windowOpened = true; });
-        const bool goesOn = main.FormCreate(c.argument);
+        TForm_Vigilo main(inst.context, *inst.data);
+        app::Startup startup(inst.context, *inst.data, main, [&windowOpened](environment::Mode) { windowOpened = true; });
+        const bool goesOn = startup.prepare(c.argument);
         EXPECT_EQ(goesOn, c.goesOn);
         if (goesOn)
-            main.FormShow();
+            startup.dispatch();
         EXPECT_EQ(windowOpened, c.goesOn);
         EXPECT_EQ(inst.dialogs.texts(), c.goesOn ? QStringList{} : QStringList{kRefusedCs.arg("technik")});
     }

@@ -41,9 +41,9 @@ int main(int argc, char** argv)
             return false;
         printouts.protocol("STORNO", "50/24", false,
                            "Kupující odstoupil od smlouvy po zjištění vady převodovky.\r\nVozidlo vráceno do nabídky.");
-        if (!preview(demo, print::ProtocolPrint::parameterFor("STORNO"), directory + "tisk-storno.png"))
+        if (!preview(demo, print::ProtocolPrint::parameterFor(environment::Mode::Storno), directory + "tisk-storno.png"))
             return false;
         printouts.protocol("SMAZAT", "48/24", true, "Vozidlo vráceno majiteli.");
-        return preview(demo, print::ProtocolPrint::parameterFor("SMAZAT"), directory + "tisk-vymaz.png");
+        return preview(demo, print::ProtocolPrint::parameterFor(environment::Mode::Smazat), directory + "tisk-vymaz.png");
     });
 }

@@ -1,6 +1,7 @@
 #include "ProtectionFixture.h"
 
 #include "Vigilo_Form/Vigilo_Form.h"
+#include "app/Startup.h"
 #include "environment/TableProtection.h"
 #include "store/EngineError.h"
 
@@ -23,16 +24,18 @@ struct Start {
         session.setBusyTimeout(busyTimeoutMs);
         session.setPasswordPrompt([this](const QString& table) { return dialogs.tablePassword(table); });
         context.identity = environment::InstallationIdentity::read(programDirectory);
-        form = std::make_unique<TForm_Vigilo>(context, data, [](app::ModeAction) {});
-        prepared = form->FormCreate(argument);
+        form = std::make_unique<TForm_Vigilo>(context, data);
+        startup = std::make_unique<app::Startup>(context, data, *form, [](environment::Mode) {});
+        prepared = startup->prepare(argument);
     }
 
     store::Session session;
     ScriptedDialogs dialogs;
     platform::FixedClock clock{QDate(2024, 12, 9)};
-    app::Context context{session, dialogs, clock};
+    environment::Context context{session, dialogs, clock};
     store::TData data{session, QString()};
     std::unique_ptr<TForm_Vigilo> form;
+    std::unique_ptr<app::Startup> startup;
     bool prepared = false;
 };
 
@@ -151,7 +154,7 @@ TEST_F(ProtectedStartTest, ATableHeldByAnotherProgramEndsThePreparationWithTheEn
         ASSERT_TRUE(records.holds());
         Start start(inst.programDirectory(), kArgument, 100);
         EXPECT_FALSE(start.prepared);
-        EXPECT_EQ(start.form->exitCode(), 1);
+        EXPECT_EQ(start.startup->exitCode(), 1);
         ASSERT_EQ(start.dialogs.shown.size(), 1u);
         EXPECT_EQ(start.dialogs.shown[0].kind, ScriptedDialogs::Kind::Message);
         // The engine's message in the lot's language, naming the table and its directory.

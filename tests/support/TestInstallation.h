@@ -2,7 +2,7 @@
 
 #include "ScriptedDialogs.h"
 #include "TestServer.h"
-#include "app/Context.h"
+#include "environment/Context.h"
 #include "platform/Dates.h"
 #include "store/Session.h"
 #include "store/TData.h"
@@ -46,7 +46,7 @@ public:
     store::Session session;
     ScriptedDialogs dialogs;
     platform::FixedClock clock;
-    app::Context context;
+    environment::Context context;
     std::unique_ptr<store::TData> data;
 
 private:

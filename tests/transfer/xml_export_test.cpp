@@ -4,6 +4,7 @@
 
 #include "PrevDoProstr_Form/OrderXmlExport.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "PrevDoProstr_Form/XmlExportMode.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 
@@ -103,7 +104,7 @@ TEST_P(XmlExportTest, WritesTheGoldenDocumentByteForByte)
     inst.context.launch.mode = "XML";
     inst.context.launch.orderNumber = "124/24";
 
-    exportOrderXml(inst.context, *inst.data);
+    XmlExportMode(inst.context).run();
 
     const QByteArray golden = test::fileBytes(QStringLiteral(TRANSFER_TEST_DIR "/golden/poj.xml"));
     ASSERT_FALSE(golden.isEmpty());
@@ -245,7 +246,7 @@ TEST_P(XmlExportTest, AMissingOrderWritesNothingAndSaysSo)
     putOrder();
     inst.context.launch.mode = "XML";
     inst.context.launch.orderNumber = "999/24";
-    exportOrderXml(inst.context, *inst.data);
+    XmlExportMode(inst.context).run();
     EXPECT_FALSE(QFileInfo::exists(inst.programDirectory() + "poj.xml"));
     EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  999/24  neexistuje.  Soubor poj.xml nebyl vytvořen."});
 }

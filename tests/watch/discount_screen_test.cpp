@@ -4,6 +4,7 @@
 
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/Vigilo_Form.h"
+#include "app/Startup.h"
 #include "tools/DemoData.h"
 #include "ui/WholeTextTips.h"
 
@@ -34,9 +35,10 @@ protected:
         ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1280, 1024)) << "the test's screen is not set up";
         tools::fillDemoData(demo.dataDirectory(), kDemoDay);
         demo.reloadContext();
-        form = std::make_unique<TForm_Vigilo>(demo.context, *demo.data, [](app::ModeAction) {});
-        ASSERT_TRUE(form->FormCreate("HLIDANI"));
-        ASSERT_TRUE(form->FormShow());
+        form = std::make_unique<TForm_Vigilo>(demo.context, *demo.data);
+        app::Startup startup(demo.context, *demo.data, *form, [](environment::Mode) {});
+        ASSERT_TRUE(startup.prepare("HLIDANI"));
+        ASSERT_TRUE(startup.dispatch());
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }

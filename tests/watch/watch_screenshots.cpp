@@ -5,6 +5,7 @@
 #include "Screenshots.h"
 
 #include "Vigilo_Form/Vigilo_Form.h"
+#include "app/Startup.h"
 
 #include <cstdio>
 
@@ -15,8 +16,9 @@ namespace {
 bool render(test::TestInstallation& demo, const QString& argument, const QString& file)
 {
     demo.dialogs.clear();
-    TForm_Vigilo form(demo.context, *demo.data, [](app::ModeAction) {});
-    if (!form.FormCreate(argument) || !form.FormShow()) {
+    TForm_Vigilo form(demo.context, *demo.data);
+    app::Startup startup(demo.context, *demo.data, form, [](environment::Mode) {});
+    if (!startup.prepare(argument) || !startup.dispatch()) {
         std::fprintf(stderr, "%s: the window was not shown\n", qPrintable(argument));
         return false;
     }

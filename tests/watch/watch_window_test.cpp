@@ -3,6 +3,7 @@
 #include "WatchRows.h"
 
 #include "Vigilo_Form/Vigilo_Form.h"
+#include "app/Startup.h"
 #include "store/Table.h"
 
 #include <QFrame>
@@ -29,8 +30,9 @@ class WatchWindowTest : public ::testing::Test {
 protected:
     test::TestInstallation inst{kToday};
     test::OrderRows rows{inst.session};
-    std::vector<app::ModeAction> ran;
+    std::vector<environment::Mode> ran;
     std::unique_ptr<TForm_Vigilo> form;
+    std::unique_ptr<app::Startup> startup;
 
     void SetUp() override
     {
@@ -40,9 +42,10 @@ protected:
     // Starts the window as the program does; true when it is shown.
     bool start(const QString& argument)
     {
-        form = std::make_unique<TForm_Vigilo>(inst.context, *inst.data,
-                                              [this](app::ModeAction action) { ran.push_back(action); });
-        if (!form->FormCreate(argument) || !form->FormShow())
+        form = std::make_unique<TForm_Vigilo>(inst.context, *inst.data);
+        startup = std::make_unique<app::Startup>(inst.context, *inst.data, *form,
+                                                 [this](environment::Mode mode) { ran.push_back(mode); });
+        if (!startup->prepare(argument) || !startup->dispatch())
             return false;
         form->show();
         return true;
@@ -174,7 +177,7 @@ TEST_F(WatchWindowTest, NothingDueEndsSilentlyOrWithTheMessage)
         inst.setSetting("Ostatni", "Mena", c.currency);
         inst.dialogs.clear();
         EXPECT_FALSE(start(c.mode));
-        EXPECT_EQ(form->exitCode(), 0);
+        EXPECT_EQ(startup->exitCode(), 0);
         EXPECT_EQ(inst.dialogs.texts(ScriptedDialogs::Kind::Warning), c.texts);
         QStringList captions;
         for (const auto& s : inst.dialogs.shown)
@@ -348,9 +351,10 @@ TEST_F(WatchWindowTest, ExpiryWatchWithNothingDueEndsSilently)
         }
         freshRows.overview({{"CIS_ZAK", "2/24"}, {"STAV_ZAKAZKY", "prodáno"}, {"STK_DO", "01/2020"},
                             {"REZ_PREHL5", "##############1.1.2020"}});
-        TForm_Vigilo window(fresh.context, *fresh.data, [](app::ModeAction) {});
-        ASSERT_TRUE(window.FormCreate(c.mode));
-        EXPECT_FALSE(window.FormShow());
+        TForm_Vigilo window(fresh.context, *fresh.data);
+        app::Startup startup(fresh.context, *fresh.data, window, [](environment::Mode) {});
+        ASSERT_TRUE(startup.prepare(c.mode));
+        EXPECT_FALSE(startup.dispatch());
         EXPECT_TRUE(fresh.dialogs.shown.empty());
     }
 }

@@ -1,4 +1,4 @@
-#include "PrevDoProstr_Form/ConnectionInfo.h"
+#include "environment/ConnectionInfo.h"
 
 #include "platform/Codec.h"
 #include "platform/Error.h"

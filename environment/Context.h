@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/LaunchRequest.h"
 #include "environment/DataEnvironment.h"
 #include "environment/EngineMessages.h"
+#include "environment/LaunchRequest.h"
 #include "environment/Settings.h"
 #include "platform/Dates.h"
 #include "store/Session.h"
 #include "ui/Dialogs.h"
 
-namespace vigilo::app {
+namespace vigilo::environment {
 
 // The state prepared at start and read by every function afterwards.
 struct Context {
@@ -16,21 +16,21 @@ struct Context {
 
     QString programDirectory;
     LaunchRequest launch;
-    environment::DataEnvironment environment;
-    environment::StartupSettings settings;
-    environment::InstallationIdentity identity;
+    DataEnvironment environment;
+    StartupSettings settings;
+    InstallationIdentity identity;
     store::Session& session;
     ui::Dialogs& dialogs;
     platform::Clock& clock;
 
-    environment::Language language() const { return settings.language(); }
-    const QString& text(const environment::Text& t) const { return t.in(language()); }
+    Language language() const { return settings.language(); }
+    const QString& text(const Text& t) const { return t.in(language()); }
     // An error caught at a window's edge, in the user's language.
-    QString errorText(const UserError& error) const { return environment::userMessage(error, language()); }
-    void warn(const environment::Text& message) const
+    QString errorText(const UserError& error) const { return userMessage(error, language()); }
+    void warn(const Text& message) const
     {
-        dialogs.warning(text(message), text(environment::kWarningCaption));
+        dialogs.warning(text(message), text(kWarningCaption));
     }
 };
 
-} // namespace vigilo::app
+} // namespace vigilo::environment

@@ -1,0 +1,31 @@
+#include "PrevDoProstr_Form/XmlExportMode.h"
+
+#include "PrevDoProstr_Form/OrderXmlExport.h"
+#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "platform/Error.h"
+#include "store/OrderRecords.h"
+#include "store/Table.h"
+
+namespace vigilo {
+
+void XmlExportMode::run() const
+{
+    const environment::Context& context = m_context;
+    try {
+        const OrderXmlExport exporter(context.session, context.environment.alias(), context.clock);
+        const QString number = context.launch.orderNumber.left(15);
+        // A document of empty fields would pass for a sold vehicle.
+        store::Table prijeti(context.session, context.environment.alias(), QStringLiteral("Prijeti.DB"));
+        if (number.isEmpty() || !store::OrderRecords::find(prijeti, number)) {
+            context.dialogs.warning(context.text(transfer::texts::kXmlOrderMissing).arg(number),
+                                    context.text(environment::kWarningCaption));
+            return;
+        }
+        prijeti.close();
+        exporter.write(number, context.programDirectory, OrderXmlExport::copyDirectory(context.programDirectory));
+    } catch (const UserError& error) {
+        context.dialogs.warning(context.errorText(error), context.text(environment::kWarningCaption));
+    }
+}
+
+} // namespace vigilo

@@ -1,0 +1,217 @@
+#include "app/Startup.h"
+
+#include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "PrevDoProstr_Form/XmlExportMode.h"
+#include "Prevody_Form/Prevody_Form.h"
+#include "Vigilo_Form/Vigilo_Form.h"
+#include "app/ErrorBoundary.h"
+#include "app/LaunchTexts.h"
+#include "environment/Rights.h"
+#include "environment/TableProtection.h"
+#include "imports/ImportTPC_Form.h"
+#include "imports/ImportWindows.h"
+#include "orders/PendingFileWork.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace vigilo::app {
+
+namespace {
+
+const QString kRouteFile = QStringLiteral("Route.ddd");
+
+void runModeWindow(Mode mode, Context& context, store::TData& data)
+{
+    switch (mode) {
+    case Mode::Xml:
+        XmlExportMode(context).run();
+        break;
+    case Mode::ImportAutoVia:
+        TForm_ImportAutoVia(context).exec();
+        break;
+    case Mode::ImportTipMoto:
+    case Mode::ImportSauto:
+        TForm_ImportTipMoto(context).exec();
+        break;
+    case Mode::ImportTip:
+    case Mode::Import: {
+        TForm_ImportTPC form(context, data);
+        if (form.started())
+            form.exec();
+        break;
+    }
+    case Mode::Presun:
+        TForm_PrevDoProstr(context, data).exec();
+        break;
+    default:
+        // Every other word, also one the window does nothing for.
+        TForm_Prevody(context, data).exec();
+        break;
+    }
+}
+
+bool isWatchMode(Mode mode)
+{
+    return mode == Mode::Hlidani || mode == Mode::HlidaniZprg || mode == Mode::HlidaniStk
+        || mode == Mode::HlidaniRuceni;
+}
+
+// Settings only for the language of a message about a missing environment.
+environment::StartupSettings settingsForMessages(const environment::DataEnvironment& environment)
+{
+    if (environment.dataDirectory().isEmpty())
+        return {};
+    try {
+        return environment::StartupSettings::read(environment.dataDirectory());
+    } catch (const UserError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+Startup::Startup(Context& context, store::TData& data, TForm_Vigilo& mainWindow, ModeRunner runner)
+    : m_context(context), m_data(data), m_main(mainWindow), m_runner(std::move(runner))
+{
+    if (!m_runner) {
+        m_runner = [&context, &data](Mode mode) {
+            ErrorBoundary::run(context, [&] { runModeWindow(mode, context, data); });
+        };
+    }
+}
+
+bool Startup::prepare(const QString& argument)
+{
+    try {
+        if (!readEnvironment())
+            return endWith(1);
+        protectPersonalData();
+        m_data.QueryPrehledy.open();
+        m_main.FormCreate();
+        finishEarlierWork();
+    } catch (const UserError& error) {
+        // The engine's own message; the rest of the preparation cannot run.
+        reportEngineError(error);
+        return endWith(1);
+    }
+    m_context.launch = environment::LaunchRequest::parse(argument);
+    const Mode mode = m_context.launch.kind();
+    if (mode == Mode::None)
+        return endWith(0);
+    try {
+        if (isWatchMode(mode))
+            m_main.prepareWatch(mode);
+    } catch (const UserError& error) {
+        reportEngineError(error);
+        return endWith(1);
+    }
+    return rightGranted();
+}
+
+// Route.ddd, then the settings: their language speaks every later message.
+bool Startup::readEnvironment()
+{
+    m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
+    if (m_context.environment.alias().isEmpty()) {
+        reportMissingEnvironment();
+        return false;
+    }
+    m_context.settings = environment::StartupSettings::read(m_context.environment.dataDirectory());
+    requireOneDataDirectory();
+    m_data.setAlias(m_context.environment.alias());
+    return true;
+}
+
+// Without an alias the first table would fail with an empty name; say what
+// is missing and where it was looked for instead.
+void Startup::reportMissingEnvironment()
+{
+    const QString directory = QDir::toNativeSeparators(m_context.programDirectory);
+    m_context.settings = settingsForMessages(m_context.environment);
+    const bool routeExists = !platform::Paths::findExisting(m_context.programDirectory, kRouteFile).isEmpty();
+    m_context.dialogs.warning(m_context.text(routeExists ? kRouteWithoutAlias : kNoRouteFile).arg(directory),
+                              m_context.text(environment::kWarningCaption));
+}
+
+// Tables from one directory and settings and photographs from another would
+// mix two lots' data without anyone noticing.
+void Startup::requireOneDataDirectory() const
+{
+    const QString& alias = m_context.environment.alias();
+    const QString aliasDirectory = m_context.session.directoryOf(alias);
+    if (!m_context.environment.isAliasDirectory(aliasDirectory))
+        throw UserError(
+            m_context.text(kTwoDataDirectories).arg(m_context.environment.dataDirectory(), alias, aliasDirectory));
+}
+
+void Startup::protectPersonalData()
+{
+    environment::TableProtection protection(m_context.session, m_context.dialogs, m_context.programDirectory,
+                                            m_context.identity.installationCode);
+    if (!protection.isRequested())
+        return;
+    m_data.TablePrijeti.setTableName(QStringLiteral("Prijeti.db"));
+    m_data.TablePokladna.setTableName(QStringLiteral("Pokladna.db"));
+    protection.protect(m_data.TablePrijeti);
+    protection.protect(m_data.TablePokladna);
+}
+
+// An operation killed after its commit owes file work that a repeated
+// command cannot reach (its order is already gone or renumbered).
+void Startup::finishEarlierWork()
+{
+    orders::PendingFileWork::finish(m_context.session, m_context.environment.alias());
+    orders::PendingFileWork::sweepScratch(m_context.environment.dataDirectory());
+}
+
+bool Startup::rightGranted() const
+{
+    const Mode mode = m_context.launch.kind();
+    if (mode != Mode::Smazat && mode != Mode::Storno)
+        return true;
+    const environment::Rights rights(m_context.environment.installationRoot(), platform::Paths::windowsDirectory(),
+                                     m_context.language(), m_context.dialogs);
+    return rights.check(mode == Mode::Smazat ? QStringLiteral("SMAZ_VOZ") : QStringLiteral("STORNO_PROD"));
+}
+
+bool Startup::dispatch()
+{
+    const Mode mode = m_context.launch.kind();
+    if (mode == Mode::None)
+        return false;
+    if (isWatchMode(mode))
+        return m_main.FormShow();
+    m_runner(mode);
+    return false;
+}
+
+int Startup::run(const QString& argument)
+{
+    bool prepared = false;
+    if (!ErrorBoundary::run(m_context, [&] { prepared = prepare(argument); }))
+        return 1;
+    if (!prepared)
+        return m_exitCode;
+    bool shown = false;
+    if (!ErrorBoundary::run(m_context, [&] { shown = dispatch(); }))
+        return 1;
+    if (!shown)
+        return m_exitCode;
+    m_main.show();
+    return QApplication::exec();
+}
+
+bool Startup::endWith(int exitCode)
+{
+    m_exitCode = exitCode;
+    return false;
+}
+
+void Startup::reportEngineError(const UserError& error)
+{
+    m_context.dialogs.message(m_context.errorText(error));
+}
+
+} // namespace vigilo::app
