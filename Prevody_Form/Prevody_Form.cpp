@@ -5,6 +5,7 @@
 #include "Prevody_Form/PrevodyTexts.h"
 #include "print/ProtocolPrint.h"
 #include "ui/InputBehaviour.h"
+#include "ui/WidgetNaming.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -60,8 +61,7 @@ QLabel* TForm_Prevody::addValueRow(QGridLayout* grid, int row, const QString& ca
     auto* captionLabel = new QLabel(caption, this);
     auto* value = new QLabel(this);
     value->setObjectName(QString::fromLatin1(name));
-    // A screen reader reads the value shown; the caption says what it is.
-    value->setAccessibleDescription(caption.chopped(1));
+    ui::describeValue(value, caption.chopped(1));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(captionLabel, row, 0);
     grid->addWidget(value, row, 1);

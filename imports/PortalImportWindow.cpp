@@ -4,6 +4,7 @@
 #include "environment/EngineMessages.h"
 #include "platform/NetworkState.h"
 #include "ui/InputBehaviour.h"
+#include "ui/WidgetNaming.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -25,6 +26,8 @@
 namespace vigilo {
 
 using ui::InputBehaviour;
+using ui::labelledField;
+using ui::named;
 
 namespace {
 
@@ -36,27 +39,6 @@ void setBar(QProgressBar* bar, int maximum, int value)
 {
     bar->setRange(0, qMax(1, maximum));
     bar->setValue(qMin(value, bar->maximum()));
-}
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLineEdit* labelledField(QWidget* parent, QGridLayout* grid, int row, int column, const QString& caption,
-                         const char* name, QLabel** labelOut = nullptr)
-{
-    auto* label = new QLabel(caption, parent);
-    auto* field = named(new QLineEdit(parent), name);
-    InputBehaviour::apply(field);
-    InputBehaviour::label(label, field);
-    grid->addWidget(label, row, column);
-    grid->addWidget(field, row, column + 1);
-    if (labelOut)
-        *labelOut = label;
-    return field;
 }
 
 // The list is fetched with the window kept alive; "Přerušit" and "Zavřít" stop it.
@@ -118,8 +100,8 @@ void PortalImportWindow::buildWidgets()
     Label4 = named(new QLabel(QStringLiteral("0"), this), "Label4");
     Label5 = named(new QLabel(QStringLiteral("0"), this), "Label5");
     // The counts stand between words on screen; a screen reader says what each one is.
-    Label4->setAccessibleDescription(QStringLiteral("Vozidel k přenosu"));
-    Label5->setAccessibleDescription(QStringLiteral("Fotografií k přenosu"));
+    ui::describeValue(Label4, QStringLiteral("Vozidel k přenosu"));
+    ui::describeValue(Label5, QStringLiteral("Fotografií k přenosu"));
     counts->addWidget(new QLabel(QStringLiteral("K přenosu připraveno celkem"), this));
     counts->addWidget(Label4);
     counts->addWidget(new QLabel(QStringLiteral("vozidel  a "), this));

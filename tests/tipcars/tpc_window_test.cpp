@@ -7,6 +7,7 @@
 #include "store/OrderRecords.h"
 #include "store/Table.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -129,6 +130,31 @@ TEST_F(TpcWindowTest, TipCarsOffersAndTheArchiveComeInThroughTheImportButton)
     prehledy.open();
     ASSERT_TRUE(store::OrderRecords::find(prehledy, "2/17"));
     EXPECT_EQ(prehledy.text("STAV_ZAKAZKY"), "prodáno-KS");
+}
+
+TEST_F(TpcWindowTest, AScreenReaderReadsTheCountAndTheStatesWithWhatTheyMean)
+{
+    test::TipCarsSetup tipCars(inst);
+    QVariantMap archived = test::TipCarsSetup::octavia("201");
+    archived["ARCHIV"] = "A";
+    tipCars.writeOffers({test::TipCarsSetup::octavia("200"), test::TipCarsSetup::octavia("202"), archived});
+    auto form = open("IMPORT_TIP");
+    ASSERT_TRUE(form->started());
+    const std::pair<QLabel*, QString> values[] = {{form->Label4, "Vozidel k přenosu"},
+                                                  {form->Label10, "Zápis přenosového souboru"},
+                                                  {form->Label5, "Fotografie vozidla"}};
+    form->Label10->setText("Zápis vozidla 1");
+    form->Label5->setText("Fotografie 2 z 3");
+    for (const auto& [label, meaning] : values) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), label->text()) << meaning.toStdString();
+        EXPECT_EQ(read->text(QAccessible::Description), meaning);
+    }
+    // The count read is the count shown, also after it changes.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label4)->text(QAccessible::Name), "2");
+    form->Archiv_do_Prodanych->setChecked(true);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label4)->text(QAccessible::Name), "3");
 }
 
 TEST_F(TpcWindowTest, AnEmptyTipCarsTableLeavesTheButtonOff)
