@@ -2,6 +2,7 @@
 
 #include "PrevDoProstr_Form/OrderXmlExport.h"
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -526,7 +527,7 @@ void TForm_PrevDoProstr::CJ_ZakExit()
             NotFound_Label->setVisible(true);
         }
     } catch (const UserError& error) {
-        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
     for (QRadioButton* button : m_targetButtons) {
         if (button->isEnabled()) {
@@ -568,7 +569,7 @@ void TForm_PrevDoProstr::showSeriesPreview(QLineEdit* field, const QString& data
         }
     } catch (const UserError& error) {
         field->clear();
-        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
 }
 
@@ -948,7 +949,7 @@ void exportOrderXml(app::Context& context, store::TData&)
         exporter.write(context.launch.orderNumber.left(15), context.programDirectory,
                        OrderXmlExport::copyDirectory(context.programDirectory));
     } catch (const UserError& error) {
-        context.dialogs.warning(context.errorText(error), context.text(environment::kWarningCaption));
+        environment::showUserError(context.dialogs, error, context.language());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Prevody_Form/MaintenanceMode.h"
 #include "Prevody_Form/MaintenanceOperation.h"
 #include "Prevody_Form/PrevodyTexts.h"
+#include "environment/EngineMessages.h"
 #include "print/ProtocolPrint.h"
 #include "ui/InputBehaviour.h"
 #include "ui/WidgetNaming.h"
@@ -284,7 +285,7 @@ void TForm_Prevody::CJExit()
         Memo_FOTO->setPlainText(m_chosen->photoList);
         showVehicle(m_chosen->vehicle);
     } catch (const UserError& error) {
-        m_context.dialogs.message(m_context.errorText(error));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
 }
 
@@ -319,7 +320,7 @@ void TForm_Prevody::finishInterruptedDeletion()
     try {
         DeletionOperation(m_context, m_data).finishInterrupted(CJ->text());
     } catch (const UserError& error) {
-        m_context.dialogs.message(m_context.errorText(error));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
 }
 
@@ -352,8 +353,8 @@ void TForm_Prevody::OK_BitBtnClick()
             try {
                 operation->run(request);
             } catch (const UserError& error) {
-                // The engine's message; what was done stays done, the window stays open.
-                m_context.dialogs.message(m_context.errorText(error));
+                // What was done stays done, the window stays open.
+                environment::showUserError(m_context.dialogs, error, m_context.language());
                 return;
             }
         }
@@ -380,7 +381,7 @@ void TForm_Prevody::Tisk_smazClick()
                              m_context.programDirectory, m_context.dialogs)
             .print(request);
     } catch (const UserError& error) {
-        m_context.dialogs.message(m_context.errorText(error));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
 }
 

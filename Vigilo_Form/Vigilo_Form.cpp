@@ -3,6 +3,7 @@
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
 #include "app/LaunchTexts.h"
+#include "environment/EngineMessages.h"
 #include "environment/Rights.h"
 #include "environment/TableProtection.h"
 #include "orders/PendingFileWork.h"
@@ -270,7 +271,7 @@ watch::DiscountWatch TForm_Vigilo::discountWatch()
 
 void TForm_Vigilo::reportEngineError(const UserError& error)
 {
-    m_context.dialogs.message(m_context.errorText(error));
+    environment::showUserError(m_context.dialogs, error, m_context.language());
 }
 
 // Without an alias the first table would fail with an empty name; say what

@@ -227,9 +227,9 @@ void PortalImportWindow::downloadList(const QString& url)
             m_import.downloadList(*m_http, url, &transfer);
             loaded = true;
         } catch (const platform::TransferAborted&) {
-            m_context.dialogs.message(m_texts.in(imports::kListStopped));
+            m_context.dialogs.warning(m_texts.in(imports::kListStopped), m_texts.warningCaption);
         } catch (const UserError& error) {
-            m_context.dialogs.message(environment::userMessage(error, m_texts.language));
+            environment::showUserError(m_context.dialogs, error, m_texts.language);
         }
         m_loadingList = false;
     }
