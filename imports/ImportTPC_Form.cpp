@@ -78,8 +78,7 @@ void TForm_ImportTPC::buildWidgets()
     Label1->setWordWrap(true);
     numbering->addWidget(Label1, 0, 0, 1, 4);
     Nasledujici = labelledField(Panel1, numbering, 1, 0, QStringLiteral("Pořadové č.zakázky "), "Nasledujici");
-    Nasledujici->setMaxLength(4);
-    InputBehaviour::digitsOnly(Nasledujici);
+    InputBehaviour::digitsOnly(Nasledujici, 4);
     Predcisli = labelledField(Panel1, numbering, 1, 2, QStringLiteral("rozlišovací kód  "), "Predcisli");
     Predcisli->setMaxLength(2);
     Predcisli->setReadOnly(true);

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,9 +82,7 @@ void PortalImportWindow::buildWidgets()
     layout->addWidget(Label1);
     auto* numbering = new QGridLayout;
     Nasledujici = labelledField(this, numbering, 0, 0, QStringLiteral("Pořadové č.zakázky "), "Nasledujici");
-    // Up to four digits typed; a maximum length would also cut the counter
-    // the run sets (9999 becoming 10000 would show, and count on, as 1000).
-    Nasledujici->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), Nasledujici));
+    InputBehaviour::digitsOnly(Nasledujici, 4);
     Predcisli = labelledField(this, numbering, 0, 2, QStringLiteral("rozlišovací kód  "), "Predcisli");
     Predcisli->setReadOnly(true);
     CJ = labelledField(this, numbering, 1, 0, QStringLiteral("Číslo smlouvy "), "CJ", &CJ_Label);

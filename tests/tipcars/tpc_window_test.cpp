@@ -157,6 +157,29 @@ TEST_F(TpcWindowTest, AScreenReaderReadsTheCountAndTheStatesWithWhatTheyMean)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label4)->text(QAccessible::Name), "3");
 }
 
+TEST_F(TpcWindowTest, ACounterPastFourDigitsShowsWhole)
+{
+    // Four digits are typed at most; what the run counts on to is shown as it is.
+    platform::IniFile series(inst.dataDirectory() + "INI/cislovani.ini");
+    series.setText("Zprostredkovani", "Predcisli", "17");
+    series.setText("Zprostredkovani", "Poradi", "9999");
+    series.save();
+    test::TipCarsSetup tipCars(inst);
+    tipCars.writeOffers({test::TipCarsSetup::octavia("200"), test::TipCarsSetup::octavia("202")});
+    auto form = open("IMPORT_TIP");
+    ASSERT_TRUE(form->started());
+    EXPECT_EQ(form->Nasledujici->text(), "9999");
+    inst.dialogs.answers = {true};
+    QTest::mouseClick(form->Import_Button, Qt::LeftButton);
+    EXPECT_EQ(numbers("ZURUV1"), QStringList({"9999/17", "10000/17"}));
+    EXPECT_EQ(form->Nasledujici->text(), "10001");
+    EXPECT_EQ(form->CJ->text(), "10001/17");
+
+    form->Nasledujici->selectAll();
+    QTest::keyClicks(form->Nasledujici, "123456");
+    EXPECT_EQ(form->Nasledujici->text(), "1234");
+}
+
 TEST_F(TpcWindowTest, AnEmptyTipCarsTableLeavesTheButtonOff)
 {
     test::TipCarsSetup tipCars(inst);
