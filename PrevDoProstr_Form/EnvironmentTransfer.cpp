@@ -74,7 +74,7 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
         if (!finished && !transfer(request, target))
             return ExportOutcome::StayOpen;
     } catch (const UserError& error) {
-        m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
+        environment::showUserError(m_dialogs, error, m_language);
         return ExportOutcome::StayOpen;
     }
     if (request.deleteSource) {
@@ -82,7 +82,7 @@ ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
             deleteCashBook(request.sourceNumber);
         } catch (const UserError& error) {
             // The order itself went whole; say what is left of the rest.
-            m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
+            environment::showUserError(m_dialogs, error, m_language);
         }
     }
     warn(texts::kTransferDone);
@@ -303,7 +303,7 @@ ExportOutcome EnvironmentTransfer::carryOutInternet(const ExportRequest& request
             && m_dialogs.question(texts::kDeleteAfterInternet.in(m_language), texts::kQuestionCaption.in(m_language)))
             deleteSourceRows(request.sourceNumber);
     } catch (const UserError& error) {
-        m_dialogs.warning(environment::userMessage(error, m_language), environment::kWarningCaption.in(m_language));
+        environment::showUserError(m_dialogs, error, m_language);
         return ExportOutcome::StayOpen;
     }
     return ExportOutcome::Done;

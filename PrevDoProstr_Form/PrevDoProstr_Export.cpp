@@ -3,6 +3,7 @@
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
 #include "platform/Error.h"
 #include "store/OrderRecords.h"
@@ -48,7 +49,7 @@ void TForm_PrevDoProstr::CJ_ZakExit()
             NotFound_Label->setVisible(true);
         }
     } catch (const UserError& error) {
-        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
     for (QRadioButton* button : m_targetButtons) {
         if (button->isEnabled()) {
@@ -90,7 +91,7 @@ void TForm_PrevDoProstr::showSeriesPreview(QLineEdit* field, const QString& data
         }
     } catch (const UserError& error) {
         field->clear();
-        m_context.dialogs.warning(m_context.errorText(error), text(environment::kWarningCaption));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
 }
 

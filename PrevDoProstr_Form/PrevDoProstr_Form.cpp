@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "ui/InputBehaviour.h"
+#include "ui/WidgetNaming.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,59 +32,15 @@
 namespace vigilo {
 
 using ui::InputBehaviour;
+using ui::labelField;
+using ui::labelledField;
+using ui::named;
 
 namespace {
 
 const QString kExportPage = QStringLiteral("EXPORT");
 const QString kImportPage = QStringLiteral("IMPORT");
 const QString kSettingsPage = QStringLiteral("NASTAVENI");
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-// A field's label is shown and hidden with the field, so that a hidden
-// field leaves no caption standing alone.
-class LabelFollowsField : public QObject {
-public:
-    LabelFollowsField(QLabel* label, QWidget* field) : QObject(field), m_label(label)
-    {
-        field->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::ShowToParent)
-            m_label->show();
-        else if (event->type() == QEvent::HideToParent)
-            m_label->hide();
-        return false;
-    }
-
-private:
-    QLabel* m_label;
-};
-
-void labelField(QLabel* label, QWidget* field)
-{
-    InputBehaviour::label(label, field);
-    new LabelFollowsField(label, field);
-}
-
-QLineEdit* labelledField(QWidget* parent, QGridLayout* grid, int row, const QString& caption, const char* name)
-{
-    auto* label = new QLabel(caption, parent);
-    auto* field = named(new QLineEdit(parent), name);
-    InputBehaviour::apply(field);
-    labelField(label, field);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(field, row, 1);
-    return field;
-}
 
 // The three numbering choices and the new number, alike on the Export and
 // the Import tab; the first choice is selected at start.
@@ -104,7 +61,7 @@ NumberingChoice numberingChoice(QWidget* parent, QGridLayout* grid, const std::a
     grid->addWidget(choice.bySeries, 0, 0, 1, 2);
     grid->addWidget(choice.own, 1, 0, 1, 2);
     grid->addWidget(choice.same, 2, 0, 1, 2);
-    choice.number = labelledField(parent, grid, 3, QStringLiteral("Nové číslo zakázky "), names[3]);
+    choice.number = labelledField(parent, grid, 3, 0, QStringLiteral("Nové číslo zakázky "), names[3]);
     choice.number->setReadOnly(true);
     choice.number->setMaxLength(10);
     InputBehaviour::forceUpperCase(choice.number);
@@ -226,7 +183,7 @@ void TForm_PrevDoProstr::buildExportTab()
     auto* layout = new QVBoxLayout(TabExport);
 
     auto* head = new QGridLayout;
-    CJ_Zak = labelledField(TabExport, head, 0, QStringLiteral("Převod zakázky  č. "), "CJ_Zak");
+    CJ_Zak = labelledField(TabExport, head, 0, 0, QStringLiteral("Převod zakázky  č. "), "CJ_Zak");
     CJ_Zak->setReadOnly(true);
     CJ_Zak->installEventFilter(this);
     Label3 = named(new QLabel(TabExport), "Label3");
@@ -269,7 +226,7 @@ void TForm_PrevDoProstr::buildExportTab()
     const std::pair<QLabel*, const char*> described[] = {
         {Label5, "Značka, typ"}, {Label8, "Cena"}, {Label6, "SPZ"}, {Label7, "Rok výroby"}, {Label9, "Barva"}};
     for (const auto& [label, what] : described)
-        label->setAccessibleDescription(QString::fromUtf8(what));
+        ui::describeValue(label, QString::fromUtf8(what));
     vehicle->addWidget(Label5, 0, 0);
     vehicle->addWidget(Label8, 0, 1);
     vehicle->addWidget(Label6, 1, 0);
@@ -335,7 +292,7 @@ void TForm_PrevDoProstr::buildImportTab()
     Label18 = named(new QLabel(QStringLiteral("IMPORT VOZIDEL Z JINÉ POBOČKY  PŘES  INTERNET"), TabImport), "Label18");
     layout->addWidget(Label18);
     auto* grid = new QGridLayout;
-    User_FTP = labelledField(TabImport, grid, 0, QStringLiteral("Přenos z adresáře  "), "User_FTP");
+    User_FTP = labelledField(TabImport, grid, 0, 0, QStringLiteral("Přenos z adresáře  "), "User_FTP");
     User_FTP->setReadOnly(true);
     layout->addLayout(grid);
     Nacist_z_Internetu = named(new QPushButton(QStringLiteral("Načíst vozidla z internetu"), TabImport),
@@ -411,7 +368,7 @@ void TForm_PrevDoProstr::buildSettingsTab()
 
     auto* own = new QGroupBox(QStringLiteral("Vlastní nastavení   (uveďte pouze jedno slovo)"), TabNastaveni);
     auto* ownGrid = new QGridLayout(own);
-    Vlastni_Adr = labelledField(own, ownGrid, 0, QStringLiteral("Nastavte adresář pro přenos  "), "Vlastni_Adr");
+    Vlastni_Adr = labelledField(own, ownGrid, 0, 0, QStringLiteral("Nastavte adresář pro přenos  "), "Vlastni_Adr");
     InputBehaviour::forceUpperCase(Vlastni_Adr);
     layout->addWidget(own);
 
@@ -424,7 +381,7 @@ void TForm_PrevDoProstr::buildSettingsTab()
     Odstranit = named(new QPushButton(QStringLiteral("Odstranit"), firms), "Odstranit");
     firmsLayout->addWidget(Pridat, 1, 0);
     firmsLayout->addWidget(Odstranit, 1, 1);
-    Firmy_adr = labelledField(firms, firmsLayout, 2, QStringLiteral("   Nastavte adresář "), "Firmy_adr");
+    Firmy_adr = labelledField(firms, firmsLayout, 2, 0, QStringLiteral("   Nastavte adresář "), "Firmy_adr");
     InputBehaviour::forceUpperCase(Firmy_adr);
     Firmy_adr->setVisible(false);
     Firmy_adr->installEventFilter(this);

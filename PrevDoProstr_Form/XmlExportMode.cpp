@@ -2,6 +2,7 @@
 
 #include "PrevDoProstr_Form/OrderXmlExport.h"
 #include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "environment/EngineMessages.h"
 #include "platform/Error.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
@@ -24,7 +25,7 @@ void XmlExportMode::run() const
         prijeti.close();
         exporter.write(number, context.programDirectory, OrderXmlExport::copyDirectory(context.programDirectory));
     } catch (const UserError& error) {
-        context.dialogs.warning(context.errorText(error), context.text(environment::kWarningCaption));
+        environment::showUserError(context.dialogs, error, context.language());
     }
 }
 

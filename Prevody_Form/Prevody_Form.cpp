@@ -3,8 +3,10 @@
 #include "Prevody_Form/MaintenanceMode.h"
 #include "Prevody_Form/MaintenanceOperation.h"
 #include "Prevody_Form/PrevodyTexts.h"
+#include "environment/EngineMessages.h"
 #include "print/ProtocolPrint.h"
 #include "ui/InputBehaviour.h"
+#include "ui/WidgetNaming.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -60,8 +62,7 @@ QLabel* TForm_Prevody::addValueRow(QGridLayout* grid, int row, const QString& ca
     auto* captionLabel = new QLabel(caption, this);
     auto* value = new QLabel(this);
     value->setObjectName(QString::fromLatin1(name));
-    // A screen reader reads the value shown; the caption says what it is.
-    value->setAccessibleDescription(caption.chopped(1));
+    ui::describeValue(value, caption.chopped(1));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(captionLabel, row, 0);
     grid->addWidget(value, row, 1);
@@ -284,7 +285,7 @@ void TForm_Prevody::CJExit()
         Memo_FOTO->setPlainText(m_chosen->photoList);
         showVehicle(m_chosen->vehicle);
     } catch (const UserError& error) {
-        m_context.dialogs.message(m_context.errorText(error));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
 }
 
@@ -319,7 +320,7 @@ void TForm_Prevody::finishInterruptedDeletion()
     try {
         DeletionOperation(m_context, m_data).finishInterrupted(CJ->text());
     } catch (const UserError& error) {
-        m_context.dialogs.message(m_context.errorText(error));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
 }
 
@@ -352,8 +353,8 @@ void TForm_Prevody::OK_BitBtnClick()
             try {
                 operation->run(request);
             } catch (const UserError& error) {
-                // The engine's message; what was done stays done, the window stays open.
-                m_context.dialogs.message(m_context.errorText(error));
+                // What was done stays done, the window stays open.
+                environment::showUserError(m_context.dialogs, error, m_context.language());
                 return;
             }
         }
@@ -380,7 +381,7 @@ void TForm_Prevody::Tisk_smazClick()
                              m_context.programDirectory, m_context.dialogs)
             .print(request);
     } catch (const UserError& error) {
-        m_context.dialogs.message(m_context.errorText(error));
+        environment::showUserError(m_context.dialogs, error, m_context.language());
     }
 }
 

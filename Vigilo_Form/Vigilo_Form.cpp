@@ -2,6 +2,7 @@
 
 #include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/WatchTexts.h"
+#include "environment/EngineMessages.h"
 #include "print/WatchPrint.h"
 #include "store/EngineError.h"
 #include "ui/WholeTextTips.h"
@@ -198,7 +199,7 @@ watch::DiscountWatch TForm_Vigilo::discountWatch()
 
 void TForm_Vigilo::reportEngineError(const UserError& error)
 {
-    m_context.dialogs.message(m_context.errorText(error));
+    environment::showUserError(m_context.dialogs, error, m_context.language());
 }
 
 // ---- discount watch ----

@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "store/EngineError.h"
+#include "ui/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,6 +241,11 @@ QString userMessage(const UserError& error, Language language)
         return lines.join(QLatin1Char('\n'));
     }
     return error.message();
+}
+
+void showUserError(ui::Dialogs& dialogs, const UserError& error, Language language)
+{
+    dialogs.warning(userMessage(error, language), kWarningCaption.in(language));
 }
 
 } // namespace vigilo::environment

@@ -6,6 +6,9 @@
 namespace vigilo::platform {
 class HttpError;
 }
+namespace vigilo::ui {
+class Dialogs;
+}
 
 namespace vigilo::environment {
 
@@ -19,6 +22,10 @@ QString userMessage(const UserError& error, Language language);
 
 // What went wrong with a request, one sentence without the address.
 QString httpReason(const platform::HttpError& error, Language language);
+
+// A failure shown to the user: its text as userMessage puts it, in a
+// warning under the lot's caption, as every user message is.
+void showUserError(ui::Dialogs& dialogs, const UserError& error, Language language);
 
 // An engine message alone, as userMessage puts it.
 QString engineMessage(const QString& engineText, Language language);

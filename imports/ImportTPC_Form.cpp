@@ -2,6 +2,7 @@
 
 #include "imports/TpcTexts.h"
 #include "ui/InputBehaviour.h"
+#include "ui/WidgetNaming.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,31 +22,14 @@
 namespace vigilo {
 
 using ui::InputBehaviour;
+using ui::labelledField;
+using ui::named;
 namespace tpc = imports::tpc;
 
 namespace {
 
 // How often long work lets the window repaint and take its events.
 constexpr int kPaintIntervalMs = 25;
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLineEdit* labelledField(QWidget* parent, QGridLayout* grid, int row, int column, const QString& caption,
-                         const char* name)
-{
-    auto* label = new QLabel(caption, parent);
-    auto* field = named(new QLineEdit(parent), name);
-    InputBehaviour::apply(field);
-    InputBehaviour::label(label, field);
-    grid->addWidget(label, row, column);
-    grid->addWidget(field, row, column + 1);
-    return field;
-}
 
 void setBar(QProgressBar* bar, int maximum, int value)
 {
@@ -92,8 +76,7 @@ void TForm_ImportTPC::buildWidgets()
     Label1->setWordWrap(true);
     numbering->addWidget(Label1, 0, 0, 1, 4);
     Nasledujici = labelledField(Panel1, numbering, 1, 0, QStringLiteral("Pořadové č.zakázky "), "Nasledujici");
-    Nasledujici->setMaxLength(4);
-    InputBehaviour::digitsOnly(Nasledujici);
+    InputBehaviour::digitsOnly(Nasledujici, 4);
     Predcisli = labelledField(Panel1, numbering, 1, 2, QStringLiteral("rozlišovací kód  "), "Predcisli");
     Predcisli->setMaxLength(2);
     Predcisli->setReadOnly(true);
@@ -127,7 +110,7 @@ void TForm_ImportTPC::buildWidgets()
     Label8 = named(new QLabel(QStringLiteral("TipCars"), this), "Label8");
     Label2 = named(new QLabel(tpc::kOfferHolds, this), "Label2");
     Label4 = named(new QLabel(QStringLiteral("0"), this), "Label4");
-    Label4->setAccessibleName(QStringLiteral("Vozidel k přenosu"));
+    ui::describeValue(Label4, QStringLiteral("Vozidel k přenosu"));
     counts->addWidget(Label8);
     counts->addWidget(Label2);
     counts->addWidget(Label4);
@@ -151,7 +134,7 @@ void TForm_ImportTPC::buildWidgets()
     layout->addWidget(Import_Button, 0, Qt::AlignLeft);
 
     Label10 = named(new QLabel(this), "Label10");
-    Label10->setAccessibleName(QStringLiteral("Zápis přenosového souboru"));
+    ui::describeValue(Label10, QStringLiteral("Zápis přenosového souboru"));
     layout->addWidget(Label10);
 
     Panel2 = named(new QFrame(this), "Panel2");
@@ -167,7 +150,7 @@ void TForm_ImportTPC::buildWidgets()
     layout->addWidget(Panel2);
 
     Label5 = named(new QLabel(this), "Label5");
-    Label5->setAccessibleName(QStringLiteral("Fotografie vozidla"));
+    ui::describeValue(Label5, QStringLiteral("Fotografie vozidla"));
     ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setAccessibleName(QStringLiteral("Uložené fotografie vozidla"));
     setBar(ProgressBar1, 0, 0);

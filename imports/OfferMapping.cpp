@@ -1,6 +1,7 @@
 #include "imports/OfferMapping.h"
 
 #include "imports/ImportTexts.h"
+#include "imports/OfferRows.h"
 #include "platform/Dates.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -13,7 +14,6 @@ namespace vigilo::imports {
 namespace {
 
 const QString kTruckKind = QStringLiteral("nákladní");
-const QString kTruckKindCapital = QStringLiteral("Nákladní");
 const QString kNew = QStringLiteral("nové");
 constexpr int kMaxDigits = 30; // keeps every product of two amounts inside 128 bits
 
@@ -410,90 +410,61 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
                                                                      : QStringLiteral("km");
     const QString vin = sauto ? offer.line(Line::SautoVin) : QString();
 
+    OfferOrderValues values;
+    values.number = number;
+    values.offerDate = offerDate;
+    values.kind = kind;
+    values.brand = brand;
+    values.model = model;
+    values.version = version;
+    values.inService = sauto ? std::optional<QString>(offer.line(Line::FirstRegistration)) : firstRegistration;
+    if (given(year))
+        values.yearMade = year;
+    if (given(month))
+        values.month = month;
+    values.engine = offer.line(Line::Engine);
+    values.mileage = offer.line(Line::Mileage);
+    values.colour = colour.name;
+    values.metallic = colour.metallic == QStringLiteral("metalíza") || colour.metallic == QLatin1String("metaliza");
+    values.fuel = offer.line(Line::FuelName);
+    values.inspection = inspection;
+    values.intakePrice = amount ? QString::number(*amount) : QStringLiteral("0");
+    values.variantaTs = settings.variantaTs;
+    values.attributes = attributes.compose(OfferAttributes::Scheme::PortalList);
+    values.note = offer.line(Line::Note);
+    values.stockNumber = offer.line(Line::StockNumber);
+    values.makeAndModel = makeAndModel(brand, model, version, tipMoto ? 200 : 70);
+    if (given(year) || given(month))
+        values.overviewYear = overviewYear(year, month);
+    values.overviewInService = firstRegistration;
+    values.amount = amount;
+    values.overviewColour = colour.name + QLatin1Char(' ') + colour.metallic;
+    values.power = power;
+    values.doors = doors;
+    values.equipment = equipment;
+
     OrderRows rows;
     rows.number = number;
-
-    RowValues& p = rows.prijeti;
-    p.set(QStringLiteral("CIS_ZAK"), number);
-    p.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
-    p.set(QStringLiteral("OBCAN"), true);
-    if (offerDate)
-        p.set(QStringLiteral("DATUM_PRIJETI"), *offerDate);
-    p.set(QStringLiteral("DRUH_VOZIDLA"), kind);
-    p.set(QStringLiteral("ZNACKA_VOZIDLA"), given(brand) ? brand : model);
-    p.set(QStringLiteral("TYP_VOZIDLA"), vehicleType(brand, model, version));
-    if (sauto)
-        p.set(QStringLiteral("PROVOZ_OD"), offer.line(Line::FirstRegistration));
-    else if (firstRegistration)
-        p.set(QStringLiteral("PROVOZ_OD"), *firstRegistration);
-    if (given(year))
-        p.set(QStringLiteral("ROK_VYROBY"), year);
-    if (given(month))
-        p.set(QStringLiteral("MESIC_VYROBY"), month);
-    p.set(QStringLiteral("OBSAH_MOTORU"), offer.line(Line::Engine));
-    p.set(QStringLiteral("STAV_TACHOM"), offer.line(Line::Mileage));
-    p.set(QStringLiteral("BARVA_VOZIDLA"), colour.name);
-    p.set(QStringLiteral("METALIZA"),
-          colour.metallic == QStringLiteral("metalíza") || colour.metallic == QLatin1String("metaliza"));
-    p.set(QStringLiteral("PALIVO"), offer.line(Line::FuelName));
-    if (inspection)
-        p.set(QStringLiteral("STK_DO"), *inspection);
-    const QString intakePrice = amount ? QString::number(*amount) : QStringLiteral("0");
-    p.set(QStringLiteral("PRODEJNI_CENA"), intakePrice);
-    p.set(QStringLiteral("AKTUAL_CENA"), intakePrice);
-    p.set(QStringLiteral("VARIANTA_TS"), settings.variantaTs);
-    p.set(QStringLiteral("VYKUP_REZERVA1"), attributes.compose(OfferAttributes::Scheme::PortalList));
-    p.set(QStringLiteral("VYKUP_REZERVA2"), offer.line(Line::Note));
+    rows.prijeti = offerIntakeRow(values);
     if (tipMoto) {
         if (offer.line(Line::FirstOwner) == QLatin1String("A"))
-            p.set(QStringLiteral("POCET_MAJITELU"), QStringLiteral("1"));
-        p.set(QStringLiteral("VIN_VOZIDLA"), vin);
+            rows.prijeti.set(QStringLiteral("POCET_MAJITELU"), QStringLiteral("1"));
+        rows.prijeti.set(QStringLiteral("VIN_VOZIDLA"), vin);
     }
 
-    RowValues& o = rows.prehledy;
-    o.set(QStringLiteral("CIS_ZAK"), number);
-    o.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
-    o.set(QStringLiteral("REZ_PREHL3"), offer.line(Line::StockNumber));
-    o.set(QStringLiteral("ZNACKA_TYP"), makeAndModel(brand, model, version, tipMoto ? 200 : 70));
-    if (given(year) || given(month))
-        o.set(QStringLiteral("ROKVYR"), overviewYear(year, month));
-    if (firstRegistration)
-        o.set(QStringLiteral("PROVOZ_OD"), *firstRegistration);
-    o.set(QStringLiteral("TACH_KM"), offer.line(Line::Mileage));
-    if (amount)
-        o.set(QStringLiteral("PRODEJ_CENA"), *amount);
-    o.set(QStringLiteral("DAT_PRIJETI"), offerDate ? *offerDate : today);
-    o.set(QStringLiteral("BARVA"), colour.name + QLatin1Char(' ') + colour.metallic);
-    o.set(QStringLiteral("PALIVO"), offer.line(Line::FuelName));
-    if (inspection)
-        o.set(QStringLiteral("STK_DO"), *inspection);
-    o.set(QStringLiteral("OBSAH"), offer.line(Line::Engine));
-    o.set(QStringLiteral("VYKON"), power);
-    o.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
+    rows.prehledy = offerOverviewRow(values, today);
+    rows.prehledy.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
     if (tipMoto) {
-        o.set(QStringLiteral("VIN"), vin);
-        o.set(QStringLiteral("REZ_PREHL4"), mileageUnit);
+        rows.prehledy.set(QStringLiteral("VIN"), vin);
+        rows.prehledy.set(QStringLiteral("REZ_PREHL4"), mileageUnit);
     }
 
-    RowValues& v = rows.tsVyb;
-    v.set(QStringLiteral("CIS_ZAK"), number);
-    v.set(QStringLiteral("VYKON"), power);
-    if (kind != kTruckKind)
-        v.set(QStringLiteral("POCET_DVERI"), doors);
-    if (given(equipment))
-        v.set(QStringLiteral("Vybava"), equipment);
-    if (tipMoto)
-        v.set(QStringLiteral("TSV_REZERVA1"), mileageUnit);
-
-    RowValues& c = rows.tsCheck;
-    c.set(QStringLiteral("CIS_ZAK"), number);
-    c.set(QStringLiteral("VYKON"), power);
-    if (kind != kTruckKindCapital)
-        c.set(QStringLiteral("KAROS_POCET_DVERI"), doors);
-    if (given(equipment))
-        c.set(QStringLiteral("Vybava"), equipment);
-    if (tipMoto)
-        c.set(QStringLiteral("TSX_REZERVA1"), mileageUnit);
+    rows.tsVyb = offerTsVybRow(values);
+    rows.tsCheck = offerTsCheckRow(values);
+    if (tipMoto) {
+        rows.tsVyb.set(QStringLiteral("TSV_REZERVA1"), mileageUnit);
+        rows.tsCheck.set(QStringLiteral("TSX_REZERVA1"), mileageUnit);
+    }
     return rows;
 }
 

@@ -255,44 +255,37 @@ QStringList PortalImport::dataPass(int offers, ImportProgress& progress)
     // Held until the series is written back: none of our programs issues a
     // number of the run meanwhile.
     const auto lock = m_numbering.lock();
-    try {
-        const Review list = review();
-        const QDate today = m_clock.today();
-        // One transaction per offer, all on one connection to the four files.
-        std::optional<store::Transaction> transaction;
-        std::optional<OrderTables> tables; // closed before the transaction's connection
-        const int total = std::min(offers, static_cast<int>(list.offers.size()));
-        for (int position = 1; position <= total; ++position) {
-            progress.offerStarted(position);
-            const Review::Offer& offer = list.offers[static_cast<size_t>(position - 1)];
-            const QString number = m_numbering.numberFor(position);
-            checkNumber(number);
-            const OrderRows rows = mapPortalOffer(offer.record, m_source, number, m_settings, today, offer.position);
-            if (transaction) {
-                transaction->begin();
-            } else {
-                transaction.emplace(m_session, store::Transaction::orderTables(m_environment.alias()));
-                tables.emplace(*transaction, m_environment.alias());
+    orders::runThenWriteBack(
+        [&] {
+            const Review list = review();
+            const QDate today = m_clock.today();
+            // One transaction per offer, all on one connection to the four files.
+            std::optional<store::Transaction> transaction;
+            std::optional<OrderTables> tables; // closed before the transaction's connection
+            const int total = std::min(offers, static_cast<int>(list.offers.size()));
+            for (int position = 1; position <= total; ++position) {
+                progress.offerStarted(position);
+                const Review::Offer& offer = list.offers[static_cast<size_t>(position - 1)];
+                const QString number = m_numbering.numberFor(position);
+                checkNumber(number);
+                const OrderRows rows =
+                    mapPortalOffer(offer.record, m_source, number, m_settings, today, offer.position);
+                if (transaction) {
+                    transaction->begin();
+                } else {
+                    transaction.emplace(m_session, store::Transaction::orderTables(m_environment.alias()));
+                    tables.emplace(*transaction, m_environment.alias());
+                }
+                const WriteOutcome outcome = writeOrder(*tables, rows, Placement::LocateOrAppend);
+                transaction->commit();
+                if (!outcome.technicalState)
+                    warn(texts().technicalStateFailed);
+                numbers << number;
+                m_numbering.advance();
+                progress.interrupted(); // repaint; the data pass itself is not interrupted
             }
-            const WriteOutcome outcome = writeOrder(*tables, rows, Placement::LocateOrAppend);
-            transaction->commit();
-            if (!outcome.technicalState)
-                warn(texts().technicalStateFailed);
-            numbers << number;
-            m_numbering.advance();
-            progress.interrupted(); // repaint; the data pass itself is not interrupted
-        }
-    } catch (...) {
-        // The offers written so far keep their numbers: a second run must
-        // not issue them again.
-        try {
-            m_numbering.writeBack(lock);
-        } catch (const UserError& error) {
-            warn(error.message());
-        }
-        throw;
-    }
-    m_numbering.writeBack(lock);
+        },
+        [&] { m_numbering.writeBack(lock); }, [this](const QString& text) { warn(text); });
     return numbers;
 }
 

@@ -4,6 +4,7 @@
 #include "environment/EngineMessages.h"
 #include "platform/NetworkState.h"
 #include "ui/InputBehaviour.h"
+#include "ui/WidgetNaming.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,6 +25,8 @@
 namespace vigilo {
 
 using ui::InputBehaviour;
+using ui::labelledField;
+using ui::named;
 
 namespace {
 
@@ -36,27 +38,6 @@ void setBar(QProgressBar* bar, int maximum, int value)
 {
     bar->setRange(0, qMax(1, maximum));
     bar->setValue(qMin(value, bar->maximum()));
-}
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLineEdit* labelledField(QWidget* parent, QGridLayout* grid, int row, int column, const QString& caption,
-                         const char* name, QLabel** labelOut = nullptr)
-{
-    auto* label = new QLabel(caption, parent);
-    auto* field = named(new QLineEdit(parent), name);
-    InputBehaviour::apply(field);
-    InputBehaviour::label(label, field);
-    grid->addWidget(label, row, column);
-    grid->addWidget(field, row, column + 1);
-    if (labelOut)
-        *labelOut = label;
-    return field;
 }
 
 // The list is fetched with the window kept alive; "Přerušit" and "Zavřít" stop it.
@@ -101,9 +82,7 @@ void PortalImportWindow::buildWidgets()
     layout->addWidget(Label1);
     auto* numbering = new QGridLayout;
     Nasledujici = labelledField(this, numbering, 0, 0, QStringLiteral("Pořadové č.zakázky "), "Nasledujici");
-    // Up to four digits typed; a maximum length would also cut the counter
-    // the run sets (9999 becoming 10000 would show, and count on, as 1000).
-    Nasledujici->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), Nasledujici));
+    InputBehaviour::digitsOnly(Nasledujici, 4);
     Predcisli = labelledField(this, numbering, 0, 2, QStringLiteral("rozlišovací kód  "), "Predcisli");
     Predcisli->setReadOnly(true);
     CJ = labelledField(this, numbering, 1, 0, QStringLiteral("Číslo smlouvy "), "CJ", &CJ_Label);
@@ -118,8 +97,8 @@ void PortalImportWindow::buildWidgets()
     Label4 = named(new QLabel(QStringLiteral("0"), this), "Label4");
     Label5 = named(new QLabel(QStringLiteral("0"), this), "Label5");
     // The counts stand between words on screen; a screen reader says what each one is.
-    Label4->setAccessibleDescription(QStringLiteral("Vozidel k přenosu"));
-    Label5->setAccessibleDescription(QStringLiteral("Fotografií k přenosu"));
+    ui::describeValue(Label4, QStringLiteral("Vozidel k přenosu"));
+    ui::describeValue(Label5, QStringLiteral("Fotografií k přenosu"));
     counts->addWidget(new QLabel(QStringLiteral("K přenosu připraveno celkem"), this));
     counts->addWidget(Label4);
     counts->addWidget(new QLabel(QStringLiteral("vozidel  a "), this));
@@ -245,9 +224,9 @@ void PortalImportWindow::downloadList(const QString& url)
             m_import.downloadList(*m_http, url, &transfer);
             loaded = true;
         } catch (const platform::TransferAborted&) {
-            m_context.dialogs.message(m_texts.in(imports::kListStopped));
+            m_context.dialogs.warning(m_texts.in(imports::kListStopped), m_texts.warningCaption);
         } catch (const UserError& error) {
-            m_context.dialogs.message(environment::userMessage(error, m_texts.language));
+            environment::showUserError(m_context.dialogs, error, m_texts.language);
         }
         m_loadingList = false;
     }

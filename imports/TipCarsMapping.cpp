@@ -1,6 +1,7 @@
 #include "imports/TipCarsMapping.h"
 
 #include "imports/ImportTexts.h"
+#include "imports/OfferRows.h"
 #include "platform/Dates.h"
 #include "store/OrderRecords.h"
 
@@ -11,7 +12,6 @@ namespace vigilo::imports {
 namespace {
 
 const QString kTruckKind = QStringLiteral("nákladní");
-const QString kTruckKindCapital = QStringLiteral("Nákladní");
 const QString kMetallic = QStringLiteral("metalíza");
 const QString kYes = QStringLiteral("A");
 const QString kMiles = QStringLiteral("B");
@@ -194,36 +194,41 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
 
     const OfferAttributes attributes = transferAttributes(offer, scheme, doors, price.leasing);
 
+    OfferOrderValues values;
+    values.number = number;
+    values.offerDate = offerDate;
+    values.kind = kind;
+    values.brand = brand;
+    values.model = model;
+    values.version = version;
+    values.inService = inService;
+    values.yearMade = yearMade;
+    values.month = month;
+    values.engine = offer.line(Line::Engine);
+    values.mileage = offer.line(Line::Mileage);
+    values.colour = colour;
+    values.metallic = metallicWord == kMetallic;
+    values.fuel = fuel;
+    values.inspection = inspection;
+    values.intakePrice = price.text;
+    values.variantaTs = settings.variantaTs;
+    values.attributes = attributes.compose(OfferAttributes::Scheme::TipCars);
+    values.note = note.left(250);
+    values.stockNumber = offer.line(Line::StockNumber);
+    values.makeAndModel = makeAndModel(brand, model, version, 70);
+    values.overviewYear = overviewYear;
+    values.overviewInService = inService;
+    values.amount = amount;
+    values.overviewColour = colour + QLatin1Char(' ') + metallicWord;
+    values.power = power;
+    values.doors = doors;
+    values.equipment = equipment;
+
     OrderRows rows;
     rows.number = number;
 
     RowValues& p = rows.prijeti;
-    p.set(QStringLiteral("CIS_ZAK"), number);
-    p.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
-    p.set(QStringLiteral("OBCAN"), true);
-    if (offerDate)
-        p.set(QStringLiteral("DATUM_PRIJETI"), *offerDate);
-    p.set(QStringLiteral("DRUH_VOZIDLA"), kind);
-    p.set(QStringLiteral("ZNACKA_VOZIDLA"), given(brand) ? brand : model);
-    p.set(QStringLiteral("TYP_VOZIDLA"), vehicleType(brand, model, version));
-    if (inService)
-        p.set(QStringLiteral("PROVOZ_OD"), *inService);
-    if (yearMade)
-        p.set(QStringLiteral("ROK_VYROBY"), *yearMade);
-    if (month)
-        p.set(QStringLiteral("MESIC_VYROBY"), *month);
-    p.set(QStringLiteral("OBSAH_MOTORU"), offer.line(Line::Engine));
-    p.set(QStringLiteral("STAV_TACHOM"), offer.line(Line::Mileage));
-    p.set(QStringLiteral("BARVA_VOZIDLA"), colour);
-    p.set(QStringLiteral("METALIZA"), metallicWord == kMetallic);
-    p.set(QStringLiteral("PALIVO"), fuel);
-    if (inspection)
-        p.set(QStringLiteral("STK_DO"), *inspection);
-    p.set(QStringLiteral("PRODEJNI_CENA"), price.text);
-    p.set(QStringLiteral("AKTUAL_CENA"), price.text);
-    p.set(QStringLiteral("VARIANTA_TS"), settings.variantaTs);
-    p.set(QStringLiteral("VYKUP_REZERVA1"), attributes.compose(OfferAttributes::Scheme::TipCars));
-    p.set(QStringLiteral("VYKUP_REZERVA2"), note.left(250));
+    p = offerIntakeRow(values);
     p.set(QStringLiteral("VYKUP_REZERVA8"), note.mid(250, 250));
     p.set(QStringLiteral("VYKUP_REZERVA5"), codes.left(252));
     p.set(QStringLiteral("VYKUP_REZERVA10"), codes.mid(252, 250));
@@ -241,24 +246,7 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
     }
 
     RowValues& o = rows.prehledy;
-    o.set(QStringLiteral("CIS_ZAK"), number);
-    o.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
-    o.set(QStringLiteral("REZ_PREHL3"), offer.line(Line::StockNumber));
-    o.set(QStringLiteral("ZNACKA_TYP"), makeAndModel(brand, model, version, 70));
-    if (overviewYear)
-        o.set(QStringLiteral("ROKVYR"), *overviewYear);
-    if (inService)
-        o.set(QStringLiteral("PROVOZ_OD"), *inService);
-    o.set(QStringLiteral("TACH_KM"), offer.line(Line::Mileage));
-    if (amount)
-        o.set(QStringLiteral("PRODEJ_CENA"), *amount);
-    o.set(QStringLiteral("DAT_PRIJETI"), offerDate ? *offerDate : today);
-    o.set(QStringLiteral("BARVA"), colour + QLatin1Char(' ') + metallicWord);
-    o.set(QStringLiteral("PALIVO"), fuel);
-    if (inspection)
-        o.set(QStringLiteral("STK_DO"), *inspection);
-    o.set(QStringLiteral("OBSAH"), offer.line(Line::Engine));
-    o.set(QStringLiteral("VYKON"), power);
+    o = offerOverviewRow(values, today);
     o.set(QStringLiteral("VIN"), vin);
     o.set(QStringLiteral("REZ_PREHL4"), mileageUnit);
     o.set(QStringLiteral("REZ_PREHL5"),
@@ -276,22 +264,9 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
         o.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
     }
 
-    RowValues& v = rows.tsVyb;
-    v.set(QStringLiteral("CIS_ZAK"), number);
-    v.set(QStringLiteral("VYKON"), power);
-    if (kind != kTruckKind)
-        v.set(QStringLiteral("POCET_DVERI"), doors);
-    if (given(equipment))
-        v.set(QStringLiteral("Vybava"), equipment);
-    v.set(QStringLiteral("TSV_REZERVA1"), mileageUnit);
-
-    RowValues& c = rows.tsCheck;
-    c.set(QStringLiteral("CIS_ZAK"), number);
-    c.set(QStringLiteral("VYKON"), power);
-    if (kind != kTruckKindCapital)
-        c.set(QStringLiteral("KAROS_POCET_DVERI"), doors);
-    if (given(equipment))
-        c.set(QStringLiteral("Vybava"), equipment);
+    rows.tsVyb = offerTsVybRow(values);
+    rows.tsVyb.set(QStringLiteral("TSV_REZERVA1"), mileageUnit);
+    rows.tsCheck = offerTsCheckRow(values);
     return rows;
 }
 

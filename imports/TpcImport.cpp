@@ -245,35 +245,29 @@ int TipCarsImport::importOffers(bool withArchive, TpcProgress& progress)
     // Held until the series is written back: none of our programs issues a
     // number of the run meanwhile.
     const auto lock = m_numbering.lock();
-    try {
-        while (!file->atEnd()) {
-            const OfferRecord offer = file->next();
-            ++position;
-            // An archived offer left out takes no number.
-            if (offer.line(TipLine::Archive) == kArchived && !withArchive)
-                continue;
-            progress.offerStarted(imported + 1, total);
-            const QString number = m_numbering.numberFor(imported + 1);
-            orders::requireStorableNumber(number, Language::Czech);
-            const OrderRows rows =
-                mapTransferOffer(offer, TransferScheme::TipCars, number, m_settings, today, position, &catalogue.codes);
-            const WriteOutcome outcome =
-                orders.write(rows, [&] { return storePhotos(offer, number, store, progress); });
-            if (!outcome.technicalState)
-                warn(tpc::kTechnicalStateFailed);
-            ++imported;
-            m_numbering.advance();
-        }
-    } catch (...) {
-        // The offers written keep their numbers: a second run must not issue them again.
-        try {
-            m_numbering.writeBack(lock);
-        } catch (const UserError& error) {
-            warn(error.message());
-        }
-        throw;
-    }
-    m_numbering.writeBack(lock);
+    orders::runThenWriteBack(
+        [&] {
+            while (!file->atEnd()) {
+                const OfferRecord offer = file->next();
+                ++position;
+                // An archived offer left out takes no number.
+                if (offer.line(TipLine::Archive) == kArchived && !withArchive)
+                    continue;
+                progress.offerStarted(imported + 1, total);
+                const QString number = m_numbering.numberFor(imported + 1);
+                orders::requireStorableNumber(number, Language::Czech);
+                const OrderRows rows =
+                    mapTransferOffer(offer, TransferScheme::TipCars, number, m_settings, today, position,
+                                     &catalogue.codes);
+                const WriteOutcome outcome =
+                    orders.write(rows, [&] { return storePhotos(offer, number, store, progress); });
+                if (!outcome.technicalState)
+                    warn(tpc::kTechnicalStateFailed);
+                ++imported;
+                m_numbering.advance();
+            }
+        },
+        [&] { m_numbering.writeBack(lock); }, [this](const QString& text) { warn(text); });
     return imported;
 }
 

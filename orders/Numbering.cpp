@@ -252,4 +252,20 @@ QString NumberingSeries::advance(OrderKind kind)
     return number;
 }
 
+void runThenWriteBack(const std::function<void()>& pass, const std::function<void()>& writeBack,
+                      const std::function<void(const QString&)>& warn)
+{
+    try {
+        pass();
+    } catch (...) {
+        try {
+            writeBack();
+        } catch (const UserError& error) {
+            warn(error.message());
+        }
+        throw;
+    }
+    writeBack();
+}
+
 } // namespace vigilo::orders

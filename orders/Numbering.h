@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vigilo::orders {
@@ -121,5 +122,13 @@ private:
     const store::Session* m_session = nullptr; // with the alias, when its tables are on a server
     QString m_alias;
 };
+
+// Runs a pass that issues numbers from a series it counts on by itself,
+// then stores where the series stands (writeBack). A pass that fails
+// part-way stores it too: the numbers it used must not be issued again. A
+// store that fails after that is shown through warn, and the pass's own
+// failure goes on.
+void runThenWriteBack(const std::function<void()>& pass, const std::function<void()>& writeBack,
+                      const std::function<void(const QString&)>& warn);
 
 } // namespace vigilo::orders

@@ -45,6 +45,12 @@ void InputBehaviour::digitsOnly(QLineEdit* field)
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), field));
 }
 
+void InputBehaviour::digitsOnly(QLineEdit* field, int maxDigits)
+{
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(maxDigits)), field));
+}
+
 void InputBehaviour::label(QLabel* label, QWidget* field)
 {
     label->setBuddy(field);

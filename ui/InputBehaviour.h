@@ -24,6 +24,9 @@ public:
     static void apply(QWidget* field);
     static void forceUpperCase(QLineEdit* field);
     static void digitsOnly(QLineEdit* field);
+    // At most maxDigits typed. Not a maximum length: that would also cut
+    // what the program puts into the field (a counter of 10000 shown as 1000).
+    static void digitsOnly(QLineEdit* field, int maxDigits);
     // The label's text (without "&" and trailing ":") becomes the field's
     // accessible name, and the label points at the field.
     static void label(QLabel* label, QWidget* field);

@@ -114,18 +114,24 @@ TEST_F(DispatchTest, AnEngineErrorDuringPreparationEndsWithItsMessageInTheLotsLa
 {
     // The overview table is missing: the engine's message, in Slovak for a Slovak lot.
     QFile::remove(inst.dataDirectory() + "Prehledy.DB");
-    const std::pair<const char*, QString> cases[] = {
-        {"Kč", "Tabulka neexistuje.\nTabulka: Prehledy.DB\nAdresář: "},
-        {"Sk", "Tabuľka neexistuje.\nTabuľka: Prehledy.DB\nAdresár: "},
+    struct Case {
+        const char* currency;
+        QString message;
+        QString caption;
     };
-    for (const auto& [currency, message] : cases) {
+    const Case cases[] = {
+        {"Kč", "Tabulka neexistuje.\nTabulka: Prehledy.DB\nAdresář: ", "Upozornění ..."},
+        {"Sk", "Tabuľka neexistuje.\nTabuľka: Prehledy.DB\nAdresár: ", "Upozornenie ..."},
+    };
+    for (const auto& [currency, message, caption] : cases) {
         inst.setSetting("Ostatni", "Mena", currency);
         inst.dialogs.clear();
         auto form = makeForm();
         EXPECT_FALSE(form->prepare("SMAZAT*1/24")) << currency;
         EXPECT_EQ(form->exitCode(), 1);
         ASSERT_EQ(inst.dialogs.shown.size(), 1u);
-        EXPECT_EQ(inst.dialogs.shown[0].kind, ScriptedDialogs::Kind::Message);
+        EXPECT_EQ(inst.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning);
+        EXPECT_EQ(inst.dialogs.shown[0].caption, caption);
         EXPECT_EQ(inst.dialogs.shown[0].text, message + QDir::toNativeSeparators(inst.dataDirectory().chopped(1)));
     }
     EXPECT_TRUE(ran.empty());

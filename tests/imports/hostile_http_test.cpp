@@ -251,8 +251,9 @@ TEST_F(HostilePortalWindow, PrerusitStopsATricklingListAndTheWindowCanLoadAgain)
     EXPECT_LT(press.pressed.elapsed(), 1500) << "the load went on after Přerušit";
     EXPECT_TRUE(press.panelShown);
     EXPECT_TRUE(press.buttonEnabled);
-    EXPECT_EQ(inst.dialogs.texts(Kind::Message),
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
               QStringList{"Načítanie zoznamu vozidiel bolo prerušené. Zoznam zostal, ako bol."});
+    EXPECT_EQ(inst.dialogs.captions(Kind::Warning), QStringList{"Upozornenie ..."});
     EXPECT_FALSE(QFile::exists(listPath()));
     EXPECT_FALSE(form->Import_Button->isEnabled());
     EXPECT_TRUE(form->BitBtn1->isEnabled()) << "a stopped list can be loaded again";
@@ -283,8 +284,9 @@ TEST_F(HostilePortalWindow, ZavritStopsATricklingListAndClosesTheWindow)
     ASSERT_TRUE(press.pressed.isValid());
     EXPECT_LT(press.pressed.elapsed(), 1500);
     EXPECT_TRUE(press.buttonEnabled) << "Zavřít takes a click while the list comes";
-    EXPECT_EQ(inst.dialogs.texts(Kind::Message),
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
               QStringList{"Načítání seznamu vozidel bylo přerušeno. Seznam zůstal, jak byl."});
+    EXPECT_EQ(inst.dialogs.captions(Kind::Warning), QStringList{"Upozornění ..."});
     QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 2000);
 }
 
@@ -294,8 +296,9 @@ TEST_F(HostilePortalWindow, AListTooLargeIsRefusedInTheWindowsLanguage)
     auto form = openWindow<TForm_ImportAutoVia>("IMPORT_AUTOVIA");
     form->httpClient().setLimits(testLimits());
     form->BitBtn1->click();
-    ASSERT_EQ(inst.dialogs.texts(Kind::Message).size(), 1);
-    EXPECT_EQ(inst.dialogs.texts(Kind::Message)[0],
+    EXPECT_EQ(inst.dialogs.captions(Kind::Warning), QStringList{"Upozornenie ..."});
+    ASSERT_EQ(inst.dialogs.texts(Kind::Warning).size(), 1);
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning)[0],
               "Odpoveď servera je väčšia ako 1 MB, a preto nebola prijatá.\nAdresa: "
                   + peer.url("/endless/import/import_install_data.asp"));
     EXPECT_FALSE(QFile::exists(listPath()));

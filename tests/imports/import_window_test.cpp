@@ -145,8 +145,10 @@ TEST_F(ImportWindowTest, AutoViaSaysWhenTheListIsEmptyOrCannotBeFetched)
     ini.save();
     inst.dialogs.clear();
     form->BitBtn1->click();
-    ASSERT_EQ(inst.dialogs.texts(Kind::Message).size(), 1);
-    EXPECT_TRUE(inst.dialogs.texts(Kind::Message)[0].contains("503"));
+    ASSERT_EQ(inst.dialogs.shown.size(), 1u);
+    EXPECT_EQ(inst.dialogs.shown[0].kind, Kind::Warning);
+    EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornenie ...");
+    EXPECT_TRUE(inst.dialogs.shown[0].text.contains("503"));
     EXPECT_EQ(form->Label4->text(), "1");
     EXPECT_TRUE(form->Import_Button->isEnabled());
     EXPECT_EQ(PortalListFile::open(inst.programDirectory() + "IMPORT/AUTOVIA/Autovia_List.txt", PortalSource::AutoVia)

@@ -134,3 +134,46 @@ TEST_F(ConversionWindowTest, ACopyOfAnOrderWithoutIntakeDateGetsNone)
     EXPECT_EQ(field("Prijeti.DB", "V12/24", "DATUM_PRIJETI"), "9.12.2024"); // the intake row always
     EXPECT_EQ(field("Prehledy.DB", "8/24", "STAV_ZAKAZKY"), "nabízeno"); // the box was not ticked
 }
+
+TEST_F(ConversionWindowTest, ANumberTheSeriesCannotGiveIsRefusedUnderTheLotsCaption)
+{
+    addOrder("5/24", {{"TYP_SMLOUVY", "ZPROSTREDKOVANI"}, {"DATUM_PRIJETI", QDate(2024, 1, 1)}},
+             {{"STAV_ZAKAZKY", "nabízeno"}});
+    struct Case {
+        QString currency;
+        QString predcisli;
+        QString poradi;
+        QString caption;
+        QString message;
+    };
+    const Case cases[] = {
+        {"Kč", "ABCDEFGHIJ", "1234567", "Upozornění ...",
+         "Číslo zakázky  VABCDEFGHIJ/1234  je delší než 10 znaků a nelze je uložit.  Nic nebylo změněno."},
+        {"Sk", "ABCDEFGHIJ", "1234567", "Upozornenie ...",
+         "Číslo zákazky  VABCDEFGHIJ/1234  je dlhšie ako 10 znakov a nedá sa uložiť.  Nič nebolo zmenené."},
+        {"Kč", "24", "X1", "Upozornění ...",
+         "Číselná řada zakázek (oddíl Odkoupeni souboru INI\\cislovani.ini) má pořadí \"X1\", které není celé "
+         "číslo. Číslo zakázky nebylo přiděleno a řada zůstala beze změny."},
+    };
+    for (const Case& c : cases) {
+        inst.setSetting("Ostatni", "Mena", c.currency);
+        platform::IniFile ini(data() + "INI/cislovani.ini");
+        ini.setText("Odkoupeni", "Predcisli", c.predcisli);
+        ini.setText("Odkoupeni", "Poradi", c.poradi);
+        ini.setText("Odkoupeni", "Lomitko", "1");
+        ini.setText("Odkoupeni", "Doplnit_Rok", "0");
+        ini.save();
+        inst.dialogs.clear();
+        open("ZPR-VYK*5/24");
+        form->Vytvor_kopii->setChecked(true);
+        execute();
+        ASSERT_FALSE(inst.dialogs.shown.empty()) << c.message.toStdString();
+        const auto& said = inst.dialogs.shown.back();
+        EXPECT_EQ(said.kind, Kind::Warning) << said.text.toStdString();
+        EXPECT_EQ(said.caption, c.caption) << said.text.toStdString();
+        EXPECT_EQ(said.text, c.message);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(field("Prehledy.DB", "5/24", "STAV_ZAKAZKY"), "nabízeno");
+        form.reset();
+    }
+}

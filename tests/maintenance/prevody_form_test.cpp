@@ -304,7 +304,8 @@ TEST_F(PrevodyFormTest, ALockedTableShowsTheEnginesMessageAndKeepsTheWindow)
     QTest::mouseClick(form->OK_BitBtn, Qt::LeftButton);
     holder.close();
     ASSERT_EQ(inst.dialogs.shown.size(), 1u);
-    EXPECT_EQ(inst.dialogs.shown[0].kind, Kind::Message);
+    EXPECT_EQ(inst.dialogs.shown[0].kind, Kind::Warning);
+    EXPECT_EQ(inst.dialogs.shown[0].caption, "Upozornění ...");
     EXPECT_TRUE(inst.dialogs.shown[0].text.startsWith("Tabulku právě používá jiný program nebo uživatel."))
         << inst.dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(inst.dialogs.shown[0].text.contains("\nTabulka: TSvyb.DB\n")) << inst.dialogs.shown[0].text.toStdString();

@@ -597,6 +597,39 @@ class PrintingOnTheDemoLot(DemoLotCase):
             self.assertIn(prices, line, page)
 
 
+class ReadableLabelsOnTheDemoLot(DemoLotCase):
+    """Whatever a label of a window shows, a screen reader reads: the text
+    drawn is the label's name, its description or its text contents (a
+    count that only a caption names would be lost)."""
+
+    # The windows fill their values once shown (the maintenance window looks
+    # its order up, the import windows count their offers).
+    SETTLE_SECONDS = 1.5
+
+    def check(self, *arguments):
+        for argument in arguments:
+            with self.subTest(argument):
+                program = self.start(argument)
+                with self.screen_kept_on_failure():
+                    window = program.active_window()
+                    time.sleep(self.SETTLE_SECONDS)
+                    self.assertEqual(program.unreadable_labels(window), [], argument)
+                program.stop()
+
+    def test_the_watch_windows(self):
+        self.check("HLIDANI", "HLIDANI_STK", "HLIDANI_RUCENI")
+
+    def test_the_maintenance_windows_and_the_choice_of_two_orders(self):
+        self.check("SMAZAT*31/24", "STORNO*31/24", "ZPR-VYK*31/24", "VYK-ZPR*V45/24", "PREC-ZAK*31/24",
+                   "SMAZAT*55/24")
+
+    def test_the_transfer_window_on_each_tab(self):
+        self.check("PRESUN*31/24*EXPORT", "PRESUN*31/24*IMPORT", "PRESUN*31/24*NASTAVENI")
+
+    def test_the_import_windows(self):
+        self.check("IMPORT_AUTOVIA", "IMPORT_TIPMOTO", "IMPORT_SAUTO", "IMPORT", "IMPORT_TIP")
+
+
 class PortalImportOnTheDemoLot(DemoLotCase):
     """AutoVia over HTTP from a server of the test, into the demo lot."""
 

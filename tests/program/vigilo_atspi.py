@@ -474,6 +474,67 @@ class Program:
         return [[self.text(cells.getAccessibleAt(r, c)) for c in range(cells.nColumns)]
                 for r in range(cells.nRows)]
 
+    def active_window(self, timeout=FIND_SECONDS):
+        """The program's window that has the focus (a modal box over its
+        window); without a window manager a main window may never get it,
+        and then the one window showing counts."""
+        deadline = time.monotonic() + timeout
+        while True:
+            app = self.application()
+            showing = []
+            for i in range(app.childCount):
+                window = app.getChildAtIndex(i)
+                try:
+                    if window is not None and self.has_state(window, "active"):
+                        return window
+                    if window is not None and self.has_state(window, "showing"):
+                        showing.append(window)
+                except Exception:  # a window that closed meanwhile
+                    continue
+            if time.monotonic() >= deadline - timeout / 2 and len(showing) == 1:
+                return showing[0]
+            if time.monotonic() >= deadline:
+                raise HarnessError("the program shows no active window within %ds" % timeout)
+            time.sleep(0.2)
+
+    def labels(self, node, depth=0):
+        """The showing labels below a node."""
+        if node is None or depth > 40:
+            return []
+        try:
+            found = [node] if node.getRoleName() == "label" and self.has_state(node, "showing") else []
+            count = node.childCount
+        except Exception:
+            return []
+        for i in range(count):
+            try:
+                found += self.labels(node.getChildAtIndex(i), depth + 1)
+            except Exception:
+                continue
+        return found
+
+    def unreadable_labels(self, window):
+        """The showing labels of the window whose drawn text is none of what
+        a screen reader gets of them (name, description, text contents),
+        each as "name / description (width x height drawn)". The window
+        must be on top: what covers it would count as drawn."""
+        screen = screen_pixels(self.desktop.env)
+        unreadable = []
+        for label in self.labels(window):
+            extents = label.queryComponent().getExtents(self.desktop.atspi.DESKTOP_COORDS)
+            ink = ink_size(screen, (extents.x, extents.y, extents.width, extents.height))
+            if ink is None:
+                continue
+            read = [label.name or "", label.description or ""]
+            try:
+                content = label.queryText()
+                read.append(content.getText(0, content.characterCount))
+            except NotImplementedError:
+                pass
+            if not any(text.strip() and ink_is_text(ink, text) for text in read):
+                unreadable.append("%r / %r (%dx%d drawn)" % (read[0], read[1], ink[0], ink[1]))
+        return unreadable
+
     def wait_exit(self, timeout=EXIT_SECONDS):
         """The program's exit status; fails when it does not end in time."""
         try:
@@ -481,6 +542,90 @@ class Program:
         except subprocess.TimeoutExpired:
             self.stop()
             raise HarnessError("the program did not end within %ds" % timeout)
+
+
+# -- what a label shows ---------------------------------------------------------
+
+# A label's ink is that of its text when its width, scaled by the height
+# the text has on screen, is within this share (plus a few pixels) of a
+# rendering of the text in the program's font.
+_INK_TOLERANCE = 0.2
+_INK_SLACK = 4
+_rendered = {}
+
+
+def screen_pixels(env):
+    """The whole screen as (width, height, RGB bytes), from ImageMagick's import."""
+    require_tools("import")
+    shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=env, capture_output=True,
+                          timeout=30)
+    if shot.returncode != 0:
+        raise HarnessError("import could not read the screen: " + shot.stderr.decode(errors="replace"))
+    data, fields, pos = shot.stdout, [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise HarnessError("import gave no 8-bit picture: %r" % fields)
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
+
+
+def ink_size(screen, extents):
+    """Width and height of what is drawn in the rectangle (x, y, width,
+    height) against its most common colour; None when nothing is."""
+    width, height, data = screen
+    x, y, w, h = extents
+    x0, y0, x1, y1 = max(0, x), max(0, y), min(width, x + w), min(height, y + h)
+    if x1 <= x0 or y1 <= y0:
+        return None
+    pixels = {(px, py): data[(py * width + px) * 3:(py * width + px) * 3 + 3]
+              for py in range(y0, y1) for px in range(x0, x1)}
+    counts = {}
+    for colour in pixels.values():
+        counts[colour] = counts.get(colour, 0) + 1
+    background = max(counts, key=counts.get)
+    inked = [(px, py) for (px, py), colour in pixels.items()
+             if sum(abs(a - b) for a, b in zip(colour, background)) > 150]
+    if not inked:
+        return None
+    xs, ys = [p[0] for p in inked], [p[1] for p in inked]
+    return max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def rendered_size(text):
+    """Width and height of the text drawn in the program's font (DejaVu Sans)."""
+    if text not in _rendered:
+        # label: reads % escapes and a leading @ as a file name.
+        escaped = text.replace("\\", "\\\\").replace("%", "%%")
+        if escaped.startswith("@"):
+            escaped = "\\" + escaped
+        done = subprocess.run(["convert", "-font", "DejaVu-Sans", "-pointsize", "12", "label:" + escaped, "-trim",
+                               "-format", "%w %h", "info:"], capture_output=True, text=True, timeout=30)
+        if done.returncode != 0:
+            raise HarnessError("convert could not draw %r: %s" % (text, done.stderr.strip()))
+        w, h = done.stdout.split()
+        _rendered[text] = (int(w), int(h))
+    return _rendered[text]
+
+
+def ink_is_text(ink, text):
+    """Whether ink of that size can be the text: one line scaled to the
+    height drawn, or a text the label wraps onto several lines."""
+    ink_w, ink_h = ink
+    text_w, text_h = rendered_size(text)
+    line_h = text_h / (text.count("\n") + 1)
+    if ink_h > text_h + 0.8 * line_h:  # wrapped: never wider than the text in one line
+        return text_w >= (1 - _INK_TOLERANCE) * ink_w
+    expected = text_w * ink_h / text_h
+    return abs(expected - ink_w) <= _INK_TOLERANCE * ink_w + _INK_SLACK
 
 
 def _matches(pattern, text):

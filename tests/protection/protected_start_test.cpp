@@ -156,7 +156,8 @@ TEST_F(ProtectedStartTest, ATableHeldByAnotherProgramEndsThePreparationWithTheEn
         EXPECT_FALSE(start.prepared);
         EXPECT_EQ(start.startup->exitCode(), 1);
         ASSERT_EQ(start.dialogs.shown.size(), 1u);
-        EXPECT_EQ(start.dialogs.shown[0].kind, ScriptedDialogs::Kind::Message);
+        EXPECT_EQ(start.dialogs.shown[0].kind, ScriptedDialogs::Kind::Warning);
+        EXPECT_EQ(start.dialogs.shown[0].caption, "Upozornění ...");
         // The engine's message in the lot's language, naming the table and its directory.
         const QFileInfo table(prijeti().path());
         EXPECT_EQ(start.dialogs.shown[0].text,

@@ -95,4 +95,14 @@ QStringList ScriptedDialogs::texts(Kind kind) const
     return out;
 }
 
+QStringList ScriptedDialogs::captions(Kind kind) const
+{
+    QStringList out;
+    for (const Shown& s : shown) {
+        if (s.kind == kind)
+            out << s.caption;
+    }
+    return out;
+}
+
 } // namespace vigilo::test

@@ -44,6 +44,8 @@ public:
     // The texts shown, in order.
     QStringList texts() const;
     QStringList texts(Kind kind) const;
+    // The captions of the boxes of one kind, in order.
+    QStringList captions(Kind kind) const;
     void clear() { shown.clear(); offeredChoices.clear(); }
 };
 

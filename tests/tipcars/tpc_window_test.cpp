@@ -7,6 +7,7 @@
 #include "store/OrderRecords.h"
 #include "store/Table.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -129,6 +130,54 @@ TEST_F(TpcWindowTest, TipCarsOffersAndTheArchiveComeInThroughTheImportButton)
     prehledy.open();
     ASSERT_TRUE(store::OrderRecords::find(prehledy, "2/17"));
     EXPECT_EQ(prehledy.text("STAV_ZAKAZKY"), "prodáno-KS");
+}
+
+TEST_F(TpcWindowTest, AScreenReaderReadsTheCountAndTheStatesWithWhatTheyMean)
+{
+    test::TipCarsSetup tipCars(inst);
+    QVariantMap archived = test::TipCarsSetup::octavia("201");
+    archived["ARCHIV"] = "A";
+    tipCars.writeOffers({test::TipCarsSetup::octavia("200"), test::TipCarsSetup::octavia("202"), archived});
+    auto form = open("IMPORT_TIP");
+    ASSERT_TRUE(form->started());
+    const std::pair<QLabel*, QString> values[] = {{form->Label4, "Vozidel k přenosu"},
+                                                  {form->Label10, "Zápis přenosového souboru"},
+                                                  {form->Label5, "Fotografie vozidla"}};
+    form->Label10->setText("Zápis vozidla 1");
+    form->Label5->setText("Fotografie 2 z 3");
+    for (const auto& [label, meaning] : values) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), label->text()) << meaning.toStdString();
+        EXPECT_EQ(read->text(QAccessible::Description), meaning);
+    }
+    // The count read is the count shown, also after it changes.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label4)->text(QAccessible::Name), "2");
+    form->Archiv_do_Prodanych->setChecked(true);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->Label4)->text(QAccessible::Name), "3");
+}
+
+TEST_F(TpcWindowTest, ACounterPastFourDigitsShowsWhole)
+{
+    // Four digits are typed at most; what the run counts on to is shown as it is.
+    platform::IniFile series(inst.dataDirectory() + "INI/cislovani.ini");
+    series.setText("Zprostredkovani", "Predcisli", "17");
+    series.setText("Zprostredkovani", "Poradi", "9999");
+    series.save();
+    test::TipCarsSetup tipCars(inst);
+    tipCars.writeOffers({test::TipCarsSetup::octavia("200"), test::TipCarsSetup::octavia("202")});
+    auto form = open("IMPORT_TIP");
+    ASSERT_TRUE(form->started());
+    EXPECT_EQ(form->Nasledujici->text(), "9999");
+    inst.dialogs.answers = {true};
+    QTest::mouseClick(form->Import_Button, Qt::LeftButton);
+    EXPECT_EQ(numbers("ZURUV1"), QStringList({"9999/17", "10000/17"}));
+    EXPECT_EQ(form->Nasledujici->text(), "10001");
+    EXPECT_EQ(form->CJ->text(), "10001/17");
+
+    form->Nasledujici->selectAll();
+    QTest::keyClicks(form->Nasledujici, "123456");
+    EXPECT_EQ(form->Nasledujici->text(), "1234");
 }
 
 TEST_F(TpcWindowTest, AnEmptyTipCarsTableLeavesTheButtonOff)

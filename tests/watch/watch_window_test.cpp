@@ -255,6 +255,7 @@ TEST_F(WatchWindowTest, ALockedTableShowsTheEnginesMessageAndListsWhatIsStillDue
     EXPECT_EQ(inst.dialogs.texts().first(),
               "Tabulku právě používá jiný program nebo uživatel. Zkuste to znovu, až ji uvolní.\nTabulka: Prijeti.DB\n"
               "Adresář: " + inst.dataDirectory().chopped(1));
+    EXPECT_EQ(inst.dialogs.captions(ScriptedDialogs::Kind::Warning), QStringList{"Upozornění ..."});
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(form->DbGridTaliso1->rowCount(), 1);
     EXPECT_EQ(form->DbGridTaliso1->item(0, 1)->text(), "2/24");
