@@ -6,6 +6,7 @@
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
 #include "app/LaunchTexts.h"
+#include "environment/EngineMessages.h"
 #include "environment/Rights.h"
 #include "environment/TableProtection.h"
 #include "imports/ImportTPC_Form.h"
@@ -211,7 +212,7 @@ bool Startup::endWith(int exitCode)
 
 void Startup::reportEngineError(const UserError& error)
 {
-    m_context.dialogs.message(m_context.errorText(error));
+    environment::showUserError(m_context.dialogs, error, m_context.language());
 }
 
 } // namespace vigilo::app
