@@ -391,7 +391,7 @@ TEST(SafeFiles, StaleScratchFilesAreRemovedAndNothingElse)
 TEST(LazyLibrary, FindsFunctionsAndNamesWhatIsMissing)
 {
     LazyLibrary libc("libc.so.6");
-    const auto* length = lazyFunction<decltype(std::strlen)>(libc, "strlen");
+    auto* const length = lazyFunction<std::size_t(const char*)>(libc, "strlen");
     EXPECT_EQ(length("Vigilo"), 6u);
     try {
         libc.function("vigilo_no_such_function");
