@@ -6,14 +6,15 @@ by default) on demo lots made by vigilo-admin. The lots are made for a day
 years ahead, so nothing is due today: HLIDANI reads the environment, the
 settings and the watch query and then ends by itself, with no window to close.
 
-    bench/program_start.py [--build-dir build] [--runs 21] [--xvfb] [--server] [ARGUMENT]
+    bench/program_start.py [--build-dir build] [--runs 21] [--xvfb] [--server] [--other VIGILO] [ARGUMENT]
 
 Each round starts every program once, the order turning round from one round
 to the next; wall time and the CPU time of the program (user + system, from
 its rusage) are reported as median, quartiles and extremes, and each program
 beside the bare one as the median and quartiles of the rounds' ratios, so
 that a machine busy with other work moves both sides of a ratio alike.
-Programs run offscreen, or with --xvfb on an X server of their own (Xvfb).
+--other adds another vigilo (a build from before a change) started on the
+same lot, in the same rounds. Programs run offscreen, or with --xvfb on an X server of their own (Xvfb).
 The server is a private cluster (tests/support/pg-cluster) or the one of
 VIGILO_BENCH_SERVER, in a database of its own dropped afterwards.
 """
@@ -136,6 +137,7 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--xvfb", action="store_true", help="run on an X server of its own instead of offscreen")
     parser.add_argument("--server", action="store_true", help="also start with the tables on a PostgreSQL server")
+    parser.add_argument("--other", help="another vigilo program to start on the files lot in the same rounds")
     parser.add_argument("argument", nargs="?", default="HLIDANI")
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
@@ -157,6 +159,8 @@ def main():
                 "bare": ([os.path.join(build_dir, "bare_start")], work),
                 "files": ([os.path.join(files, "vigilo"), args.argument], files),
             }
+            if args.other:
+                programs["other"] = ([os.path.abspath(args.other), args.argument], files)
             if args.server:
                 if not cluster_uri:
                     run([PG_CLUSTER, "start", state])
