@@ -1,11 +1,17 @@
 // The table engine beside bare calls doing the same work, over a
 // Prehledy.DB of 100 000 rows: locate by CIS_ZAK, a walk reading every
-// field, and a write-through post. Files: beside bare SQLCipher, as Google
-// benchmarks. A server: beside bare libpq on the same server, run as pairs
-// (see runServerPairs), plus one order's rows changed in the four order
-// tables in one transaction.
+// field, and a write-through post. Files: beside bare SQLCipher; a server:
+// beside bare libpq on the same server, plus one order's rows changed in the
+// four order tables in one transaction. Both run ours and bare as pairs (see
+// comparePairs), so the ratios hold on a machine that others share.
 //
-//   engine_bench [Google benchmark flags] [--pairs=N] [--no-server]
+//   engine_bench [--pairs=N] [--no-files] [--no-server] [--only=NAME]
+//                [Google benchmark flags]
+//
+// --only runs one comparison (locate, walk, post, tx), e.g. under
+// valgrind --tool=callgrind. The file comparisons also exist as Google
+// benchmarks (EngineLocate, BareLocate, ...), run only when
+// --benchmark_filter names them.
 //
 // The server is a private cluster made by tests/support/pg-cluster in a
 // temporary directory, or the one of VIGILO_BENCH_SERVER (a libpq URI), where
@@ -27,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -109,52 +116,153 @@ std::string randomNumber(std::mt19937& rng)
     return std::to_string(std::uniform_int_distribution<int>(1, kRows)(rng)) + "/24";
 }
 
-// --- locate -------------------------------------------------------------
+// --- ours beside bare, in pairs -------------------------------------------
+//
+// Timings drift with caches, the disk, a server's checkpoints and the other
+// processes of the machine, so each comparison runs ours and bare as a pair
+// many times (alternating which goes first) and reports the median of the
+// pair ratios with its quartiles, for wall time and for the CPU time of this
+// process (a server's CPU is not in it). Drift slower than a pair cancels
+// out of its ratio; the median keeps a pair hit by a burst from moving it.
 
-void EngineLocate(benchmark::State& state)
+struct Times {
+    double wall = 0; // seconds per operation
+    double cpu = 0;
+};
+
+double cpuSeconds()
 {
-    Table table(fixture().session, kAlias, QStringLiteral("Prehledy.DB"));
-    table.open();
-    std::mt19937 rng(1);
-    for (auto _ : state) {
-        const bool found = table.locate(QStringLiteral("CIS_ZAK"), QString::fromStdString(randomNumber(rng)));
-        benchmark::DoNotOptimize(found);
-    }
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-BENCHMARK(EngineLocate);
 
-// Bare: a prepared lookup through the same case-insensitive index that reads the row's values, as a caller
-// positioned on the row would.
-void BareLocate(benchmark::State& state)
+Times timed(int operations, const std::function<void()>& work)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(fixture().path.toUtf8().constData(), &db);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, * FROM Prehledy WHERE CIS_ZAK = ?1 COLLATE NOCASE AND CIS_ZAK = ?1 ORDER BY rowid LIMIT 1", -1, &stmt, nullptr);
-    std::mt19937 rng(1);
-    const int columns = sqlite3_column_count(stmt);
-    for (auto _ : state) {
-        const std::string number = randomNumber(rng);
-        sqlite3_bind_text(stmt, 1, number.c_str(), static_cast<int>(number.size()), SQLITE_STATIC);
-        if (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
+    for (int i = 0; i < operations; ++i)
+        work();
+    const double cpu = cpuSeconds() - cpuStart;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+    return {wall.count() / operations, cpu / operations};
+}
+
+double quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const size_t below = static_cast<size_t>(at);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
+struct Comparison {
+    const char* name;
+    int operations; // per timed run of one side
+    std::function<void()> ours;
+    std::function<void()> bare;
+};
+
+void comparePairs(const Comparison& c, int pairs)
+{
+    std::vector<double> oursWall, bareWall, wallRatio, cpuRatio;
+    for (int p = -1; p < pairs; ++p) { // the first pair warms the caches, unmeasured
+        Times ours, bare;
+        if (p % 2 == 0) {
+            ours = timed(c.operations, c.ours);
+            bare = timed(c.operations, c.bare);
+        } else {
+            bare = timed(c.operations, c.bare);
+            ours = timed(c.operations, c.ours);
         }
-        sqlite3_reset(stmt);
+        if (p < 0)
+            continue;
+        oursWall.push_back(ours.wall);
+        bareWall.push_back(bare.wall);
+        wallRatio.push_back(ours.wall / bare.wall);
+        cpuRatio.push_back(ours.cpu / std::max(bare.cpu, 1e-9));
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    std::printf("%-12s %12.1f %12.1f   %5.2f  %5.2f-%-5.2f   %5.2f  %5.2f-%-5.2f\n", c.name,
+                quantile(oursWall, 0.5) * 1e6, quantile(bareWall, 0.5) * 1e6, quantile(wallRatio, 0.5),
+                quantile(wallRatio, 0.25), quantile(wallRatio, 0.75), quantile(cpuRatio, 0.5),
+                quantile(cpuRatio, 0.25), quantile(cpuRatio, 0.75));
+    std::fflush(stdout);
 }
-BENCHMARK(BareLocate);
 
-// --- walk ---------------------------------------------------------------
-
-void EngineWalk(benchmark::State& state)
+void printPairsHeading(const char* what, int pairs)
 {
-    Table table(fixture().session, kAlias, QStringLiteral("Prehledy.DB"));
-    table.open();
-    const int fields = static_cast<int>(table.fields().size());
-    for (auto _ : state) {
+    std::printf("\n%s: %d pairs; microseconds per operation (medians),\n"
+                "ratio ours/bare as median and quartiles of the pair ratios\n\n"
+                "%-12s %12s %12s   %-18s   %-18s\n",
+                what, pairs, "operation", "ours", "bare", "wall ratio", "CPU ratio");
+}
+
+// --- files: the engine beside bare SQLCipher --------------------------------
+//
+// Each piece of work is an object doing one operation per call, used by the
+// pairs and by the Google benchmarks alike.
+
+// A bare connection to the filled table with one prepared statement.
+class BareStatement {
+public:
+    explicit BareStatement(const char* sql, const char* setup = nullptr)
+    {
+        sqlite3_open(fixture().path.toUtf8().constData(), &m_db);
+        if (setup)
+            sqlite3_exec(m_db, setup, nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr);
+    }
+    ~BareStatement()
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_db);
+    }
+    BareStatement(const BareStatement&) = delete;
+    BareStatement& operator=(const BareStatement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+struct OpenOverview {
+    Table table{fixture().session, kAlias, QStringLiteral("Prehledy.DB")};
+    OpenOverview() { table.open(); }
+};
+
+struct EngineLocate : OpenOverview {
+    std::mt19937 rng{1};
+    void operator()()
+    {
+        benchmark::DoNotOptimize(table.locate(QStringLiteral("CIS_ZAK"), QString::fromStdString(randomNumber(rng))));
+    }
+};
+
+// A prepared lookup through the same case-insensitive index that reads the row's values, as a caller
+// positioned on the row would.
+struct BareLocate {
+    BareStatement stmt{"SELECT rowid, * FROM Prehledy WHERE CIS_ZAK = ?1 COLLATE NOCASE AND CIS_ZAK = ?1 ORDER BY rowid LIMIT 1"};
+    std::mt19937 rng{1};
+    void operator()()
+    {
+        const std::string number = randomNumber(rng);
+        sqlite3_bind_text(stmt.get(), 1, number.c_str(), static_cast<int>(number.size()), SQLITE_STATIC);
+        if (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt.get()); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt.get(), c));
+        }
+        sqlite3_reset(stmt.get());
+    }
+};
+
+// Every row in key order, every field as text.
+struct EngineWalk : OpenOverview {
+    void operator()()
+    {
+        const int fields = static_cast<int>(table.fields().size());
         qint64 chars = 0;
         for (table.first(); !table.eof(); table.next()) {
             for (int i = 0; i < fields; ++i)
@@ -162,73 +270,93 @@ void EngineWalk(benchmark::State& state)
         }
         benchmark::DoNotOptimize(chars);
     }
-}
-BENCHMARK(EngineWalk)->Unit(benchmark::kMillisecond);
+};
 
-void BareWalk(benchmark::State& state)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(fixture().path.toUtf8().constData(), &db);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM Prehledy ORDER BY rowid", -1, &stmt, nullptr);
-    const int columns = sqlite3_column_count(stmt);
-    for (auto _ : state) {
+struct BareWalk {
+    BareStatement stmt{"SELECT * FROM Prehledy ORDER BY rowid"};
+    void operator()()
+    {
+        const int columns = sqlite3_column_count(stmt.get());
         qint64 chars = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                chars += QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)).size();
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c));
+                chars += QString::fromUtf8(text, sqlite3_column_bytes(stmt.get(), c)).size();
             }
         }
-        sqlite3_reset(stmt);
+        sqlite3_reset(stmt.get());
         benchmark::DoNotOptimize(chars);
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-}
-BENCHMARK(BareWalk)->Unit(benchmark::kMillisecond);
+};
 
-// --- write-through post ---------------------------------------------------
-
-void EnginePost(benchmark::State& state)
-{
-    Table table(fixture().session, kAlias, QStringLiteral("Prehledy.DB"));
-    table.open();
-    table.locate(QStringLiteral("CIS_ZAK"), QStringLiteral("500/24"));
+// One changed field of one row, committed and written through at once.
+struct EnginePost : OpenOverview {
     qint64 price = 1;
-    for (auto _ : state) {
+    EnginePost() { table.locate(QStringLiteral("CIS_ZAK"), QStringLiteral("500/24")); }
+    void operator()()
+    {
         table.edit();
         table.setInteger(QStringLiteral("PRODEJ_CENA"), ++price);
         table.post();
     }
-}
-BENCHMARK(EnginePost)->Unit(benchmark::kMicrosecond);
+};
 
-void BarePost(benchmark::State& state)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(fixture().path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE Prehledy SET PRODEJ_CENA = ? WHERE rowid = 500", -1, &stmt, nullptr);
+struct BarePost {
+    BareStatement stmt{"UPDATE Prehledy SET PRODEJ_CENA = ? WHERE rowid = 500",
+                       "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL"};
     qint64 price = 1;
-    for (auto _ : state) {
-        sqlite3_bind_int64(stmt, 1, ++price);
-        sqlite3_step(stmt);
-        sqlite3_reset(stmt);
+    void operator()()
+    {
+        sqlite3_bind_int64(stmt.get(), 1, ++price);
+        sqlite3_step(stmt.get());
+        sqlite3_reset(stmt.get());
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-}
-BENCHMARK(BarePost)->Unit(benchmark::kMicrosecond);
+};
 
-// --- the server engine beside bare libpq, in pairs ------------------------
-//
-// A server's timings drift with its caches, checkpoints and the other
-// processes of the machine, so each comparison runs ours and bare as a pair
-// many times (alternating which goes first) and reports the median of the
-// pair ratios with its quartiles, for wall time and for the CPU time of this
-// process (the server's CPU is not in it).
+template <class Work>
+void googleBenchmark(benchmark::State& state)
+{
+    Work work;
+    for (auto _ : state)
+        work();
+}
+
+void registerGoogleBenchmarks()
+{
+    benchmark::RegisterBenchmark("EngineLocate", googleBenchmark<EngineLocate>);
+    benchmark::RegisterBenchmark("BareLocate", googleBenchmark<BareLocate>);
+    benchmark::RegisterBenchmark("EngineWalk", googleBenchmark<EngineWalk>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BareWalk", googleBenchmark<BareWalk>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("EnginePost", googleBenchmark<EnginePost>)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BarePost", googleBenchmark<BarePost>)->Unit(benchmark::kMicrosecond);
+}
+
+bool chosen(const QString& only, const char* name)
+{
+    return only.isEmpty() || only == QLatin1String(name);
+}
+
+void runFilePairs(int pairs, const QString& only)
+{
+    EngineLocate oursLocate;
+    BareLocate bareLocate;
+    EngineWalk oursWalk;
+    BareWalk bareWalk;
+    EnginePost oursPost;
+    BarePost barePost;
+    const Comparison locate{"locate", 2000, [&] { oursLocate(); }, [&] { bareLocate(); }};
+    const Comparison walk{"walk 100k", 1, [&] { oursWalk(); }, [&] { bareWalk(); }};
+    const Comparison post{"post", 50, [&] { oursPost(); }, [&] { barePost(); }};
+
+    printPairsHeading("File engine beside bare SQLCipher", pairs);
+    const std::pair<const char*, const Comparison*> comparisons[] = {{"locate", &locate}, {"walk", &walk}, {"post", &post}};
+    for (const auto& [name, c] : comparisons) {
+        if (chosen(only, name))
+            comparePairs(*c, pairs);
+    }
+}
+
+// --- the server engine beside bare libpq ----------------------------------
 
 constexpr int kOrderRows = 10000; // rows of Prijeti, TSvyb, TScheck (Prehledy has kRows)
 
@@ -353,71 +481,6 @@ struct ServerFixture {
     }
 };
 
-struct Times {
-    double wall = 0; // seconds per operation
-    double cpu = 0;
-};
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-Times timed(int operations, const std::function<void()>& work)
-{
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = cpuSeconds();
-    for (int i = 0; i < operations; ++i)
-        work();
-    const double cpu = cpuSeconds() - cpuStart;
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
-    return {wall.count() / operations, cpu / operations};
-}
-
-double quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double at = q * static_cast<double>(values.size() - 1);
-    const size_t below = static_cast<size_t>(at);
-    const size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
-}
-
-struct Comparison {
-    const char* name;
-    int operations; // per timed run of one side
-    std::function<void()> ours;
-    std::function<void()> bare;
-};
-
-void comparePairs(const Comparison& c, int pairs)
-{
-    std::vector<double> oursWall, bareWall, wallRatio, cpuRatio;
-    for (int p = -1; p < pairs; ++p) { // the first pair warms the caches, unmeasured
-        Times ours, bare;
-        if (p % 2 == 0) {
-            ours = timed(c.operations, c.ours);
-            bare = timed(c.operations, c.bare);
-        } else {
-            bare = timed(c.operations, c.bare);
-            ours = timed(c.operations, c.ours);
-        }
-        if (p < 0)
-            continue;
-        oursWall.push_back(ours.wall);
-        bareWall.push_back(bare.wall);
-        wallRatio.push_back(ours.wall / bare.wall);
-        cpuRatio.push_back(ours.cpu / std::max(bare.cpu, 1e-9));
-    }
-    std::printf("%-12s %12.1f %12.1f   %5.2f  %5.2f-%-5.2f   %5.2f  %5.2f-%-5.2f\n", c.name,
-                quantile(oursWall, 0.5) * 1e6, quantile(bareWall, 0.5) * 1e6, quantile(wallRatio, 0.5),
-                quantile(wallRatio, 0.25), quantile(wallRatio, 0.75), quantile(cpuRatio, 0.5),
-                quantile(cpuRatio, 0.25), quantile(cpuRatio, 0.75));
-    std::fflush(stdout);
-}
-
 // The field each table's transaction changes: its first text field after CIS_ZAK.
 QString changedField(const TableLayout& layout)
 {
@@ -428,7 +491,7 @@ QString changedField(const TableLayout& layout)
     return {};
 }
 
-void runServerPairs(int pairs)
+void runServerPairs(int pairs, const QString& only)
 {
     ServerFixture f;
     const TableLayout& overview = layouts::prehledy();
@@ -532,12 +595,13 @@ void runServerPairs(int pairs)
     f.prepare("begin", "BEGIN");
     f.prepare("commit", "COMMIT");
 
-    std::printf("\nServer engine beside bare libpq: %d pairs; microseconds per operation (medians),\n"
-                "ratio ours/bare as median and quartiles of the pair ratios\n\n"
-                "%-12s %12s %12s   %-18s   %-18s\n",
-                pairs, "operation", "ours", "bare", "wall ratio", "CPU ratio");
-    for (const Comparison* c : {&locate, &walk, &post, &fourTables})
-        comparePairs(*c, c == &walk ? std::max(pairs / 4, 5) : pairs);
+    printPairsHeading("Server engine beside bare libpq", pairs);
+    const std::pair<const char*, const Comparison*> comparisons[] = {
+        {"locate", &locate}, {"walk", &walk}, {"post", &post}, {"tx", &fourTables}};
+    for (const auto& [name, c] : comparisons) {
+        if (chosen(only, name))
+            comparePairs(*c, c == &walk ? std::max(pairs / 4, 5) : pairs);
+    }
 }
 
 } // namespace
@@ -545,26 +609,43 @@ void runServerPairs(int pairs)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The Google benchmarks run only when asked for by name.
+    std::vector<char*> args(argv, argv + argc);
+    const bool google = std::any_of(args.begin(), args.end(),
+                                    [](const char* a) { return std::strncmp(a, "--benchmark_filter", 18) == 0; });
+    int googleArgc = argc;
+    benchmark::Initialize(&googleArgc, argv);
     int pairs = 41;
+    bool files = true;
     bool server = true;
-    for (int i = 1; i < argc; ++i) {
+    QString only;
+    for (int i = 1; i < googleArgc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--pairs=")))
             pairs = std::max(arg.mid(8).toInt(), 1);
+        else if (arg.startsWith(QLatin1String("--only=")))
+            only = arg.mid(7);
+        else if (arg == QLatin1String("--no-files"))
+            files = false;
         else if (arg == QLatin1String("--no-server"))
             server = false;
     }
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
+    if (google) {
+        fixture();
+        registerGoogleBenchmarks();
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
-    if (server) {
-        try {
-            runServerPairs(pairs);
-        } catch (const EngineError& error) {
-            std::fprintf(stderr, "engine_bench: %s\n", qPrintable(error.message()));
-            return 1;
+    try {
+        if (files) {
+            fixture();
+            runFilePairs(pairs, only);
         }
+        if (server)
+            runServerPairs(pairs, only);
+    } catch (const EngineError& error) {
+        std::fprintf(stderr, "engine_bench: %s\n", qPrintable(error.message()));
+        return 1;
     }
     return 0;
 }

@@ -295,20 +295,32 @@ qint64 PgTable::count()
     return std::atoll(PQgetvalue(result.get(), 0, 0));
 }
 
+// Posts repeat a few sets of changed fields: each set's statement is built
+// once (at most kKeptUpdates of them).
+const std::string& PgTable::updateSql(const std::vector<size_t>& changed)
+{
+    auto it = m_updates.find(changed);
+    if (it != m_updates.end())
+        return it->second;
+    if (m_updates.size() >= kKeptUpdates)
+        m_updates.clear();
+    std::string sets;
+    size_t parameter = 0;
+    for (size_t i : changed)
+        sets += (sets.empty() ? "" : ", ") + pg::quote(m_fields[i].name) + " = $" + std::to_string(++parameter);
+    // The row comes back as stored in the same round trip: a post needs no read after it.
+    std::string sql = "UPDATE " + m_qualified + " SET " + sets + " WHERE " + m_key + " = $"
+        + std::to_string(parameter + 1) + " RETURNING " + m_selectList;
+    return m_updates.emplace(changed, std::move(sql)).first->second;
+}
+
 bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
 {
-    std::string sets;
     pg::Parameters parameters;
-    for (size_t i : changed) {
+    for (size_t i : changed)
         parameters.push_back(parameterFor(i, values[i]));
-        sets += (sets.empty() ? "" : ", ") + pg::quote(m_fields[i].name) + " = $" + std::to_string(parameters.size());
-    }
     parameters.push_back(std::to_string(key));
-    // The row comes back as stored in the same round trip: a post needs no read after it.
-    const bool updated = fetch("UPDATE " + m_qualified + " SET " + sets + " WHERE " + m_key + " = $"
-                                   + std::to_string(parameters.size()) + " RETURNING " + m_selectList,
-                               parameters, stored)
-        > 0;
+    const bool updated = fetch(updateSql(changed), parameters, stored) > 0;
     if (updated && m_keyIsIdentity && m_keyIsField
         && std::find(changed.begin(), changed.end(), static_cast<size_t>(m_keyField)) != changed.end())
         runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,6 +97,7 @@ private:
     // For the statements a handle runs again and again.
     pg::Result runPrepared(const std::string& sql, const pg::Parameters& parameters = {});
     void lockExclusive(const char* endingBefore);
+    const std::string& updateSql(const std::vector<size_t>& changed);
 
     PGconn* m_conn;
     QString m_locator;
@@ -111,6 +113,8 @@ private:
     std::vector<bool> m_sealed; // per field: enciphered
     std::string m_verifier;     // empty for a plain table
     std::unique_ptr<pg::ValueCipher> m_cipher;
+    static constexpr size_t kKeptUpdates = 16;
+    std::map<std::vector<size_t>, std::string> m_updates; // by the changed fields' indexes
 };
 
 } // namespace vigilo::store

@@ -321,6 +321,7 @@ Statement& Table::reading(Read which)
 void Table::close()
 {
     m_locates.clear();
+    m_updates.clear();
     for (Statement& statement : m_reads)
         statement = Statement();
     m_db.reset();
@@ -458,6 +459,24 @@ Statement& Table::locateStatement(const FieldDef& def, bool emptyValue)
     Statement statement(m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
                                          .arg(m_selectList, m_qualifiedName, where));
     return m_locates.emplace(key, std::move(statement)).first->second;
+}
+
+// Posts repeat a few sets of changed fields: each set's UPDATE is prepared
+// once. Past kKeptUpdates sets the kept ones go, so a handle that changes
+// every field in turn holds no more than a few.
+Statement& Table::updateStatement(const std::vector<size_t>& changed, const QStringList& names)
+{
+    auto it = m_updates.find(changed);
+    if (it != m_updates.end())
+        return it->second;
+    if (m_updates.size() >= kKeptUpdates)
+        m_updates.clear();
+    QStringList sets;
+    for (const QString& n : names)
+        sets << n + QStringLiteral(" = ?");
+    Statement update(m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                 .arg(m_qualifiedName, sets.join(QStringLiteral(", "))));
+    return m_updates.emplace(changed, std::move(update)).first->second;
 }
 
 void Table::first()
@@ -669,16 +688,13 @@ void Table::postRow()
                 rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
             readBack = true;
         } else if (!changed.empty()) {
-            QStringList sets;
-            for (const QString& n : names)
-                sets << n + QStringLiteral(" = ?");
-            Statement update(m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                             .arg(m_qualifiedName, sets.join(QStringLiteral(", "))));
+            Statement& update = updateStatement(changed, names);
             int p = 1;
             for (size_t i : changed)
                 bindValue(update, p++, m_buffer[i]);
             update.bindInt(p, rowid);
             update.step();
+            update.reset();
             if (sqlite3_changes(m_conn) == 0)
                 throw EngineError(namingTable(QStringLiteral("Record was deleted by another user."), m_path));
             if (moved)

@@ -125,6 +125,7 @@ private:
     void rereadCurrent();
     bool locateKey(const FieldDef& def, const Value& key);
     Statement& locateStatement(const FieldDef& def, bool emptyValue);
+    Statement& updateStatement(const std::vector<size_t>& changed, const QStringList& names);
     void positionAfterDelete(qint64 deletedRowid);
     void forgetRows();
     qint64 currentRowid() const;
@@ -161,6 +162,8 @@ private:
     Statement& reading(Read which);
     std::array<Statement, 5> m_reads;
     std::map<QString, Statement> m_locates;
+    static constexpr size_t kKeptUpdates = 16;
+    std::map<std::vector<size_t>, Statement> m_updates; // by the changed fields' indexes
 };
 
 } // namespace vigilo::store

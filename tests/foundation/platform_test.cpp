@@ -1,6 +1,8 @@
 #include "platform/Codec.h"
 #include "platform/Dates.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/LazyLibrary.h"
 #include "platform/Paths.h"
 #include "platform/RuntimeDirectory.h"
 #include "platform/SafeFiles.h"
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -380,4 +384,29 @@ TEST(SafeFiles, StaleScratchFilesAreRemovedAndNothingElse)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.goes) << c.name.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readBytes(kept), "photo");
+}
+
+// A library loaded at its first call: what is missing is said by name, and
+// a failed load is tried again rather than kept.
+TEST(LazyLibrary, FindsFunctionsAndNamesWhatIsMissing)
+{
+    LazyLibrary libc("libc.so.6");
+    auto* const length = lazyFunction<std::size_t(const char*)>(libc, "strlen");
+    EXPECT_EQ(length("Vigilo"), 6u);
+    try {
+        libc.function("vigilo_no_such_function");
+        FAIL() << "a missing function was found";
+    } catch (const vigilo::UserError& error) {
+        EXPECT_TRUE(error.message().contains("vigilo_no_such_function")) << error.message().toStdString();
+    }
+
+    LazyLibrary missing("libvigilo-not-installed.so.9");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            missing.function("anything");
+            FAIL() << "a missing library was loaded";
+        } catch (const vigilo::UserError& error) {
+            EXPECT_TRUE(error.message().contains("libvigilo-not-installed.so.9")) << error.message().toStdString();
+        }
+    }
 }
