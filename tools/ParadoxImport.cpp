@@ -95,6 +95,19 @@ const store::TableLayout* orderLayoutOf(const QString& tableName)
     return nullptr;
 }
 
+// The records program owns its cash book and wages: of those we read only these.
+std::vector<FieldDef> requiredFields(const store::TableLayout& layout)
+{
+    if (&layout != &store::layouts::pokladna() && &layout != &store::layouts::mzdy())
+        return layout.fields;
+    std::vector<FieldDef> fields;
+    for (const FieldDef& f : layout.fields) {
+        if (f.name == QLatin1String("CIS_ZAK") || f.name == QLatin1String("DALSI_NAKLADY"))
+            fields.push_back(f);
+    }
+    return fields;
+}
+
 QString typeWord(FieldType type)
 {
     switch (type) {
@@ -108,9 +121,20 @@ QString typeWord(FieldType type)
     return {};
 }
 
+// What a value holds; a cursor's null keeps whatever its buffer held before.
 bool sameValue(const Value& a, const Value& b)
 {
-    return a.kind == b.kind && a.number == b.number && a.text == b.text;
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case Value::Kind::Null:
+        return true;
+    case Value::Kind::Integer:
+        return a.number == b.number;
+    case Value::Kind::Text:
+        return a.text == b.text;
+    }
+    return false;
 }
 
 // The finished table replaces the target in one step; the directory entry is synced too.
@@ -228,7 +252,7 @@ QStringList orderLayoutProblems(const store::TableLayout& layout)
     if (!expected)
         return {};
     QStringList problems;
-    for (const FieldDef& want : expected->fields) {
+    for (const FieldDef& want : requiredFields(*expected)) {
         const int at = layout.indexOf(want.name);
         if (at < 0) {
             problems << QStringLiteral("field %1 is missing").arg(want.name);
@@ -380,26 +404,31 @@ void writeRows(store::Session& session, const QString& alias, ParadoxTable& sour
     transaction.commit();
 }
 
-// Reads every row back and counts the values that differ from the source's.
-qint64 compareRows(store::Table& table, ParadoxTable& source)
+// Reads every row back and counts, per field, the values that differ from the source's;
+// a row too many or too few counts for every field.
+std::vector<qint64> compareRows(store::Table& table, ParadoxTable& source)
 {
     const auto& fields = source.fields();
-    qint64 differences = 0;
+    std::vector<qint64> differences(fields.size(), 0);
+    auto rowMissing = [&differences] {
+        for (qint64& d : differences)
+            ++d;
+    };
     source.rewind();
     table.first();
     while (source.next()) {
-        if (table.eof())
-            return differences + 1 + (source.headerRecordCount() - source.recordsRead());
+        if (table.eof()) {
+            rowMissing();
+            continue;
+        }
         for (size_t i = 0; i < fields.size(); ++i) {
             if (!sameValue(engineValueOf(fields[i], source.value(static_cast<int>(i))), table.value(static_cast<int>(i))))
-                ++differences;
+                ++differences[i];
         }
         table.next();
     }
-    while (!table.eof()) {
-        ++differences;
-        table.next();
-    }
+    for (; !table.eof(); table.next())
+        rowMissing();
     return differences;
 }
 
@@ -426,13 +455,18 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
         report.protectedInTarget = true;
     }
     table.open();
-    report.differences = compareRows(table, source);
+    const std::vector<qint64> differences = compareRows(table, source);
     report.rows = source.recordsRead();
     table.close();
+    QStringList differing;
+    for (size_t i = 0; i < differences.size(); ++i) {
+        report.differences += differences[i];
+        if (differences[i] > 0)
+            differing << QStringLiteral("%1 (%2)").arg(source.fields()[i].name).arg(differences[i]);
+    }
     if (report.differences > 0)
-        throw UserError(QStringLiteral("%1: %2 values differ after writing; the table was not moved in.")
-                            .arg(layout.tableName)
-                            .arg(report.differences));
+        throw UserError(QStringLiteral("%1: values read back differ from the source in %2; the table was not moved in.")
+                            .arg(layout.tableName, differing.join(QStringLiteral(", "))));
     if (m_options.replace)
         report.backup = backUp(layout.tableName);
     const QString built = session.tablePath(kScratchAlias, layout.tableName);

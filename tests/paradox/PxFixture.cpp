@@ -1,6 +1,7 @@
 #include "PxFixture.h"
 
 #include <QFile>
+#include <QString>
 
 extern "C" {
 #include <paradox.h>
@@ -306,6 +307,48 @@ void writeOldFormat(const QString& path, const PxTable& table, const std::vector
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(head);
     out.write(blocks);
+}
+
+} // namespace vigilo::test
+
+namespace vigilo::test {
+
+PxTable pxTableOf(const store::TableLayout& layout)
+{
+    PxTable t;
+    for (const store::FieldDef& f : layout.fields) {
+        PxField field{f.name.toStdString(), pxfAlpha, f.width};
+        switch (f.type) {
+        case store::FieldType::Alpha: break;
+        case store::FieldType::Logical: field.type = pxfLogical; field.size = 1; break;
+        case store::FieldType::Date: field.type = pxfDate; field.size = 4; break;
+        case store::FieldType::Integer: field.type = pxfLong; field.size = 4; break;
+        case store::FieldType::AutoInc: field.type = pxfAutoInc; field.size = 4; break;
+        case store::FieldType::Memo: field.type = pxfMemoBLOb; field.size = 11; break;
+        }
+        t.fields.push_back(field);
+    }
+    return t;
+}
+
+std::vector<PxCell> pxRowOf(const PxTable& table, int number)
+{
+    std::vector<PxCell> row;
+    int i = 0;
+    for (const PxField& f : table.fields) {
+        ++i;
+        switch (f.type) {
+        case pxfAlpha:
+            row.push_back(encoded(QStringLiteral("č%1ř%2").arg(number).arg(i), "CP1250").left(f.size));
+            break;
+        case pxfLogical: row.push_back(static_cast<long long>((number + i) % 2)); break;
+        case pxfDate: row.push_back(pxDay(2020, 1, 1) + number % 1000 + i); break;
+        case pxfLong:
+        case pxfAutoInc: row.push_back(static_cast<long long>(number)); break;
+        default: row.push_back(encoded(QStringLiteral("Poznámka %1 k zakázce").arg(number), "CP1250")); break;
+        }
+    }
+    return row;
 }
 
 } // namespace vigilo::test

@@ -44,3 +44,15 @@ void writeWithPxlib(const QString& path, const PxTable& table);
 void writeOldFormat(const QString& path, const PxTable& table, const std::vector<int>& blockOrder, int perBlock);
 
 } // namespace vigilo::test
+
+#include "store/Layout.h"
+
+namespace vigilo::test {
+
+// A Paradox table with the fields of an engine layout (alpha, logical, date,
+// long integer, autoincrement, memo) and no rows.
+PxTable pxTableOf(const store::TableLayout& layout);
+// A row of that table: every field filled from the row number (text in 1250).
+std::vector<PxCell> pxRowOf(const PxTable& table, int number);
+
+} // namespace vigilo::test
