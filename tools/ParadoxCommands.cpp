@@ -4,6 +4,7 @@
 #include "environment/TableProtection.h"
 #include "platform/Paths.h"
 #include "store/Session.h"
+#include "tools/ParadoxExport.h"
 #include "tools/ParadoxImport.h"
 
 #include <QDir>
@@ -150,6 +151,43 @@ int importParadoxCommand(const QStringList& args)
     }
     out << reports.size() - static_cast<size_t>(failed) << " of " << reports.size() << " tables "
         << (line.options.dryRun ? "can be converted" : "converted") << ".\n";
+    return failed == 0 ? 0 : 1;
+}
+
+int exportParadoxCommand(const QStringList& args)
+{
+    QStringList places;
+    bool replace = false;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--replace"))
+            replace = true;
+        else if (arg.startsWith(QLatin1Char('-')))
+            throw CommandLineProblem{QStringLiteral("unknown option %1").arg(arg)};
+        else
+            places << arg;
+    }
+    if (places.size() != 2)
+        throw CommandLineProblem{QStringLiteral("export-paradox wants a source and a target directory")};
+    if (!QFileInfo(places[0]).isDir())
+        throw UserError(QStringLiteral("The directory %1 does not exist.").arg(places[0]));
+    store::Session session;
+    session.setAlias(kTargetAlias, QDir(places[0]).absolutePath());
+    QTextStream out(stdout);
+    ParadoxExport exporter(session, kTargetAlias, [&out](const QString& progress) {
+        out << progress << "\n";
+        out.flush();
+    });
+    const std::vector<ParadoxExportReport> reports = exporter.run(places[1], replace);
+    int failed = 0;
+    for (const ParadoxExportReport& r : reports) {
+        if (r.written())
+            out << r.tableName << ": " << r.rows << " rows, " << r.fields << " fields, code page "
+                << ParadoxExport::kCodePage << ", " << r.differences << " differences, " << r.milliseconds << " ms\n";
+        else
+            out << r.tableName << ": FAILED: " << r.failure << "\n";
+        failed += r.written() ? 0 : 1;
+    }
+    out << reports.size() - static_cast<size_t>(failed) << " of " << reports.size() << " tables written.\n";
     return failed == 0 ? 0 : 1;
 }
 

@@ -13,5 +13,7 @@ struct CommandLineProblem {
 // vigilo-admin import-paradox: 0 when every table converted, 1 when some
 // failed (each named with its reason). Progress and reports go to standard output.
 int importParadoxCommand(const QStringList& args);
+// vigilo-admin export-paradox SOURCE_DIR TARGET_DIR [--replace]: the same for the way back.
+int exportParadoxCommand(const QStringList& args);
 
 } // namespace vigilo::tools

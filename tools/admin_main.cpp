@@ -29,6 +29,7 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
                       "       vigilo-admin import-paradox SOURCE_DIR (TARGET_DIR | --alias ALIAS INSTALLATION)\n"
                       "                    [--replace] [--dry-run]\n"
+                      "       vigilo-admin export-paradox SOURCE_DIR TARGET_DIR [--replace]\n"
                       "       vigilo-admin --help | --version\n"
                       "\n"
                       "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
@@ -48,6 +49,9 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "      and left out (status 1). --replace replaces tables with rows after copying them\n"
                       "      into a dated ZALOHA_PARADOX_ directory; --dry-run lists the tables, their rows\n"
                       "      and code pages.\n"
+                      "export-paradox  writes every table of the data directory SOURCE_DIR as a Paradox table\n"
+                      "      (.DB, memos in .MB, code page 1250) into TARGET_DIR, each read back and compared\n"
+                      "      before it is moved in; --replace replaces Paradox tables of the same name.\n"
                       "vymena-info  writes the exchange's connection-information file, scrambled\n"
                       "      with the keys of PRGDIR/Vigilo.ini [Vymena], to standard output.\n";
 
@@ -247,6 +251,8 @@ int main(int argc, char* argv[])
             return serverTables(args.mid(1));
         if (args.value(0) == QLatin1String("import-paradox"))
             return tools::importParadoxCommand(args.mid(1));
+        if (args.value(0) == QLatin1String("export-paradox"))
+            return tools::exportParadoxCommand(args.mid(1));
         if (args.value(0) == QLatin1String("dump")) {
             if (args.size() != 3 && args.size() != 4)
                 return usage(QStringLiteral("dump wants a data directory, a table and perhaps an order number"));
