@@ -79,8 +79,11 @@ public:
     static bool exists(PGconn* conn, const QString& schema, const QString& tableName);
     // Makes an empty table of the layout in one server transaction; with
     // replace, an existing one goes, else an existing one stays (false).
+    // Within the caller's transaction instead, the table (and the one it
+    // replaces) comes and goes with that transaction.
+    enum class Within { OwnTransaction, CallersTransaction };
     static bool create(PGconn* conn, const QString& locator, const QString& schema, const TableLayout& layout,
-                       bool replace);
+                       bool replace, Within within = Within::OwnTransaction);
 
 private:
     size_t fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,

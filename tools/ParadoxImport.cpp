@@ -6,6 +6,7 @@
 #include "store/EngineError.h"
 #include "store/OrderLayouts.h"
 #include "store/Table.h"
+#include "store/TableLayoutOf.h"
 #include "store/Transaction.h"
 
 #include <QDateTime>
@@ -361,19 +362,25 @@ bool ParadoxImport::shouldProtect(const QString& tableName) const
         || stem.compare(QLatin1String("Pokladna"), Qt::CaseInsensitive) == 0;
 }
 
-// The table as it was goes into one dated directory of the run, beside the tables.
-QString ParadoxImport::backUp(const QString& tableName)
+// One dated directory of the run, beside the alias's tables (a server alias's directory too).
+QString ParadoxImport::backupDirectory()
 {
-    const QString path = m_session.tablePath(m_alias, tableName);
-    if (!QFileInfo(path).isFile())
-        return {};
     if (m_backupDirectory.isEmpty()) {
         const QString directory = m_session.directoryOf(m_alias) + QStringLiteral("ZALOHA_PARADOX_") + stamp();
         if (!QDir().mkpath(directory))
             throw UserError(QStringLiteral("The backup directory %1 cannot be made.").arg(directory));
         m_backupDirectory = directory;
     }
-    const QString copy = m_backupDirectory + QLatin1Char('/') + QFileInfo(path).fileName();
+    return m_backupDirectory;
+}
+
+// The table as it was goes into the run's backup directory.
+QString ParadoxImport::backUp(const QString& tableName)
+{
+    const QString path = m_session.tablePath(m_alias, tableName);
+    if (!QFileInfo(path).isFile())
+        return {};
+    const QString copy = backupDirectory() + QLatin1Char('/') + QFileInfo(path).fileName();
     if (platform::SafeFiles::copyNoReplace(path, copy) != platform::SafeFiles::Outcome::Done)
         throw UserError(QStringLiteral("%1 cannot be copied into %2.").arg(path, m_backupDirectory));
     return copy;
@@ -381,13 +388,9 @@ QString ParadoxImport::backUp(const QString& tableName)
 
 namespace {
 
-// Every row of the source, in table order, appended through one transaction.
-void writeRows(store::Session& session, const QString& alias, ParadoxTable& source, const store::TableLayout& layout,
-               const std::function<void(qint64)>& progress)
+// Every row of the source, in table order, appended to a table of a transaction.
+void writeRows(store::Table& table, ParadoxTable& source, const std::function<void(qint64)>& progress)
 {
-    store::Transaction transaction(session, {{alias, layout.tableName}});
-    store::Table table(transaction, alias, layout.tableName);
-    table.open();
     const auto& fields = source.fields();
     source.rewind();
     while (source.next()) {
@@ -401,7 +404,18 @@ void writeRows(store::Session& session, const QString& alias, ParadoxTable& sour
         if (source.recordsRead() % kReportEvery == 0)
             progress(source.recordsRead());
     }
-    transaction.commit();
+}
+
+// The differences by field, as the failure names them; the sum goes into the report.
+QStringList differingFields(const std::vector<qint64>& differences, const ParadoxTable& source, qint64& total)
+{
+    QStringList differing;
+    for (size_t i = 0; i < differences.size(); ++i) {
+        total += differences[i];
+        if (differences[i] > 0)
+            differing << QStringLiteral("%1 (%2)").arg(source.fields()[i].name).arg(differences[i]);
+    }
+    return differing;
 }
 
 // Reads every row back and counts, per field, the values that differ from the source's;
@@ -445,9 +459,13 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
 
     store::Table table(session, kScratchAlias, layout.tableName);
     table.create(layout);
-    writeRows(session, kScratchAlias, source, layout, [this](qint64 rows) {
-        say(QStringLiteral("  %1 rows").arg(rows));
-    });
+    {
+        store::Transaction transaction(session, {{kScratchAlias, layout.tableName}});
+        store::Table rows(transaction, kScratchAlias, layout.tableName);
+        rows.open();
+        writeRows(rows, source, [this](qint64 count) { say(QStringLiteral("  %1 rows").arg(count)); });
+        transaction.commit();
+    }
     if (shouldProtect(layout.tableName)) {
         table.openExclusive();
         table.restructure(m_options.protectionPassword);
@@ -455,15 +473,9 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
         report.protectedInTarget = true;
     }
     table.open();
-    const std::vector<qint64> differences = compareRows(table, source);
+    const QStringList differing = differingFields(compareRows(table, source), source, report.differences);
     report.rows = source.recordsRead();
     table.close();
-    QStringList differing;
-    for (size_t i = 0; i < differences.size(); ++i) {
-        report.differences += differences[i];
-        if (differences[i] > 0)
-            differing << QStringLiteral("%1 (%2)").arg(source.fields()[i].name).arg(differences[i]);
-    }
     if (report.differences > 0)
         throw UserError(QStringLiteral("%1: values read back differ from the source in %2; the table was not moved in.")
                             .arg(layout.tableName, differing.join(QStringLiteral(", "))));
@@ -477,9 +489,54 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
     moveInto(built, target);
 }
 
-void ParadoxImport::convertOnServer(ParadoxTable&, const store::TableLayout& layout, ParadoxTableReport&)
+// The table made, filled and read back in one server transaction, committed only when every value agrees.
+void ParadoxImport::convertOnServer(ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report)
 {
-    throw UserError(QStringLiteral("%1: tables of an alias on a server are not imported yet.").arg(layout.tableName));
+    if (shouldProtect(layout.tableName))
+        throw UserError(QStringLiteral("%1: the lot protects its personal data, and protected tables are not yet "
+                                       "imported into a server; nothing was written.")
+                            .arg(layout.tableName));
+    if (m_options.replace)
+        report.backup = backUpFromServer(layout.tableName);
+    store::Transaction transaction(m_session, {{m_alias, layout.tableName}});
+    transaction.createTable(m_alias, layout);
+    store::Table table(transaction, m_alias, layout.tableName);
+    table.open();
+    writeRows(table, source, [this](qint64 count) { say(QStringLiteral("  %1 rows").arg(count)); });
+    const QStringList differing = differingFields(compareRows(table, source), source, report.differences);
+    report.rows = source.recordsRead();
+    table.close();
+    if (report.differences > 0)
+        throw UserError(QStringLiteral("%1: values read back differ from the source in %2; nothing was committed.")
+                            .arg(layout.tableName, differing.join(QStringLiteral(", "))));
+    transaction.commit();
+}
+
+// A server table with its rows, copied into a table file of the run's backup directory.
+QString ParadoxImport::backUpFromServer(const QString& tableName)
+{
+    store::Table old(m_session, m_alias, tableName);
+    if (!old.exists())
+        return {};
+    old.open();
+    const QString directory = backupDirectory();
+    store::Session files;
+    files.setAlias(kScratchAlias, directory);
+    for (const QString& password : m_session.passwords())
+        files.addPassword(password);
+    store::Table copy(files, kScratchAlias, tableName);
+    copy.create(store::layoutOf(old));
+    store::Transaction transaction(files, {{kScratchAlias, tableName}});
+    store::Table rows(transaction, kScratchAlias, tableName);
+    rows.open();
+    for (old.first(); !old.eof(); old.next()) {
+        rows.append();
+        for (int i = 0; i < static_cast<int>(old.fields().size()); ++i)
+            rows.setValue(i, old.value(i));
+        rows.post();
+    }
+    transaction.commit();
+    return files.tablePath(kScratchAlias, tableName);
 }
 
 } // namespace vigilo::tools

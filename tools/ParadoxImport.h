@@ -65,6 +65,8 @@ private:
     void convertOnServer(store::ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report);
     void requireReplaceable(const QString& tableName) const;
     QString backUp(const QString& tableName);
+    QString backUpFromServer(const QString& tableName);
+    QString backupDirectory();
     bool shouldProtect(const QString& tableName) const;
     void say(const QString& line) const;
 
