@@ -337,3 +337,35 @@ TEST(ParadoxAdminTest, ImportReportsEachTableAndFailsWhenOneFailed)
 }
 
 } // namespace
+
+namespace {
+
+// An installation that asked for protection gets its personal data protected by the engine's scheme.
+TEST(ParadoxAdminTest, ImportIntoAnInstallationAliasProtectsWhereTheLotAsked)
+{
+    QTemporaryDir root;
+    QTemporaryDir source;
+    const test::AdminRun made = test::admin({QStringLiteral("init"), root.path()});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    QFile marker(root.filePath(QStringLiteral("PRG/GDPR_activ.ddd")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    PxTable prijeti = test::pxTableOf(store::layouts::prijeti());
+    prijeti.rows.push_back(test::pxRowOf(prijeti, 7));
+    test::writeWithPxlib(source.filePath(QStringLiteral("PRIJETI.DB")), prijeti);
+
+    const test::AdminRun run = test::admin({QStringLiteral("import-paradox"), source.path(), QStringLiteral("--alias"),
+                                            QStringLiteral("ZURUV1"), root.path()});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QLatin1String("0 differences"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QLatin1String(", protected"))) << run.out.toStdString();
+    QString table;
+    for (const QString& entry : QDir(root.filePath(QStringLiteral("DATA"))).entryList(QDir::Files)) {
+        if (entry.compare(QLatin1String("Prijeti.DB"), Qt::CaseInsensitive) == 0)
+            table = root.filePath(QStringLiteral("DATA/") + entry);
+    }
+    ASSERT_FALSE(table.isEmpty());
+    EXPECT_TRUE(store::Session::isProtectedFile(table));
+}
+
+} // namespace
