@@ -313,7 +313,7 @@ void writeOldFormat(const QString& path, const PxTable& table, const std::vector
 
 namespace vigilo::test {
 
-PxTable pxTableOf(const store::TableLayout& layout)
+PxTable pxTableOf(const store::TableLayout& layout, int memoBytes)
 {
     PxTable t;
     for (const store::FieldDef& f : layout.fields) {
@@ -324,7 +324,7 @@ PxTable pxTableOf(const store::TableLayout& layout)
         case store::FieldType::Date: field.type = pxfDate; field.size = 4; break;
         case store::FieldType::Integer: field.type = pxfLong; field.size = 4; break;
         case store::FieldType::AutoInc: field.type = pxfAutoInc; field.size = 4; break;
-        case store::FieldType::Memo: field.type = pxfMemoBLOb; field.size = 11; break;
+        case store::FieldType::Memo: field.type = pxfMemoBLOb; field.size = memoBytes; break;
         }
         t.fields.push_back(field);
     }

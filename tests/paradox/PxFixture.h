@@ -50,8 +50,9 @@ void writeOldFormat(const QString& path, const PxTable& table, const std::vector
 namespace vigilo::test {
 
 // A Paradox table with the fields of an engine layout (alpha, logical, date,
-// long integer, autoincrement, memo) and no rows.
-PxTable pxTableOf(const store::TableLayout& layout);
+// long integer, autoincrement, memo) and no rows. Memo fields take memoBytes
+// in the record: memos shorter than that less ten stay in the record.
+PxTable pxTableOf(const store::TableLayout& layout, int memoBytes = 11);
 // A row of that table: every field filled from the row number (text in 1250).
 std::vector<PxCell> pxRowOf(const PxTable& table, int number);
 
