@@ -30,6 +30,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <sys/resource.h>
@@ -96,9 +97,10 @@ void putLe16(QByteArray& b, qsizetype at, int v)
     b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
-// pxlib writes some 200 records a second: it writes a few blocks' worth, and
-// the table is grown to ROWS by repeating its full blocks, each record with
-// a key of its own (PORADI, the first field, a long integer in the format's
+// pxlib writes some 200 records a second: it writes a few hundred, and the
+// table is grown to ROWS by repeating them in blocks of 32 KB (the format's
+// largest, as the engine uses for wide records), each record with a key of
+// its own (PORADI, the first field, a long integer in the format's
 // encoding), the block chain and the header's counts made to fit.
 void growTable(const QString& path, int rows)
 {
@@ -108,24 +110,32 @@ void growTable(const QString& path, int rows)
     const QByteArray written = file.readAll();
     const int recordSize = le16(written, 0);
     const int headerSize = le16(written, 2);
-    const int blockSize = static_cast<unsigned char>(written[5]) * 0x400;
-    const int perBlock = (blockSize - 6) / recordSize;
-    const int fullBlocks = le16(written, 0x0C) - 1; // the last one may be part-filled
-    if (fullBlocks < 1)
-        std::abort();
+    const int writtenBlockSize = static_cast<unsigned char>(written[5]) * 0x400;
+    QByteArrayList records;
+    for (int b = 0; b < le16(written, 0x0C); ++b) {
+        const qsizetype at = headerSize + qsizetype(b) * writtenBlockSize;
+        const int count = static_cast<qint16>(le16(written, static_cast<int>(at) + 4)) / recordSize + 1;
+        for (int r = 0; r < count; ++r)
+            records << written.mid(at + 6 + r * recordSize, recordSize);
+    }
+    constexpr int kBlockSize = 32 * 0x400;
+    const int perBlock = (kBlockSize - 6) / recordSize;
     const int blocks = (rows + perBlock - 1) / perBlock;
+    if (records.isEmpty() || blocks > 0xFFFF)
+        std::abort();
     QByteArray out = written.left(headerSize);
-    out.reserve(headerSize + qsizetype(blocks) * blockSize);
+    out.reserve(headerSize + qsizetype(blocks) * kBlockSize);
     int key = 0;
     for (int b = 1; b <= blocks; ++b) {
-        QByteArray block = written.mid(headerSize + qsizetype((b - 1) % fullBlocks) * blockSize, blockSize);
-        const int records = b < blocks ? perBlock : rows - (blocks - 1) * perBlock;
+        QByteArray block(kBlockSize, '\0');
+        const int count = b < blocks ? perBlock : rows - (blocks - 1) * perBlock;
         putLe16(block, 0, b < blocks ? b + 1 : 0);
         putLe16(block, 2, b - 1);
-        putLe16(block, 4, (records - 1) * recordSize);
-        for (int r = 0; r < records; ++r) {
-            const quint32 stored = static_cast<quint32>(++key) ^ 0x80000000u;
+        putLe16(block, 4, (count - 1) * recordSize);
+        for (int r = 0; r < count; ++r) {
             char* at = block.data() + 6 + r * recordSize;
+            std::memcpy(at, records[key % records.size()].constData(), static_cast<size_t>(recordSize));
+            const quint32 stored = static_cast<quint32>(++key) ^ 0x80000000u;
             for (int i = 0; i < 4; ++i)
                 at[i] = static_cast<char>((stored >> (8 * (3 - i))) & 0xFF);
         }
@@ -134,6 +144,7 @@ void growTable(const QString& path, int rows)
     const quint32 count = static_cast<quint32>(rows);
     for (int i = 0; i < 4; ++i)
         out[0x06 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+    out[0x05] = 32;
     putLe16(out, 0x0A, blocks);
     putLe16(out, 0x0C, blocks);
     putLe16(out, 0x0E, 1);
