@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -141,8 +141,8 @@ QString storedBcd(const char* p, int decimals)
         whole.remove(0, 1);
     if (whole.isEmpty())
         whole = QStringLiteral("0");
-    QString text = decimals > 0 ? whole + QLatin1Char('.') + digits.right(decimals) : whole;
-    const bool zero = !text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const QString text = decimals > 0 ? whole + QLatin1Char('.') + digits.right(decimals) : whole;
+    const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
     return negative && !zero ? QLatin1Char('-') + text : text;
 }
 

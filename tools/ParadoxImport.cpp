@@ -279,6 +279,9 @@ QStringList orderLayoutProblems(const store::TableLayout& layout)
 ParadoxImport::ParadoxImport(store::Session& session, QString alias, ParadoxImportOptions options, Progress progress)
     : m_session(session), m_alias(std::move(alias)), m_options(std::move(options)), m_progress(std::move(progress))
 {
+    // A protected table already in the target is opened to see whether it holds rows.
+    if (!m_options.protectionPassword.isEmpty())
+        m_session.addPassword(m_options.protectionPassword);
 }
 
 QStringList ParadoxImport::tablesOf(const QString& sourceDirectory)
@@ -469,7 +472,6 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
     if (shouldProtect(layout.tableName)) {
         table.openExclusive();
         table.restructure(m_options.protectionPassword);
-        m_session.addPassword(m_options.protectionPassword);
         report.protectedInTarget = true;
     }
     table.open();

@@ -369,3 +369,26 @@ TEST(ParadoxAdminTest, ImportIntoAnInstallationAliasProtectsWhereTheLotAsked)
 }
 
 } // namespace
+
+namespace {
+
+// A later run (a session of its own) replaces the protected table it left.
+TEST_F(ParadoxImportTest, AProtectedTargetTableIsReplacedByALaterRun)
+{
+    writeSmall(QStringLiteral("Pokladna.DB"), 3);
+    tools::ParadoxImportOptions options;
+    options.protectionPassword = QStringLiteral("heslo-tabulky");
+    options.replace = true;
+    for (int run = 0; run < 2; ++run) {
+        store::Session fresh;
+        fresh.setAlias(kAlias, target.path());
+        ASSERT_EQ(fresh.harden(QStringLiteral("hlavni-heslo")), 0);
+        ParadoxImport import(fresh, kAlias, options);
+        const auto reports = import.run(source.path());
+        ASSERT_TRUE(reports[0].converted()) << "run " << run << ": " << reports[0].failure.toStdString();
+        EXPECT_EQ(reports[0].backup.isEmpty(), run == 0);
+    }
+    EXPECT_TRUE(store::Session::isProtectedFile(target.filePath(QStringLiteral("Pokladna.DB"))));
+}
+
+} // namespace
