@@ -57,6 +57,7 @@ struct Measured {
 // The work in a child of its own: wall time, CPU time and peak resident memory.
 Measured inChild(const std::function<void()>& work)
 {
+    std::fflush(stdout);
     QElapsedTimer timer;
     timer.start();
     const pid_t child = fork();

@@ -267,6 +267,7 @@ std::vector<ParadoxExportReport> ParadoxExport::run(const QString& targetDirecto
                             .arg(m_alias));
     if (!QDir().mkpath(targetDirectory))
         throw UserError(QStringLiteral("The directory %1 cannot be made.").arg(targetDirectory));
+    removeStaleParadoxScratch(targetDirectory);
     const QStringList tables = QDir(m_session.directoryOf(m_alias))
                                    .entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
     std::vector<ParadoxExportReport> reports;
@@ -295,7 +296,7 @@ void ParadoxExport::exportTable(const QString& tableName, const QString& targetD
     const QString oldDb = existingFile(targetDirectory, stem + QStringLiteral(".DB"));
     if (!oldDb.isEmpty() && !replace)
         throw UserError(QStringLiteral("%1 exists already; --replace replaces it.").arg(oldDb));
-    QTemporaryDir scratch(QDir(targetDirectory).filePath(QStringLiteral(".paradox-XXXXXX")));
+    QTemporaryDir scratch(paradoxScratchPattern(targetDirectory));
     if (!scratch.isValid())
         throw UserError(QStringLiteral("No scratch directory can be made in %1.").arg(targetDirectory));
     const QString db = scratch.filePath(stem + QStringLiteral(".DB"));

@@ -276,6 +276,24 @@ QStringList orderLayoutProblems(const store::TableLayout& layout)
     return problems;
 }
 
+QString paradoxScratchPattern(const QString& directory)
+{
+    return QDir(directory).filePath(QStringLiteral(".paradox-XXXXXX"));
+}
+
+int removeStaleParadoxScratch(const QString& directory)
+{
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    int removed = 0;
+    const QFileInfoList entries = QDir(directory).entryInfoList(
+        {QStringLiteral(".paradox-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.lastModified() < dayAgo && QDir(entry.filePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 ParadoxImport::ParadoxImport(store::Session& session, QString alias, ParadoxImportOptions options, Progress progress)
     : m_session(session), m_alias(std::move(alias)), m_options(std::move(options)), m_progress(std::move(progress))
 {
@@ -306,6 +324,8 @@ void ParadoxImport::say(const QString& line) const
 std::vector<ParadoxTableReport> ParadoxImport::run(const QString& sourceDirectory)
 {
     const QStringList tables = tablesOf(sourceDirectory);
+    if (!m_options.dryRun && !m_session.isOnServer(m_alias))
+        removeStaleParadoxScratch(m_session.directoryOf(m_alias));
     std::vector<ParadoxTableReport> reports;
     for (qsizetype n = 0; n < tables.size(); ++n) {
         ParadoxTableReport report;
@@ -454,7 +474,7 @@ std::vector<qint64> compareRows(store::Table& table, ParadoxTable& source)
 void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report)
 {
     // A hidden directory of its own beside the tables: the same file system, so the finished table moves in by rename.
-    QTemporaryDir scratch(m_session.directoryOf(m_alias) + QStringLiteral(".paradox-XXXXXX"));
+    QTemporaryDir scratch(paradoxScratchPattern(m_session.directoryOf(m_alias)));
     if (!scratch.isValid())
         throw UserError(QStringLiteral("No scratch directory can be made in %1.").arg(m_session.directoryOf(m_alias)));
     store::Session& session = m_session;

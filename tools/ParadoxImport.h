@@ -23,6 +23,12 @@ store::TableLayout engineLayoutOf(const store::ParadoxTable& table, const QStrin
 // for a table that is no order table.
 QStringList orderLayoutProblems(const store::TableLayout& layout);
 
+// The hidden directory a table is built in beside its place, and the removal
+// of those a run that was stopped left behind (a day old, so another run's
+// is never touched). The count removed.
+QString paradoxScratchPattern(const QString& directory);
+int removeStaleParadoxScratch(const QString& directory);
+
 struct ParadoxTableReport {
     QString tableName;
     qint64 rows = 0;

@@ -8,6 +8,7 @@
 #include "tools/ParadoxImport.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+
+#include <utime.h>
 
 using namespace vigilo;
 using test::PxCell;
@@ -389,6 +392,30 @@ TEST_F(ParadoxImportTest, AProtectedTargetTableIsReplacedByALaterRun)
         EXPECT_EQ(reports[0].backup.isEmpty(), run == 0);
     }
     EXPECT_TRUE(store::Session::isProtectedFile(target.filePath(QStringLiteral("Pokladna.DB"))));
+}
+
+} // namespace
+
+namespace {
+
+// A run stopped half-way leaves its hidden scratch directory; a later run clears it once it is a day old.
+TEST_F(ParadoxImportTest, ScratchLeftByAStoppedRunIsClearedLater)
+{
+    writeSmall(QStringLiteral("Ceny.DB"), 2);
+    const QString stale = target.filePath(QStringLiteral(".paradox-AbC123"));
+    const QString young = target.filePath(QStringLiteral(".paradox-XyZ789"));
+    for (const QString& dir : {stale, young}) {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        QFile part(dir + QStringLiteral("/Ceny.DB"));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    }
+    const time_t twoDaysAgo = QDateTime::currentDateTime().addDays(-2).toSecsSinceEpoch();
+    const utimbuf times{twoDaysAgo, twoDaysAgo};
+    ASSERT_EQ(::utime(QFile::encodeName(stale).constData(), &times), 0);
+
+    ASSERT_TRUE(import()[0].converted());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(young));
 }
 
 } // namespace
