@@ -245,30 +245,6 @@ bool ParadoxTable::isBlobType(Type type)
         || type == Type::Graphic;
 }
 
-QString ParadoxTable::typeName(Type type)
-{
-    switch (type) {
-    case Type::Alpha: return QStringLiteral("alpha");
-    case Type::Date: return QStringLiteral("date");
-    case Type::Short: return QStringLiteral("short");
-    case Type::Long: return QStringLiteral("long integer");
-    case Type::Money: return QStringLiteral("money");
-    case Type::Number: return QStringLiteral("number");
-    case Type::Logical: return QStringLiteral("logical");
-    case Type::Memo: return QStringLiteral("memo");
-    case Type::Binary: return QStringLiteral("binary");
-    case Type::FormattedMemo: return QStringLiteral("formatted memo");
-    case Type::Ole: return QStringLiteral("OLE");
-    case Type::Graphic: return QStringLiteral("graphic");
-    case Type::Time: return QStringLiteral("time");
-    case Type::Timestamp: return QStringLiteral("timestamp");
-    case Type::AutoInc: return QStringLiteral("autoincrement");
-    case Type::Bcd: return QStringLiteral("BCD");
-    case Type::Bytes: return QStringLiteral("bytes");
-    }
-    return QStringLiteral("unknown");
-}
-
 void ParadoxTable::damaged(const QString& reason) const
 {
     throw EngineError(namingTable(QStringLiteral("Table is damaged: %1.").arg(reason), m_path));

@@ -81,7 +81,6 @@ public:
 
     static constexpr int kDefaultCodePage = 1250;
     static bool isBlobType(Type type);
-    static QString typeName(Type type);
 
 private:
     void readHeader();
