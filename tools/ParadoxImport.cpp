@@ -43,22 +43,6 @@ constexpr int kReportEvery = 5000;
 
 const QString kScratchAlias = QStringLiteral("PARADOX_SCRATCH");
 
-Value textValue(const QString& text)
-{
-    Value v;
-    v.kind = Value::Kind::Text;
-    v.text = text.toStdString();
-    return v;
-}
-
-Value integerValue(qint64 number)
-{
-    Value v;
-    v.kind = Value::Kind::Integer;
-    v.number = number;
-    return v;
-}
-
 // Plain digits where a person reads them so, the shortest exact form always.
 QString numberText(double number)
 {
@@ -194,6 +178,9 @@ Value engineValueOf(const ParadoxTable::Field& field, const ParadoxValue& value)
 {
     if (value.isBlank())
         return {};
+    const FieldDef def = engineFieldOf(field, false);
+    auto textValue = [&def](const QString& text) { return store::Convert::fromText(def, text); };
+    auto integerValue = [&def](qint64 number) { return store::Convert::fromInteger(def, number); };
     switch (field.type) {
     case PxType::Alpha:
     case PxType::Memo:
@@ -486,7 +473,7 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
         store::Transaction transaction(session, {{kScratchAlias, layout.tableName}});
         store::Table rows(transaction, kScratchAlias, layout.tableName);
         rows.open();
-        writeRows(rows, source, [this](qint64 count) { say(QStringLiteral("  %1 rows").arg(count)); });
+        writeRows(rows, source, rowProgress());
         transaction.commit();
     }
     if (shouldProtect(layout.tableName)) {
@@ -495,12 +482,7 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
         report.protectedInTarget = true;
     }
     table.open();
-    const QStringList differing = differingFields(compareRows(table, source), source, report.differences);
-    report.rows = source.recordsRead();
-    table.close();
-    if (report.differences > 0)
-        throw UserError(QStringLiteral("%1: values read back differ from the source in %2; the table was not moved in.")
-                            .arg(layout.tableName, differing.join(QStringLiteral(", "))));
+    verify(table, source, report, QStringLiteral("the table was not moved in"));
     if (m_options.replace)
         report.backup = backUp(layout.tableName);
     const QString built = session.tablePath(kScratchAlias, layout.tableName);
@@ -509,6 +491,24 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
         ? existing
         : m_session.directoryOf(m_alias) + layout.tableName;
     moveInto(built, target);
+}
+
+std::function<void(qint64)> ParadoxImport::rowProgress() const
+{
+    return [this](qint64 count) { say(QStringLiteral("  %1 rows").arg(count)); };
+}
+
+// Every row read back and compared with the source read again; a difference
+// names its fields, and the table does not count.
+void ParadoxImport::verify(store::Table& table, ParadoxTable& source, ParadoxTableReport& report,
+                           const QString& consequence) const
+{
+    const QStringList differing = differingFields(compareRows(table, source), source, report.differences);
+    report.rows = source.recordsRead();
+    table.close();
+    if (report.differences > 0)
+        throw UserError(QStringLiteral("%1: values read back differ from the source in %2; %3.")
+                            .arg(report.tableName, differing.join(QStringLiteral(", ")), consequence));
 }
 
 // The table made, filled and read back in one server transaction, committed only when every value agrees.
@@ -524,13 +524,8 @@ void ParadoxImport::convertOnServer(ParadoxTable& source, const store::TableLayo
     transaction.createTable(m_alias, layout);
     store::Table table(transaction, m_alias, layout.tableName);
     table.open();
-    writeRows(table, source, [this](qint64 count) { say(QStringLiteral("  %1 rows").arg(count)); });
-    const QStringList differing = differingFields(compareRows(table, source), source, report.differences);
-    report.rows = source.recordsRead();
-    table.close();
-    if (report.differences > 0)
-        throw UserError(QStringLiteral("%1: values read back differ from the source in %2; nothing was committed.")
-                            .arg(layout.tableName, differing.join(QStringLiteral(", "))));
+    writeRows(table, source, rowProgress());
+    verify(table, source, report, QStringLiteral("nothing was committed"));
     transaction.commit();
 }
 

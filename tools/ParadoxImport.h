@@ -4,6 +4,7 @@
 #include "store/ParadoxTable.h"
 #include "store/Record.h"
 #include "store/Session.h"
+#include "store/Table.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,9 @@ private:
     QString backupDirectory();
     bool shouldProtect(const QString& tableName) const;
     void say(const QString& line) const;
+    std::function<void(qint64)> rowProgress() const;
+    void verify(store::Table& table, store::ParadoxTable& source, ParadoxTableReport& report,
+                const QString& consequence) const;
 
     store::Session& m_session;
     QString m_alias;
