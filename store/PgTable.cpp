@@ -573,8 +573,9 @@ std::string PgTable::retype(size_t field, bool sealed) const
         + (sealed ? std::string("bytea") : columnType(m_fields[field], m_schema)) + " USING NULL";
 }
 
-void PgTable::restructure(const QByteArray& key)
+void PgTable::restructure(const QByteArray& key, Within within)
 {
+    const bool own = within == Within::OwnTransaction;
     const std::vector<bool> wasSealed = m_sealed;
     const std::string oldVerifier = m_verifier;
     std::unique_ptr<pg::ValueCipher> oldCipher;
@@ -615,9 +616,11 @@ void PgTable::restructure(const QByteArray& key)
         m_verifier = m_cipher ? m_cipher->verifier() : std::string();
         run("COMMENT ON TABLE " + m_qualified + " IS "
             + (m_cipher ? "'" + std::string(kProtectedPrefix) + m_verifier.substr(2) + "'" : std::string("NULL")));
-        run("COMMIT");
+        if (own)
+            run("COMMIT");
     } catch (...) {
-        pg::Result(PQexec(m_conn, "ROLLBACK"));
+        if (own)
+            pg::Result(PQexec(m_conn, "ROLLBACK"));
         // Statements prepared over the altered columns would not fit those the rollback restored.
         pg::forgetPrepared(m_conn);
         m_sealed = wasSealed;

@@ -514,16 +514,17 @@ void ParadoxImport::verify(store::Table& table, ParadoxTable& source, ParadoxTab
 // The table made, filled and read back in one server transaction, committed only when every value agrees.
 void ParadoxImport::convertOnServer(ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report)
 {
-    if (shouldProtect(layout.tableName))
-        throw UserError(QStringLiteral("%1: the lot protects its personal data, and protected tables are not yet "
-                                       "imported into a server; nothing was written.")
-                            .arg(layout.tableName));
     if (m_options.replace)
         report.backup = backUpFromServer(layout.tableName);
     store::Transaction transaction(m_session, {{m_alias, layout.tableName}});
     transaction.createTable(m_alias, layout);
     store::Table table(transaction, m_alias, layout.tableName);
     table.open();
+    // Protected before the first row goes in: personal data never reaches the server plain.
+    if (shouldProtect(layout.tableName)) {
+        table.protectInTransaction(m_options.protectionPassword);
+        report.protectedInTarget = true;
+    }
     writeRows(table, source, rowProgress());
     verify(table, source, report, QStringLiteral("nothing was committed"));
     transaction.commit();

@@ -100,3 +100,45 @@ TEST(ParadoxServerTest, ImportsIntoAServerAliasOnlyWhatIsWholeAndVerified)
 }
 
 } // namespace
+
+namespace {
+
+// Where the lot asked for protection, personal data reaches the server enciphered, in the same transaction.
+TEST(ParadoxServerTest, PersonalDataReachesAServerAliasProtected)
+{
+    const auto cluster = test::testServer();
+    if (!cluster) {
+        if (test::serverRequired())
+            FAIL() << "no PostgreSQL test cluster";
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    }
+    test::ScratchDatabase database(*cluster);
+    QTemporaryDir source;
+    QTemporaryDir directory;
+    PxTable t;
+    t.keyFields = 1;
+    t.fields = {{"PORADI", pxfLong, 4}, {"CIS_ZAK", pxfAlpha, 10}, {"TEXT", pxfAlpha, 40}};
+    for (int i = 1; i <= 20; ++i)
+        t.rows.push_back({static_cast<long long>(i), QByteArray::number(i), QByteArray("Jan Novák")});
+    test::writeWithPxlib(source.filePath(QStringLiteral("Pokladna.DB")), t);
+
+    store::Session session;
+    session.setAlias(kAlias, directory.path());
+    session.setServer(kAlias, database.uri());
+    ASSERT_EQ(session.harden(QStringLiteral("hlavni-heslo")), 0);
+    tools::ParadoxImportOptions options;
+    options.protectionPassword = QStringLiteral("heslo-tabulky");
+    tools::ParadoxImport run(session, kAlias, options);
+    const auto reports = run.run(source.path());
+    ASSERT_TRUE(reports[0].converted()) << reports[0].failure.toStdString();
+    EXPECT_TRUE(reports[0].protectedInTarget);
+
+    store::Table table(session, kAlias, QStringLiteral("Pokladna.DB"));
+    EXPECT_TRUE(table.isProtected());
+    table.open();
+    EXPECT_EQ(table.recordCount(), 20);
+    ASSERT_TRUE(table.locate(QStringLiteral("PORADI"), qint64(5)));
+    EXPECT_EQ(table.text(QStringLiteral("CIS_ZAK")), QStringLiteral("5"));
+}
+
+} // namespace
