@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace vigilo::platform {
 namespace {
@@ -72,6 +73,24 @@ QString fromCp1250(const QByteArray& bytes)
 QString fromCp852(const QByteArray& bytes)
 {
     return QString::fromUtf8(convert(bytes, "UTF-8", "CP852", "\xEF\xBF\xBD"));
+}
+
+QString singleByteCodePage(int codePage)
+{
+    const std::string name = "CP" + std::to_string(codePage);
+    iconv_t probe = iconv_open("UTF-8", name.c_str());
+    if (probe == reinterpret_cast<iconv_t>(-1))
+        return {};
+    iconv_close(probe);
+    QString table;
+    table.reserve(256);
+    for (int byte = 0; byte < 256; ++byte) {
+        const QString one = QString::fromUtf8(convert(QByteArray(1, static_cast<char>(byte)), "UTF-8", name.c_str(), "\xEF\xBF\xBD"));
+        if (one.size() != 1)
+            return {};
+        table.append(one.at(0));
+    }
+    return table;
 }
 
 } // namespace vigilo::platform

@@ -431,15 +431,17 @@ bool PgTable::exists(PGconn* conn, const QString& schema, const QString& tableNa
 }
 
 bool PgTable::create(PGconn* conn, const QString& locator, const QString& schema, const TableLayout& layout,
-                     bool replace)
+                     bool replace, Within within)
 {
+    const bool own = within == Within::OwnTransaction;
     auto run = [&](const std::string& sql, const pg::Parameters& parameters = {}) {
         return pg::exec(conn, sql, parameters, locator);
     };
     const std::string name = stem(layout.tableName);
     const std::string qualifiedSchema = pg::quote(schema);
     const std::string qualified = qualifiedSchema + "." + pg::quote(QString::fromStdString(name));
-    run("BEGIN");
+    if (own)
+        run("BEGIN");
     try {
         // Creators of one table take turns, so "missing" stays true until this one made it.
         run("SELECT pg_advisory_xact_lock(hashtext($1))", {schema.toStdString() + "." + name});
@@ -455,7 +457,8 @@ bool PgTable::create(PGconn* conn, const QString& locator, const QString& schema
                                         "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r'",
                                         {schema.toStdString(), name});
         if (PQntuples(existing.get()) > 0 && !replace) {
-            run("ROLLBACK");
+            if (own)
+                run("ROLLBACK");
             return false;
         }
         for (int r = 0; r < PQntuples(existing.get()); ++r)
@@ -488,9 +491,11 @@ bool PgTable::create(PGconn* conn, const QString& locator, const QString& schema
             if (!index.primary)
                 run("CREATE INDEX ON " + qualified + " (" + pg::quote(index.field) + ")");
         }
-        run("COMMIT");
+        if (own)
+            run("COMMIT");
     } catch (...) {
-        pg::Result(PQexec(conn, "ROLLBACK")); // fails only on a lost connection, which the server rolls back
+        if (own)
+            pg::Result(PQexec(conn, "ROLLBACK")); // fails only on a lost connection, which the server rolls back
         throw;
     }
     return true;
@@ -580,8 +585,9 @@ std::string PgTable::retype(size_t field, bool sealed) const
         + (sealed ? std::string("bytea") : columnType(m_fields[field], m_schema)) + " USING NULL";
 }
 
-void PgTable::restructure(const QByteArray& key)
+void PgTable::restructure(const QByteArray& key, Within within)
 {
+    const bool own = within == Within::OwnTransaction;
     const std::vector<bool> wasSealed = m_sealed;
     const std::string oldVerifier = m_verifier;
     std::unique_ptr<pg::ValueCipher> oldCipher;
@@ -622,9 +628,11 @@ void PgTable::restructure(const QByteArray& key)
         m_verifier = m_cipher ? m_cipher->verifier() : std::string();
         run("COMMENT ON TABLE " + m_qualified + " IS "
             + (m_cipher ? "'" + std::string(kProtectedPrefix) + m_verifier.substr(2) + "'" : std::string("NULL")));
-        run("COMMIT");
+        if (own)
+            run("COMMIT");
     } catch (...) {
-        pg::Result(PQexec(m_conn, "ROLLBACK"));
+        if (own)
+            pg::Result(PQexec(m_conn, "ROLLBACK"));
         // Statements prepared over the altered columns would not fit those the rollback restored.
         pg::forgetPrepared(m_conn);
         m_sealed = wasSealed;

@@ -32,6 +32,9 @@ struct RowBatch {
 // fields' own types; the table's comment tells a password that fits.
 class PgTable {
 public:
+    // Whether a change commits itself or becomes part of the caller's transaction.
+    enum class Within { OwnTransaction, CallersTransaction };
+
     enum class Read { After, From, ByKey, Last, First };
 
     // Reads the table's layout; "Table does not exist." when it has none.
@@ -51,7 +54,7 @@ public:
     // Inside the exclusive handle's transaction: enciphers the table's values
     // with the key, or deciphers them with none, and commits. A failure
     // rolls everything back.
-    void restructure(const QByteArray& key);
+    void restructure(const QByteArray& key, Within within = Within::OwnTransaction);
     // Whether the table is protected; nullopt when there is no such table.
     static std::optional<bool> isProtected(PGconn* conn, const QString& schema, const QString& tableName);
 
@@ -80,8 +83,10 @@ public:
     static bool exists(PGconn* conn, const QString& schema, const QString& tableName);
     // Makes an empty table of the layout in one server transaction; with
     // replace, an existing one goes, else an existing one stays (false).
+    // Within the caller's transaction instead, the table (and the one it
+    // replaces) comes and goes with that transaction.
     static bool create(PGconn* conn, const QString& locator, const QString& schema, const TableLayout& layout,
-                       bool replace);
+                       bool replace, Within within = Within::OwnTransaction);
 
 private:
     size_t fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,

@@ -968,6 +968,15 @@ void Table::restructureOnServer(const QString& password)
     close();
 }
 
+void Table::protectInTransaction(const QString& password)
+{
+    requireOpen();
+    if (!m_pg || !m_transaction)
+        throw EngineError(namingTable(QStringLiteral("A table is protected within a transaction only on a server."),
+                                      path()));
+    m_pg->restructure(m_session.keyFor(password), PgTable::Within::CallersTransaction);
+}
+
 bool Table::isProtected() const
 {
     if (m_pg)

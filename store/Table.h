@@ -79,6 +79,9 @@ public:
     // while the copy is made; it is closed afterwards, as the file it had
     // open is no longer the table's.
     void restructure(const QString& password);
+    // Protects a table of a server transaction (one made by it, before its
+    // rows go in): the protection commits or rolls back with the transaction.
+    void protectInTransaction(const QString& password);
     // Whether the table is protected, as its engine keeps it; a table that
     // is missing or cannot be read counts as protected.
     bool isProtected() const;

@@ -130,6 +130,19 @@ void Transaction::commitOnServer()
     }
 }
 
+void Transaction::createTable(const QString& alias, const TableLayout& layout)
+{
+    if (!m_server || m_session.serverOf(alias) != m_serverUri)
+        throw EngineError(namingTable(QStringLiteral("A table is created in a transaction only on its server."),
+                                      m_session.tablePath(alias, layout.tableName)));
+    begin();
+    const QString locator = m_session.serverTableLocator(alias, layout.tableName);
+    PgTable::create(m_server.get(), locator, m_session.schemaOf(alias), layout, true,
+                    PgTable::Within::CallersTransaction);
+    if (!find(alias, layout.tableName))
+        m_files.push_back({alias, layout.tableName, locator, m_session.schemaOf(alias)});
+}
+
 PGconn* Transaction::serverConnection(const QString& alias, const QString& tableName) const
 {
     return m_server && find(alias, tableName) ? m_server.get() : nullptr;

@@ -39,6 +39,12 @@ public:
     // The four order tables of an alias.
     static std::vector<Member> orderTables(const QString& alias);
 
+    // Makes an empty table of the layout on the server of a server
+    // transaction, replacing one of its name: the new table and the loss of
+    // the old one are part of the transaction. Tables of files are built
+    // beside their place instead (Table::create): EngineError.
+    void createTable(const QString& alias, const TableLayout& layout);
+
     void commit();
     void rollback();
     // The next transaction on the same connection, after a commit or a

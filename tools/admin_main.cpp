@@ -8,6 +8,7 @@
 #include "store/Table.h"
 #include "tools/DemoData.h"
 #include "tools/Installation.h"
+#include "tools/ParadoxCommands.h"
 #include "tools/ServerTables.h"
 
 #include <QDir>
@@ -26,6 +27,9 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
                       "       vigilo-admin server-tables INSTALLATION ALIAS (URI [--replace] | --files)\n"
                       "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
+                      "       vigilo-admin import-paradox SOURCE_DIR (TARGET_DIR | --alias ALIAS INSTALLATION)\n"
+                      "                    [--replace] [--dry-run]\n"
+                      "       vigilo-admin export-paradox SOURCE_DIR TARGET_DIR [--replace]\n"
                       "       vigilo-admin --help | --version\n"
                       "\n"
                       "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
@@ -39,6 +43,15 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "      --files moves them back into files and renames the schema ALIAS_ZALOHA_<date>.\n"
                       "dump  prints the rows of a table of a data directory field by field,\n"
                       "      only the rows of one order when CIS_ZAK is given.\n"
+                      "import-paradox  converts every Paradox table (*.DB) of SOURCE_DIR into a table of the\n"
+                      "      same name in TARGET_DIR or in the alias of the installation, reads every value\n"
+                      "      back and compares it before the table is moved in; a table that fails is named\n"
+                      "      and left out (status 1). --replace replaces tables with rows after copying them\n"
+                      "      into a dated ZALOHA_PARADOX_ directory; --dry-run lists the tables, their rows\n"
+                      "      and code pages.\n"
+                      "export-paradox  writes every table of the data directory SOURCE_DIR as a Paradox table\n"
+                      "      (.DB, memos in .MB, code page 1250) into TARGET_DIR, each read back and compared\n"
+                      "      before it is moved in; --replace replaces Paradox tables of the same name.\n"
                       "vymena-info  writes the exchange's connection-information file, scrambled\n"
                       "      with the keys of PRGDIR/Vigilo.ini [Vymena], to standard output.\n";
 
@@ -236,6 +249,10 @@ int main(int argc, char* argv[])
             return init(args.mid(1));
         if (args.value(0) == QLatin1String("server-tables"))
             return serverTables(args.mid(1));
+        if (args.value(0) == QLatin1String("import-paradox"))
+            return tools::importParadoxCommand(args.mid(1));
+        if (args.value(0) == QLatin1String("export-paradox"))
+            return tools::exportParadoxCommand(args.mid(1));
         if (args.value(0) == QLatin1String("dump")) {
             if (args.size() != 3 && args.size() != 4)
                 return usage(QStringLiteral("dump wants a data directory, a table and perhaps an order number"));
@@ -246,6 +263,8 @@ int main(int argc, char* argv[])
     } catch (const UserError& error) {
         std::fprintf(stderr, "vigilo-admin: %s\n", qPrintable(error.message()));
         return 1;
+    } catch (const tools::CommandLineProblem& problem) {
+        return usage(problem.text);
     }
     if (args.isEmpty())
         return usage();

@@ -1,0 +1,130 @@
+#include "PxFixture.h"
+
+#include "store/OrderLayouts.h"
+#include "store/Session.h"
+#include "store/Table.h"
+#include "tools/ParadoxExport.h"
+#include "tools/ParadoxImport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <gtest/gtest.h>
+
+using namespace vigilo;
+using test::PxCell;
+using test::PxTable;
+
+namespace {
+
+class ParadoxRoundTripTest : public ::testing::Test {
+protected:
+    QTemporaryDir source;
+    QTemporaryDir first;
+    QTemporaryDir exported;
+    QTemporaryDir second;
+    store::Session session;
+
+    void SetUp() override
+    {
+        session.setAlias(QStringLiteral("FIRST"), first.path());
+        session.setAlias(QStringLiteral("SECOND"), second.path());
+    }
+
+    void importInto(const QString& alias, const QString& from)
+    {
+        tools::ParadoxImport run(session, alias, {});
+        for (const tools::ParadoxTableReport& r : run.run(from))
+            ASSERT_TRUE(r.converted()) << r.tableName.toStdString() << ": " << r.failure.toStdString();
+    }
+
+    std::vector<tools::ParadoxExportReport> exportFirst(bool replace = false)
+    {
+        tools::ParadoxExport run(session, QStringLiteral("FIRST"));
+        return run.run(exported.path(), replace);
+    }
+
+    // Every field of every row of a table, as the engine holds it.
+    std::vector<std::string> contentOf(const QString& alias, const QString& tableName)
+    {
+        store::Table table(session, alias, tableName);
+        table.open();
+        std::vector<std::string> content;
+        for (const store::FieldDef& f : table.fields())
+            content.push_back(f.name.toStdString() + " " + std::to_string(static_cast<int>(f.type)) + " "
+                              + std::to_string(f.width));
+        for (table.first(); !table.eof(); table.next()) {
+            std::string row;
+            for (int i = 0; i < static_cast<int>(table.fields().size()); ++i)
+                row += (table.isNull(table.fields()[static_cast<size_t>(i)].name) ? "<null>" : table.text(i).toStdString()) + "|";
+            content.push_back(row);
+        }
+        return content;
+    }
+};
+
+TEST_F(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
+{
+    PxTable types;
+    types.fields = {{"Jmeno", pxfAlpha, 20}, {"Datum", pxfDate, 4}, {"Kratke", pxfShort, 2}, {"Cislo", pxfNumber, 8},
+                    {"Ano", pxfLogical, 1}, {"Pozn", pxfMemoBLOb, 11}, {"Bin", pxfBLOb, 11}, {"Cas", pxfTime, 4},
+                    {"Presne", pxfBCD, 2}};
+    types.rows.push_back({test::encoded(QStringLiteral("Žluťoučký kůň"), "CP1250"), test::pxDay(1899, 12, 31), -5LL,
+                          1e20, 0LL, test::encoded(QStringLiteral("dlouhá poznámka ").repeated(200), "CP1250"),
+                          QByteArray(700, '\x01'), 1000LL, QByteArray("12.34")});
+    types.rows.push_back(std::vector<PxCell>(types.fields.size(), std::monostate{}));
+    test::writeWithPxlib(source.filePath(QStringLiteral("Typy.DB")), types);
+    PxTable prijeti = test::pxTableOf(store::layouts::prijeti());
+    for (int i = 1; i <= 25; ++i)
+        prijeti.rows.push_back(test::pxRowOf(prijeti, i));
+    test::writeWithPxlib(source.filePath(QStringLiteral("Prijeti.DB")), prijeti);
+
+    importInto(QStringLiteral("FIRST"), source.path());
+    for (const tools::ParadoxExportReport& r : exportFirst())
+        ASSERT_TRUE(r.written()) << r.tableName.toStdString() << ": " << r.failure.toStdString();
+    importInto(QStringLiteral("SECOND"), exported.path());
+
+    for (const QString& table : {QStringLiteral("Typy.DB"), QStringLiteral("Prijeti.DB")}) {
+        const auto before = contentOf(QStringLiteral("FIRST"), table);
+        const auto after = contentOf(QStringLiteral("SECOND"), table);
+        ASSERT_EQ(before.size(), after.size()) << table.toStdString();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+    }
+}
+
+// A value the Paradox table cannot hold is named, and nothing of that table is written.
+TEST_F(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
+{
+    struct Case {
+        const char* table;
+        store::FieldDef field;
+        std::function<void(store::Table&)> set;
+    };
+    const std::vector<Case> cases = {
+        {"Azbuka.DB", store::alpha("JMENO", 20), [](store::Table& t) { t.setText(QStringLiteral("JMENO"), QStringLiteral("Жук")); }},
+        {"Velke.DB", store::integer("POCET"), [](store::Table& t) { t.setInteger(QStringLiteral("POCET"), qint64(1) << 40); }},
+    };
+    for (const Case& c : cases) {
+        store::Table table(session, QStringLiteral("FIRST"), QString::fromLatin1(c.table));
+        store::TableLayout layout{QString::fromLatin1(c.table), {c.field}, {}};
+        table.create(layout);
+        table.open();
+        table.append();
+        c.set(table);
+        table.post();
+    }
+    const auto reports = exportFirst();
+    ASSERT_EQ(reports.size(), 2u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_FALSE(reports[i].written()) << reports[i].tableName.toStdString();
+        EXPECT_TRUE(reports[i].failure.contains(cases[i].field.name)) << reports[i].failure.toStdString();
+    }
+    EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+} // namespace
