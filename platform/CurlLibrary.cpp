@@ -18,36 +18,98 @@ vigilo::platform::LazyLibrary& libcurl()
 
 } // namespace
 
-#define VIGILO_CURL(result, name, parameters, arguments)                                              \
-    extern "C" result name parameters                                                               \
-    {                                                                                                 \
-        static auto* const own = vigilo::platform::lazyFunction<result parameters>(libcurl(), #name); \
-        return own arguments;                                                                         \
-    }
+using vigilo::platform::lazyFunction;
 
-VIGILO_CURL(CURLcode, curl_global_init, (long flags), (flags))
-VIGILO_CURL(CURL*, curl_easy_init, (), ())
-VIGILO_CURL(void, curl_easy_cleanup, (CURL * curl), (curl))
-VIGILO_CURL(void, curl_easy_reset, (CURL * curl), (curl))
-VIGILO_CURL(const char*, curl_easy_strerror, (CURLcode code), (code))
-VIGILO_CURL(CURLM*, curl_multi_init, (), ())
-VIGILO_CURL(CURLMcode, curl_multi_cleanup, (CURLM * multi), (multi))
-VIGILO_CURL(CURLMcode, curl_multi_add_handle, (CURLM * multi, CURL* easy), (multi, easy))
-VIGILO_CURL(CURLMcode, curl_multi_remove_handle, (CURLM * multi, CURL* easy), (multi, easy))
-VIGILO_CURL(CURLMsg*, curl_multi_info_read, (CURLM * multi, int* msgsInQueue), (multi, msgsInQueue))
-VIGILO_CURL(CURLMcode, curl_multi_perform, (CURLM * multi, int* runningHandles), (multi, runningHandles))
-VIGILO_CURL(CURLMcode, curl_multi_poll,
-            (CURLM * multi, struct curl_waitfd extraFds[], unsigned int extraNfds, int timeoutMs, int* ret),
-            (multi, extraFds, extraNfds, timeoutMs, ret))
-VIGILO_CURL(struct curl_slist*, curl_slist_append, (struct curl_slist * list, const char* data), (list, data))
-VIGILO_CURL(void, curl_slist_free_all, (struct curl_slist * list), (list))
+extern "C" CURLcode curl_global_init(long flags)
+{
+    static auto* const own = lazyFunction<decltype(curl_global_init)>(libcurl(), "curl_global_init");
+    return own(flags);
+}
+
+extern "C" CURL* curl_easy_init()
+{
+    static auto* const own = lazyFunction<decltype(curl_easy_init)>(libcurl(), "curl_easy_init");
+    return own();
+}
+
+extern "C" void curl_easy_cleanup(CURL* curl)
+{
+    static auto* const own = lazyFunction<decltype(curl_easy_cleanup)>(libcurl(), "curl_easy_cleanup");
+    own(curl);
+}
+
+extern "C" void curl_easy_reset(CURL* curl)
+{
+    static auto* const own = lazyFunction<decltype(curl_easy_reset)>(libcurl(), "curl_easy_reset");
+    own(curl);
+}
+
+extern "C" const char* curl_easy_strerror(CURLcode code)
+{
+    static auto* const own = lazyFunction<decltype(curl_easy_strerror)>(libcurl(), "curl_easy_strerror");
+    return own(code);
+}
+
+extern "C" CURLM* curl_multi_init()
+{
+    static auto* const own = lazyFunction<decltype(curl_multi_init)>(libcurl(), "curl_multi_init");
+    return own();
+}
+
+extern "C" CURLMcode curl_multi_cleanup(CURLM* multi)
+{
+    static auto* const own = lazyFunction<decltype(curl_multi_cleanup)>(libcurl(), "curl_multi_cleanup");
+    return own(multi);
+}
+
+extern "C" CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy)
+{
+    static auto* const own = lazyFunction<decltype(curl_multi_add_handle)>(libcurl(), "curl_multi_add_handle");
+    return own(multi, easy);
+}
+
+extern "C" CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* easy)
+{
+    static auto* const own = lazyFunction<decltype(curl_multi_remove_handle)>(libcurl(), "curl_multi_remove_handle");
+    return own(multi, easy);
+}
+
+extern "C" CURLMsg* curl_multi_info_read(CURLM* multi, int* msgsInQueue)
+{
+    static auto* const own = lazyFunction<decltype(curl_multi_info_read)>(libcurl(), "curl_multi_info_read");
+    return own(multi, msgsInQueue);
+}
+
+extern "C" CURLMcode curl_multi_perform(CURLM* multi, int* runningHandles)
+{
+    static auto* const own = lazyFunction<decltype(curl_multi_perform)>(libcurl(), "curl_multi_perform");
+    return own(multi, runningHandles);
+}
+
+extern "C" CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extraFds[], unsigned int extraNfds, int timeoutMs, int* ret)
+{
+    static auto* const own = lazyFunction<decltype(curl_multi_poll)>(libcurl(), "curl_multi_poll");
+    return own(multi, extraFds, extraNfds, timeoutMs, ret);
+}
+
+extern "C" struct curl_slist* curl_slist_append(struct curl_slist* list, const char* data)
+{
+    static auto* const own = lazyFunction<decltype(curl_slist_append)>(libcurl(), "curl_slist_append");
+    return own(list, data);
+}
+
+extern "C" void curl_slist_free_all(struct curl_slist* list)
+{
+    static auto* const own = lazyFunction<decltype(curl_slist_free_all)>(libcurl(), "curl_slist_free_all");
+    own(list);
+}
 
 // The variadic two take exactly one more argument, whose type the option's
 // number range gives, as libcurl itself reads it.
 extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
 {
     using Setopt = CURLcode(CURL*, CURLoption, ...);
-    static auto* const own = vigilo::platform::lazyFunction<Setopt>(libcurl(), "curl_easy_setopt");
+    static auto* const own = lazyFunction<Setopt>(libcurl(), "curl_easy_setopt");
     va_list arguments;
     va_start(arguments, option);
     CURLcode result;
@@ -64,7 +126,7 @@ extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
 extern "C" CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...)
 {
     using Getinfo = CURLcode(CURL*, CURLINFO, ...);
-    static auto* const own = vigilo::platform::lazyFunction<Getinfo>(libcurl(), "curl_easy_getinfo");
+    static auto* const own = lazyFunction<Getinfo>(libcurl(), "curl_easy_getinfo");
     va_list arguments;
     va_start(arguments, info);
     void* into = va_arg(arguments, void*);

@@ -16,46 +16,155 @@ vigilo::platform::LazyLibrary& libpq()
 
 } // namespace
 
-#define VIGILO_PQ(result, name, parameters, arguments)                                             \
-    extern "C" result name parameters                                                            \
-    {                                                                                              \
-        static auto* const own = vigilo::platform::lazyFunction<result parameters>(libpq(), #name); \
-        return own arguments;                                                                      \
-    }
+using vigilo::platform::lazyFunction;
 
-VIGILO_PQ(void, PQclear, (PGresult* res), (res))
-VIGILO_PQ(PGconn*, PQconnectdbParams, (const char* const* keywords, const char* const* values, int expand_dbname),
-          (keywords, values, expand_dbname))
-VIGILO_PQ(void, PQconninfoFree, (PQconninfoOption* connOptions), (connOptions))
-VIGILO_PQ(PQconninfoOption*, PQconninfoParse, (const char* conninfo, char** errmsg), (conninfo, errmsg))
-VIGILO_PQ(char*, PQdb, (const PGconn* conn), (conn))
-VIGILO_PQ(char*, PQerrorMessage, (const PGconn* conn), (conn))
-VIGILO_PQ(PGresult*, PQexec, (PGconn* conn, const char* query), (conn, query))
-VIGILO_PQ(PGresult*, PQexecParams,
-          (PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
-           const int* paramLengths, const int* paramFormats, int resultFormat),
-          (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
-VIGILO_PQ(PGresult*, PQexecPrepared,
-          (PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths,
-           const int* paramFormats, int resultFormat),
-          (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
-VIGILO_PQ(void, PQfinish, (PGconn* conn), (conn))
-VIGILO_PQ(int, PQgetisnull, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))
-VIGILO_PQ(int, PQgetlength, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))
-VIGILO_PQ(char*, PQgetvalue, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))
-VIGILO_PQ(char*, PQhost, (const PGconn* conn), (conn))
-VIGILO_PQ(void*, PQinstanceData, (const PGconn* conn, PGEventProc proc), (conn, proc))
-VIGILO_PQ(int, PQntuples, (const PGresult* res), (res))
-VIGILO_PQ(char*, PQport, (const PGconn* conn), (conn))
-VIGILO_PQ(PGresult*, PQprepare,
-          (PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),
-          (conn, stmtName, query, nParams, paramTypes))
-VIGILO_PQ(int, PQregisterEventProc, (PGconn* conn, PGEventProc proc, const char* name, void* passThrough),
-          (conn, proc, name, passThrough))
-VIGILO_PQ(char*, PQresultErrorField, (const PGresult* res, int fieldcode), (res, fieldcode))
-VIGILO_PQ(ExecStatusType, PQresultStatus, (const PGresult* res), (res))
-VIGILO_PQ(int, PQsetInstanceData, (PGconn* conn, PGEventProc proc, void* data), (conn, proc, data))
-VIGILO_PQ(PQnoticeProcessor, PQsetNoticeProcessor, (PGconn* conn, PQnoticeProcessor proc, void* arg),
-          (conn, proc, arg))
-VIGILO_PQ(ConnStatusType, PQstatus, (const PGconn* conn), (conn))
-VIGILO_PQ(PGTransactionStatusType, PQtransactionStatus, (const PGconn* conn), (conn))
+extern "C" void PQclear(PGresult* res)
+{
+    static auto* const own = lazyFunction<decltype(PQclear)>(libpq(), "PQclear");
+    own(res);
+}
+
+extern "C" PGconn* PQconnectdbParams(const char* const* keywords, const char* const* values, int expand_dbname)
+{
+    static auto* const own = lazyFunction<decltype(PQconnectdbParams)>(libpq(), "PQconnectdbParams");
+    return own(keywords, values, expand_dbname);
+}
+
+extern "C" void PQconninfoFree(PQconninfoOption* connOptions)
+{
+    static auto* const own = lazyFunction<decltype(PQconninfoFree)>(libpq(), "PQconninfoFree");
+    own(connOptions);
+}
+
+extern "C" PQconninfoOption* PQconninfoParse(const char* conninfo, char** errmsg)
+{
+    static auto* const own = lazyFunction<decltype(PQconninfoParse)>(libpq(), "PQconninfoParse");
+    return own(conninfo, errmsg);
+}
+
+extern "C" char* PQdb(const PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQdb)>(libpq(), "PQdb");
+    return own(conn);
+}
+
+extern "C" char* PQerrorMessage(const PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQerrorMessage)>(libpq(), "PQerrorMessage");
+    return own(conn);
+}
+
+extern "C" PGresult* PQexec(PGconn* conn, const char* query)
+{
+    static auto* const own = lazyFunction<decltype(PQexec)>(libpq(), "PQexec");
+    return own(conn, query);
+}
+
+extern "C" PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
+{
+    static auto* const own = lazyFunction<decltype(PQexecParams)>(libpq(), "PQexecParams");
+    return own(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
+extern "C" PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
+{
+    static auto* const own = lazyFunction<decltype(PQexecPrepared)>(libpq(), "PQexecPrepared");
+    return own(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
+extern "C" void PQfinish(PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQfinish)>(libpq(), "PQfinish");
+    own(conn);
+}
+
+extern "C" int PQgetisnull(const PGresult* res, int tup_num, int field_num)
+{
+    static auto* const own = lazyFunction<decltype(PQgetisnull)>(libpq(), "PQgetisnull");
+    return own(res, tup_num, field_num);
+}
+
+extern "C" int PQgetlength(const PGresult* res, int tup_num, int field_num)
+{
+    static auto* const own = lazyFunction<decltype(PQgetlength)>(libpq(), "PQgetlength");
+    return own(res, tup_num, field_num);
+}
+
+extern "C" char* PQgetvalue(const PGresult* res, int tup_num, int field_num)
+{
+    static auto* const own = lazyFunction<decltype(PQgetvalue)>(libpq(), "PQgetvalue");
+    return own(res, tup_num, field_num);
+}
+
+extern "C" char* PQhost(const PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQhost)>(libpq(), "PQhost");
+    return own(conn);
+}
+
+extern "C" void* PQinstanceData(const PGconn* conn, PGEventProc proc)
+{
+    static auto* const own = lazyFunction<decltype(PQinstanceData)>(libpq(), "PQinstanceData");
+    return own(conn, proc);
+}
+
+extern "C" int PQntuples(const PGresult* res)
+{
+    static auto* const own = lazyFunction<decltype(PQntuples)>(libpq(), "PQntuples");
+    return own(res);
+}
+
+extern "C" char* PQport(const PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQport)>(libpq(), "PQport");
+    return own(conn);
+}
+
+extern "C" PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
+{
+    static auto* const own = lazyFunction<decltype(PQprepare)>(libpq(), "PQprepare");
+    return own(conn, stmtName, query, nParams, paramTypes);
+}
+
+extern "C" int PQregisterEventProc(PGconn* conn, PGEventProc proc, const char* name, void* passThrough)
+{
+    static auto* const own = lazyFunction<decltype(PQregisterEventProc)>(libpq(), "PQregisterEventProc");
+    return own(conn, proc, name, passThrough);
+}
+
+extern "C" char* PQresultErrorField(const PGresult* res, int fieldcode)
+{
+    static auto* const own = lazyFunction<decltype(PQresultErrorField)>(libpq(), "PQresultErrorField");
+    return own(res, fieldcode);
+}
+
+extern "C" ExecStatusType PQresultStatus(const PGresult* res)
+{
+    static auto* const own = lazyFunction<decltype(PQresultStatus)>(libpq(), "PQresultStatus");
+    return own(res);
+}
+
+extern "C" int PQsetInstanceData(PGconn* conn, PGEventProc proc, void* data)
+{
+    static auto* const own = lazyFunction<decltype(PQsetInstanceData)>(libpq(), "PQsetInstanceData");
+    return own(conn, proc, data);
+}
+
+extern "C" PQnoticeProcessor PQsetNoticeProcessor(PGconn* conn, PQnoticeProcessor proc, void* arg)
+{
+    static auto* const own = lazyFunction<decltype(PQsetNoticeProcessor)>(libpq(), "PQsetNoticeProcessor");
+    return own(conn, proc, arg);
+}
+
+extern "C" ConnStatusType PQstatus(const PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQstatus)>(libpq(), "PQstatus");
+    return own(conn);
+}
+
+extern "C" PGTransactionStatusType PQtransactionStatus(const PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQtransactionStatus)>(libpq(), "PQtransactionStatus");
+    return own(conn);
+}
+
