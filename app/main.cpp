@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/ErrorBoundary.h"
 #include "app/Startup.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/ProgramOptions.h"
 #include "platform/RuntimeDirectory.h"
@@ -44,9 +45,11 @@ int main(int argc, char* argv[])
     environment::Context context(session, dialogs, clock);
     application.setContext(&context);
     context.programDirectory = platform::Paths::programDirectory();
-    session.loadAliases(context.programDirectory);
+    // One reading of Vigilo.ini serves the aliases and the identity.
+    const platform::IniFile vigiloIni(platform::Paths::resolve(context.programDirectory, QStringLiteral("Vigilo.ini")));
+    session.loadAliases(context.programDirectory, vigiloIni);
     session.setPasswordPrompt([&dialogs](const QString& table) { return dialogs.tablePassword(table); });
-    context.identity = environment::InstallationIdentity::read(context.programDirectory);
+    context.identity = environment::InstallationIdentity::read(vigiloIni);
 
     store::TData data(session, QString());
     TForm_Vigilo form(context, data);

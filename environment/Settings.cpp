@@ -39,8 +39,12 @@ Language StartupSettings::language() const
 
 InstallationIdentity InstallationIdentity::read(const QString& programDirectory)
 {
+    return read(IniFile(resolve(programDirectory, QStringLiteral("Vigilo.ini"))));
+}
+
+InstallationIdentity InstallationIdentity::read(const IniFile& ini)
+{
     InstallationIdentity id;
-    const IniFile ini(resolve(programDirectory, QStringLiteral("Vigilo.ini")));
     id.tradeName = ini.text(QStringLiteral("Identita"), QStringLiteral("ObchodniJmeno"));
     id.supplement = ini.text(QStringLiteral("Identita"), QStringLiteral("Dodatek"));
     id.companyId = ini.text(QStringLiteral("Identita"), QStringLiteral("ICO"));

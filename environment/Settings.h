@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace vigilo::platform {
+class IniFile;
+}
+
 namespace vigilo::environment {
 
 enum class Language { Czech, Slovak };
@@ -34,6 +38,7 @@ struct InstallationIdentity {
     QString installationCode; // [Instalace] Kod
 
     static InstallationIdentity read(const QString& programDirectory);
+    static InstallationIdentity read(const platform::IniFile& vigiloIni);
 };
 
 // A text in both languages; every message of the program is one of these.

@@ -2,6 +2,7 @@
 
 #include "platform/Codec.h"
 #include "platform/Error.h"
+#include "platform/TextFile.h"
 
 // Values are Windows-1250 bytes; we convert them ourselves.
 #define SI_NO_CONVERSION
@@ -37,8 +38,13 @@ IniFile::IniFile(QString path) : m_path(std::move(path)), m_impl(std::make_uniqu
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.readAll();
-    m_loaded = m_impl->ini.LoadData(bytes.constData(), static_cast<size_t>(bytes.size())) >= 0;
+    m_read = file.readAll();
+    m_loaded = m_impl->ini.LoadData(m_read.constData(), static_cast<size_t>(m_read.size())) >= 0;
+}
+
+QStringList IniFile::lines() const
+{
+    return m_loaded ? TextFile::linesOf(m_read) : QStringList();
 }
 
 IniFile::~IniFile() = default;

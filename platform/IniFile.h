@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -19,6 +21,8 @@ public:
 
     const QString& path() const { return m_path; }
     bool exists() const { return m_loaded; }
+    // The file's lines as it was read, for readers of a section's own form.
+    QStringList lines() const;
 
     QString text(const QString& section, const QString& key, const QString& fallback = {}) const;
     // Decimal or 0x hexadecimal; anything else gives the fallback.
@@ -41,6 +45,7 @@ private:
     struct Impl;
     QString m_path;
     bool m_loaded = false;
+    QByteArray m_read;
     std::unique_ptr<Impl> m_impl;
 };
 

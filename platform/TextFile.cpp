@@ -80,8 +80,13 @@ std::optional<QStringList> TextFile::readLines(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    return linesOf(file.readAll());
+}
+
+QStringList TextFile::linesOf(const QByteArray& bytes)
+{
     QStringList lines;
-    eachLine(decode(file.readAll()), [&lines](QStringView line) {
+    eachLine(decode(bytes), [&lines](QStringView line) {
         lines << line.toString();
         return true;
     });

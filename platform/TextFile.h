@@ -15,6 +15,8 @@ class TextFile {
 public:
     // All lines of the file, or nullopt when it cannot be opened.
     static std::optional<QStringList> readLines(const QString& path);
+    // The lines of a file's contents already read.
+    static QStringList linesOf(const QByteArray& bytes);
 
     // A file of a known shape read without trusting its size.
     struct Lines {

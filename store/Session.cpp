@@ -26,14 +26,11 @@ namespace {
 
 // Every "key=value" line of one section, in file order. SimpleIni does not
 // list keys through our wrapper, so the section is read by lines.
-std::vector<std::pair<QString, QString>> sectionEntries(const QString& path, QLatin1String section)
+std::vector<std::pair<QString, QString>> sectionEntries(const QStringList& lines, QLatin1String section)
 {
     std::vector<std::pair<QString, QString>> entries;
-    const auto lines = platform::TextFile::readLines(path);
-    if (!lines)
-        return entries;
     bool inSection = false;
-    for (const QString& raw : *lines) {
+    for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inSection = line.compare(QStringLiteral("[%1]").arg(section), Qt::CaseInsensitive) == 0;
@@ -52,11 +49,16 @@ std::vector<std::pair<QString, QString>> sectionEntries(const QString& path, QLa
 
 void Session::loadAliases(const QString& programDirectory)
 {
-    const platform::IniFile ini(resolve(programDirectory, QStringLiteral("Vigilo.ini")));
-    if (ini.exists()) {
-        for (const auto& [alias, directory] : sectionEntries(ini.path(), QLatin1String("Aliasy")))
+    loadAliases(programDirectory, platform::IniFile(resolve(programDirectory, QStringLiteral("Vigilo.ini"))));
+}
+
+void Session::loadAliases(const QString& programDirectory, const platform::IniFile& vigiloIni)
+{
+    if (vigiloIni.exists()) {
+        const QStringList lines = vigiloIni.lines();
+        for (const auto& [alias, directory] : sectionEntries(lines, QLatin1String("Aliasy")))
             setAlias(alias, directory);
-        for (const auto& [alias, uri] : sectionEntries(ini.path(), QLatin1String("Server")))
+        for (const auto& [alias, uri] : sectionEntries(lines, QLatin1String("Server")))
             setServer(alias, uri);
     }
     auto addTriples = [this, &programDirectory](const QString& fileName, int stride) {

@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace vigilo::platform {
+class IniFile;
+}
+
 namespace vigilo::store {
 
 // The engine's session: which directory each alias stands for, the table
@@ -28,6 +32,8 @@ public:
     // Route.ddd for any alias not named there; [Server] names the aliases
     // whose tables live on a PostgreSQL server (ALIAS=<libpq URI>).
     void loadAliases(const QString& programDirectory);
+    // The same with "Vigilo.ini" already read.
+    void loadAliases(const QString& programDirectory, const platform::IniFile& vigiloIni);
     void setAlias(const QString& alias, const QString& directory);
     // The directory of an alias, ending with "/". Throws EngineError when unknown.
     QString directoryOf(const QString& alias) const;

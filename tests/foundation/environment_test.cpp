@@ -3,7 +3,9 @@
 #include "environment/DataEnvironment.h"
 #include "environment/EngineMessages.h"
 #include "environment/Settings.h"
+#include "platform/IniFile.h"
 #include "platform/TextFile.h"
+#include "store/Session.h"
 #include "store/Table.h"
 
 #include <QFile>
@@ -89,6 +91,29 @@ TEST(InstallationIdentity, ComesFromVigiloIni)
     EXPECT_EQ(inst.context.identity.companyId, QStringLiteral("12345678"));
     QTemporaryDir empty;
     EXPECT_TRUE(environment::InstallationIdentity::read(empty.path()).tradeName.isEmpty());
+}
+
+// The start reads Vigilo.ini once: the aliases and the identity come from
+// that one reading, not from the file as it is later.
+TEST(InstallationIdentity, AndTheAliasesComeFromOneReadingOfVigiloIni)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Vigilo.ini");
+    platform::TextFile::writeLines(ini, {"[Identita]", "ObchodniJmeno=Autobazar Čáslav", "[Aliasy]",
+                                         "ZURUV1=/lot/DATA/", "[Server]", "ZURUV1=postgresql://lot/vigilo"});
+    const platform::IniFile read(ini);
+    platform::TextFile::writeLines(ini, {"[Identita]", "ObchodniJmeno=Changed", "[Aliasy]", "ZURUV1=/changed/"});
+    store::Session session;
+    session.loadAliases(dir.path(), read);
+    EXPECT_EQ(session.directoryOf("ZURUV1"), QStringLiteral("/lot/DATA/"));
+    EXPECT_EQ(session.serverOf("zuruv1"), QStringLiteral("postgresql://lot/vigilo"));
+    EXPECT_EQ(environment::InstallationIdentity::read(read).tradeName, QStringLiteral("Autobazar Čáslav"));
+    QFile::remove(ini);
+    const platform::IniFile missing(ini);
+    store::Session none;
+    none.loadAliases(dir.path(), missing);
+    EXPECT_FALSE(none.hasAlias("ZURUV1"));
+    EXPECT_TRUE(environment::InstallationIdentity::read(missing).tradeName.isEmpty());
 }
 
 TEST(EngineMessages, SpeakTheUsersLanguageAndNameTheTableAndItsDirectory)
