@@ -160,7 +160,11 @@ def main():
                 "files": ([os.path.join(files, "vigilo"), args.argument], files),
             }
             if args.other:
-                programs["other"] = ([os.path.abspath(args.other), args.argument], files)
+                # Linked into the lot's PRG: the program directory is where the program is
+                # started from, and Route.ddd lies there.
+                other = os.path.join(files, "vigilo-other")
+                os.symlink(os.path.abspath(args.other), other)
+                programs["other"] = ([other, args.argument], files)
             if args.server:
                 if not cluster_uri:
                     run([PG_CLUSTER, "start", state])
