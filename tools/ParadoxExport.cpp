@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -253,6 +254,20 @@ QString existingFile(const QString& directory, const QString& name)
     return {};
 }
 
+// The primary index (.PX) and secondary indexes (.Xnn, .Ynn) of a replaced
+// table describe its old rows; left beside the new table they would be taken
+// for its indexes.
+void removeIndexesOf(const QString& directory, const QString& stem)
+{
+    static const QRegularExpression indexSuffix(QStringLiteral("^(PX|[XY][0-9A-F]{2})$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    for (const QFileInfo& entry : QDir(directory).entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+        if (entry.completeBaseName().compare(stem, Qt::CaseInsensitive) == 0
+            && indexSuffix.match(entry.suffix()).hasMatch())
+            QFile::remove(entry.filePath());
+    }
+}
+
 } // namespace
 
 ParadoxExport::ParadoxExport(store::Session& session, QString alias, Progress progress)
@@ -337,6 +352,8 @@ void ParadoxExport::exportTable(const QString& tableName, const QString& targetD
     moveInto(db, oldDb.isEmpty() ? QDir(targetDirectory).filePath(stem + QStringLiteral(".DB")) : oldDb);
     if (!hasMemos && !oldMb.isEmpty())
         QFile::remove(oldMb);
+    if (!oldDb.isEmpty())
+        removeIndexesOf(targetDirectory, stem);
 }
 
 } // namespace vigilo::tools

@@ -7,6 +7,7 @@
 #include "tools/ParadoxImport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -125,6 +126,40 @@ TEST_F(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
         EXPECT_TRUE(reports[i].failure.contains(cases[i].field.name)) << reports[i].failure.toStdString();
     }
     EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A replaced table's indexes describe its old rows: they go with it, and
+// nothing of another table or another kind goes.
+TEST_F(ParadoxRoundTripTest, ReplacingATableRemovesTheIndexesOfTheOldOne)
+{
+    store::Table table(session, QStringLiteral("FIRST"), QStringLiteral("Typy.DB"));
+    table.create(store::TableLayout{QStringLiteral("Typy.DB"), {store::alpha("JMENO", 20)}, {}});
+    table.open();
+    table.append();
+    table.setText(QStringLiteral("JMENO"), QStringLiteral("Nový"));
+    table.post();
+    table.close();
+    ASSERT_TRUE(exportFirst().front().written());
+
+    const QDir target(exported.path());
+    const QStringList stale = {QStringLiteral("Typy.PX"), QStringLiteral("typy.x02")};
+    // YG0 is no index suffix: G is no hexadecimal digit.
+    const QStringList kept = {QStringLiteral("Typy2.PX"), QStringLiteral("Typy.TXT"), QStringLiteral("Typy.XYZ"),
+                              QStringLiteral("TYPY.YG0"), QStringLiteral("Jine.PX")};
+    for (const QString& name : stale + kept) {
+        QFile file(target.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(exportFirst().front().written()) << "replaced without --replace";
+    EXPECT_TRUE(target.exists(QStringLiteral("Typy.PX")));
+
+    const auto reports = exportFirst(true);
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_TRUE(reports.front().written()) << reports.front().failure.toStdString();
+    for (const QString& name : stale)
+        EXPECT_FALSE(target.exists(name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(target.exists(name)) << name.toStdString();
 }
 
 } // namespace
