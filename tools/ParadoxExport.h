@@ -24,7 +24,9 @@ struct ParadoxExportReport {
 // its ".MB") into a directory: pxlib writes each in a child process of its
 // own, so a fault of the library cannot take the tool down; each file is
 // read back with our reader and compared value by value before it is moved
-// in under its name. Text is written in Windows-1250.
+// in under its name. A table an import made goes back with the field types,
+// sizes, key and code page its source had; another one gets the nearest
+// types and Windows-1250.
 class ParadoxExport {
 public:
     using Progress = std::function<void(const QString& line)>;

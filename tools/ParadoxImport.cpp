@@ -227,8 +227,14 @@ store::TableLayout engineLayoutOf(const ParadoxTable& table, const QString& tabl
     const auto& fields = table.fields();
     // Our engine's primary index is one integer field, the row's own key.
     const bool integerKey = table.keyFields() == 1 && isIntegerType(fields.front().type);
-    for (size_t i = 0; i < fields.size(); ++i)
-        layout.fields.push_back(engineFieldOf(fields[i], integerKey && i == 0));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        FieldDef def = engineFieldOf(fields[i], integerKey && i == 0);
+        // What the export needs to give the field back as it came.
+        def.origin = store::ParadoxOrigin{static_cast<int>(fields[i].type),
+                                          fields[i].type == PxType::Bcd ? fields[i].decimals : fields[i].size,
+                                          table.codePage(), static_cast<int>(i) < table.keyFields()};
+        layout.fields.push_back(std::move(def));
+    }
     if (table.keyFields() > 0)
         layout.indexes.push_back({QStringLiteral("Index"), fields.front().name, integerKey, false});
     return layout;

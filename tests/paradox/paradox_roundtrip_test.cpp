@@ -1,6 +1,7 @@
 #include "PxFixture.h"
 
 #include "store/OrderLayouts.h"
+#include "store/ParadoxTable.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/ParadoxExport.h"
@@ -21,6 +22,14 @@ using test::PxCell;
 using test::PxTable;
 
 namespace {
+
+std::string originOf(const store::FieldDef& f)
+{
+    if (!f.origin)
+        return " without origin";
+    return " from type " + std::to_string(f.origin->type) + " size " + std::to_string(f.origin->size) + " code page "
+        + std::to_string(f.origin->codePage) + (f.origin->key ? " key" : "");
+}
 
 class ParadoxRoundTripTest : public ::testing::Test {
 protected:
@@ -57,7 +66,7 @@ protected:
         std::vector<std::string> content;
         for (const store::FieldDef& f : table.fields())
             content.push_back(f.name.toStdString() + " " + std::to_string(static_cast<int>(f.type)) + " "
-                              + std::to_string(f.width));
+                              + std::to_string(f.width) + originOf(f));
         for (table.first(); !table.eof(); table.next()) {
             std::string row;
             for (int i = 0; i < static_cast<int>(table.fields().size()); ++i)
@@ -93,6 +102,88 @@ TEST_F(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
         const auto before = contentOf(QStringLiteral("FIRST"), table);
         const auto after = contentOf(QStringLiteral("SECOND"), table);
         ASSERT_EQ(before.size(), after.size()) << table.toStdString();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+    }
+}
+
+// Every field type of the records program's tables, keyed on two fields, in
+// code page 852: what the export gives back must read as the source did.
+PxTable everyType()
+{
+    PxTable t;
+    t.keyFields = 2;
+    t.codePage = 852;
+    t.fields = {{"Jmeno", pxfAlpha, 20}, {"Kratke", pxfShort, 2}, {"Datum", pxfDate, 4}, {"Dlouhe", pxfLong, 4},
+                {"Cena", pxfCurrency, 8}, {"Cislo", pxfNumber, 8}, {"Ano", pxfLogical, 1}, {"Pozn", pxfMemoBLOb, 11},
+                {"Bin", pxfBLOb, 11}, {"Format", pxfFmtMemoBLOb, 12}, {"Ole", pxfOLE, 14}, {"Cas", pxfTime, 4},
+                {"Okamzik", pxfTimestamp, 8}, {"Pocitadlo", pxfAutoInc, 4}, {"Presne", pxfBCD, 3}, {"Bajty", pxfBytes, 6}};
+    t.rows.push_back({test::encoded(QStringLiteral("Žluťoučký kůň"), "CP852"), -5LL, test::pxDay(1899, 12, 31), 70000LL,
+                      199990.5, 0.1, 1LL, test::encoded(QStringLiteral("dlouhá poznámka ").repeated(200), "CP852"),
+                      QByteArray(700, '\x01'), QByteArray("{\\rtf1 x}"), QByteArray(100, '\x07'),
+                      13LL * 3600000 + 5 * 60000 + 7000 + 250,
+                      double(test::pxDay(2024, 2, 29)) * 86400000.0 + 3600000.0, 7LL, QByteArray("-1234.567"),
+                      QByteArray("\x01\x00\xFF\x10\x20\x30", 6)});
+    t.rows.push_back({test::encoded(QStringLiteral("Ořech"), "CP852"), 12LL, std::monostate{},
+                      -70000LL, -0.25, 1e20, 0LL, test::encoded(QStringLiteral("krátká"), "CP852"), std::monostate{},
+                      std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, 8LL, QByteArray("0.001"),
+                      std::monostate{}});
+    t.rows.push_back(std::vector<PxCell>(t.fields.size(), std::monostate{}));
+    return t;
+}
+
+// The fields, key and code page of a Paradox table, and every value, as our reader reads them.
+std::vector<std::string> paradoxContentOf(const QString& path)
+{
+    store::ParadoxTable table(path);
+    table.open();
+    std::vector<std::string> content{"key fields " + std::to_string(table.keyFields()),
+                                     "code page " + std::to_string(table.codePage())};
+    for (const auto& f : table.fields())
+        content.push_back(f.name.toStdString() + " type " + std::to_string(static_cast<int>(f.type)) + " size "
+                          + std::to_string(f.size) + " decimals " + std::to_string(f.decimals));
+    table.rewind();
+    while (table.next()) {
+        std::string row;
+        for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
+            const store::ParadoxValue v = table.value(i);
+            row += std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.integer) + ":"
+                + QString::number(v.real, 'g', 17).toStdString() + ":" + v.text.toStdString() + ":"
+                + v.bytes.toHex().toStdString() + "|";
+        }
+        content.push_back(row);
+    }
+    return content;
+}
+
+TEST_F(ParadoxRoundTripTest, ExportGivesBackEveryFieldTypeSizeKeyAndCodePage)
+{
+    const PxTable source = everyType();
+    test::writeWithPxlib(this->source.filePath(QStringLiteral("Vse.DB")), source);
+    PxTable counted;
+    counted.keyFields = 1;
+    counted.fields = {{"Poradi", pxfAutoInc, 4}, {"Cena", pxfCurrency, 8}};
+    for (int i = 1; i <= 30; ++i)
+        counted.rows.push_back({static_cast<long long>(i), i * 10.5});
+    test::writeWithPxlib(this->source.filePath(QStringLiteral("Citac.DB")), counted);
+
+    importInto(QStringLiteral("FIRST"), this->source.path());
+    for (const tools::ParadoxExportReport& r : exportFirst())
+        ASSERT_TRUE(r.written()) << r.tableName.toStdString() << ": " << r.failure.toStdString();
+    for (const QString& table : {QStringLiteral("Vse.DB"), QStringLiteral("Citac.DB")}) {
+        const auto before = paradoxContentOf(this->source.filePath(table));
+        const auto after = paradoxContentOf(QDir(exported.path()).filePath(table));
+        ASSERT_EQ(after.size(), before.size()) << table.toStdString();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+    }
+
+    // Imported again, the tables are what the first import made of the sources, fields and all.
+    importInto(QStringLiteral("SECOND"), exported.path());
+    for (const QString& table : {QStringLiteral("Vse.DB"), QStringLiteral("Citac.DB")}) {
+        const auto before = contentOf(QStringLiteral("FIRST"), table);
+        const auto after = contentOf(QStringLiteral("SECOND"), table);
+        ASSERT_EQ(after.size(), before.size()) << table.toStdString();
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
     }
