@@ -17,6 +17,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vigilo;
 using test::PxCell;
 using test::PxTable;
@@ -215,6 +217,55 @@ TEST_F(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
     for (size_t i = 0; i < reports.size(); ++i) {
         EXPECT_FALSE(reports[i].written()) << reports[i].tableName.toStdString();
         EXPECT_TRUE(reports[i].failure.contains(cases[i].field.name)) << reports[i].failure.toStdString();
+    }
+    EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// An origin the field or its value no longer fits is named with its table
+// and field, and nothing of that table is written.
+TEST_F(ParadoxRoundTripTest, ExportRefusesOriginsTheFieldDoesNotFit)
+{
+    auto from = [](store::FieldDef def, int type, int size, bool key = false) {
+        def.origin = store::ParadoxOrigin{type, size, 1250, key};
+        return def;
+    };
+    struct Case {
+        const char* table;
+        std::vector<store::FieldDef> fields;
+        const char* value; // of the last field
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"Neznamy.DB", {from(store::alpha("POZN", 40), 0x42, 8)}, "x", "POZN"},
+        {"Uzky.DB", {from(store::alpha("JMENO", 40), pxfAlpha, 5)}, "Dlouhé jméno", "JMENO"},
+        {"Kratke.DB", {from(store::integer("POCET"), pxfShort, 2)}, "40000", "POCET"},
+        {"Nejmensi.DB", {from(store::integer("POCET"), pxfLong, 4)}, "-2147483648", "POCET"},
+        {"Presne.DB", {from(store::alpha("CENA", 40), pxfBCD, 2)}, "1.125", "CENA"},
+        {"Cislo.DB", {from(store::alpha("CENA", 40), pxfNumber, 8)}, "sto", "CENA"},
+        {"Cas.DB", {from(store::alpha("CAS", 12), pxfTime, 4)}, "25:00:00", "CAS"},
+        {"Bajty.DB", {from(store::memo("DATA"), pxfBytes, 2)}, "AQID", "DATA"},
+        {"Base.DB", {from(store::memo("DATA"), pxfBLOb, 11)}, "*no Base64*", "DATA"},
+        {"Typ.DB", {from(store::date("KDY"), pxfLogical, 1)}, "1.1.2024", "KDY"},
+        {"Velikost.DB", {from(store::integer("POCET"), pxfLong, 8)}, "1", "POCET"},
+        {"Klic.DB", {from(store::alpha("A", 5), pxfAlpha, 5), from(store::alpha("B", 5), pxfAlpha, 5, true)}, "b", "B"},
+    };
+    for (const Case& c : cases) {
+        store::Table table(session, QStringLiteral("FIRST"), QString::fromLatin1(c.table));
+        table.create(store::TableLayout{QString::fromLatin1(c.table), c.fields, {}});
+        table.open();
+        table.append();
+        table.setText(c.fields.back().name, QString::fromUtf8(c.value));
+        table.post();
+    }
+    const auto reports = exportFirst();
+    ASSERT_EQ(reports.size(), cases.size());
+    for (const tools::ParadoxExportReport& r : reports) {
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&r](const Case& k) { return r.tableName == QString::fromLatin1(k.table); });
+        ASSERT_NE(c, cases.end()) << r.tableName.toStdString();
+        EXPECT_FALSE(r.written()) << r.tableName.toStdString();
+        EXPECT_TRUE(r.failure.contains(r.tableName) && r.failure.contains(QString::fromLatin1(c->named)))
+            << r.failure.toStdString();
     }
     EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
