@@ -468,6 +468,18 @@ bool PgTable::exists(PGconn* conn, const QString& schema, const QString& tableNa
     return PQntuples(result.get()) > 0;
 }
 
+QStringList PgTable::tableNames(PGconn* conn, const QString& schema)
+{
+    const pg::Result result = pg::exec(conn,
+        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = $1 AND c.relkind = 'r' ORDER BY c.relname",
+        {schema.toStdString()}, schema);
+    QStringList names;
+    for (int r = 0; r < PQntuples(result.get()); ++r)
+        names << QString::fromUtf8(PQgetvalue(result.get(), r, 0)) + QStringLiteral(".DB");
+    return names;
+}
+
 bool PgTable::create(PGconn* conn, const QString& locator, const QString& schema, const TableLayout& layout,
                      bool replace, Within within)
 {

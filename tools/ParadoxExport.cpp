@@ -515,10 +515,11 @@ QStringList writtenLayoutProblems(const store::ParadoxTable& written, const std:
 }
 
 // Reads the written file with our reader and counts, per field, the values that differ.
-QStringList compareWritten(store::Table& table, const QString& dbPath, qint64& rows, qint64& differences)
+QStringList compareWritten(store::Table& table, const QString& dbPath, ParadoxExportReport& report)
 {
     store::ParadoxTable written(dbPath);
     written.open();
+    report.codePage = written.codePage();
     const auto& defs = table.fields();
     if (written.fields().size() != defs.size())
         return {QStringLiteral("the written table has %1 fields").arg(written.fields().size())};
@@ -537,14 +538,14 @@ QStringList compareWritten(store::Table& table, const QString& dbPath, qint64& r
         if (!table.eof())
             table.next();
     }
-    rows = written.recordsRead();
+    report.rows = written.recordsRead();
     for (; !table.eof(); table.next()) {
         for (qint64& d : perField)
             ++d;
     }
     QStringList differing;
     for (size_t i = 0; i < perField.size(); ++i) {
-        differences += perField[i];
+        report.differences += perField[i];
         if (perField[i] > 0)
             differing << QStringLiteral("%1 (%2)").arg(defs[i].name).arg(perField[i]);
     }
@@ -589,14 +590,10 @@ ParadoxExport::ParadoxExport(store::Session& session, QString alias, Progress pr
 
 std::vector<ParadoxExportReport> ParadoxExport::run(const QString& targetDirectory, bool replace)
 {
-    if (m_session.isOnServer(m_alias))
-        throw UserError(QStringLiteral("The tables of %1 are on a database server; export-paradox reads table files.")
-                            .arg(m_alias));
     if (!QDir().mkpath(targetDirectory))
         throw UserError(QStringLiteral("The directory %1 cannot be made.").arg(targetDirectory));
     removeStaleParadoxScratch(targetDirectory);
-    const QStringList tables = QDir(m_session.directoryOf(m_alias))
-                                   .entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    const QStringList tables = tablesOfAlias();
     std::vector<ParadoxExportReport> reports;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         ParadoxExportReport report;
@@ -614,6 +611,16 @@ std::vector<ParadoxExportReport> ParadoxExport::run(const QString& targetDirecto
         reports.push_back(report);
     }
     return reports;
+}
+
+QStringList ParadoxExport::tablesOfAlias() const
+{
+    if (m_session.isOnServer(m_alias)) {
+        const store::pg::Connection conn = m_session.connectServer(m_alias);
+        return store::PgTable::tableNames(conn.get(), m_session.schemaOf(m_alias));
+    }
+    return QDir(m_session.directoryOf(m_alias))
+        .entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
 }
 
 void ParadoxExport::exportTable(const QString& tableName, const QString& targetDirectory, bool replace,
@@ -651,7 +658,7 @@ void ParadoxExport::exportTable(const QString& tableName, const QString& targetD
     store::Table table(m_session, m_alias, tableName);
     table.open();
     report.fields = static_cast<int>(table.fields().size());
-    const QStringList differing = compareWritten(table, db, report.rows, report.differences);
+    const QStringList differing = compareWritten(table, db, report);
     table.close();
     if (!differing.isEmpty())
         throw UserError(QStringLiteral("%1: values read back differ in %2; nothing was written.")

@@ -14,6 +14,7 @@ struct ParadoxExportReport {
     QString tableName;
     qint64 rows = 0;
     int fields = 0;
+    int codePage = 0; // of the written table
     qint64 differences = 0;
     qint64 milliseconds = 0;
     QString failure; // empty when the table was written and verified
@@ -34,11 +35,13 @@ public:
 
     ParadoxExport(store::Session& session, QString alias, Progress progress = {});
 
-    // Every table of the alias's directory; an existing Paradox table of the
-    // same name in the target is replaced only with replace set.
+    // Every table of the alias, in its directory or on its server; an
+    // existing Paradox table of the same name in the target is replaced only
+    // with replace set.
     std::vector<ParadoxExportReport> run(const QString& targetDirectory, bool replace);
 
 private:
+    QStringList tablesOfAlias() const;
     void exportTable(const QString& tableName, const QString& targetDirectory, bool replace,
                      ParadoxExportReport& report);
 

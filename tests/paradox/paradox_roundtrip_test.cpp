@@ -1,3 +1,4 @@
+#include "EngineAliases.h"
 #include "PxFixture.h"
 
 #include "store/OrderLayouts.h"
@@ -33,18 +34,20 @@ std::string originOf(const store::FieldDef& f)
         + std::to_string(f.origin->codePage) + (f.origin->key ? " key" : "");
 }
 
-class ParadoxRoundTripTest : public ::testing::Test {
+class ParadoxRoundTripTest : public ::testing::TestWithParam<test::Engine> {
 protected:
     QTemporaryDir source;
     QTemporaryDir first;
     QTemporaryDir exported;
     QTemporaryDir second;
     store::Session session;
+    test::EngineAliases engines{GetParam()};
 
     void SetUp() override
     {
-        session.setAlias(QStringLiteral("FIRST"), first.path());
-        session.setAlias(QStringLiteral("SECOND"), second.path());
+        VIGILO_SKIP_WITHOUT_SERVER(engines);
+        engines.place(session, QStringLiteral("FIRST"), first.path());
+        engines.place(session, QStringLiteral("SECOND"), second.path());
     }
 
     void importInto(const QString& alias, const QString& from)
@@ -79,7 +82,9 @@ protected:
     }
 };
 
-TEST_F(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
+INSTANTIATE_TEST_SUITE_P(Engines, ParadoxRoundTripTest, test::kBothEngines, test::engineName);
+
+TEST_P(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
 {
     PxTable types;
     types.fields = {{"Jmeno", pxfAlpha, 20}, {"Datum", pxfDate, 4}, {"Kratke", pxfShort, 2}, {"Cislo", pxfNumber, 8},
@@ -158,7 +163,7 @@ std::vector<std::string> paradoxContentOf(const QString& path)
     return content;
 }
 
-TEST_F(ParadoxRoundTripTest, ExportGivesBackEveryFieldTypeSizeKeyAndCodePage)
+TEST_P(ParadoxRoundTripTest, ExportGivesBackEveryFieldTypeSizeKeyAndCodePage)
 {
     const PxTable source = everyType();
     test::writeWithPxlib(this->source.filePath(QStringLiteral("Vse.DB")), source);
@@ -192,7 +197,7 @@ TEST_F(ParadoxRoundTripTest, ExportGivesBackEveryFieldTypeSizeKeyAndCodePage)
 }
 
 // A value the Paradox table cannot hold is named, and nothing of that table is written.
-TEST_F(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
+TEST_P(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
 {
     struct Case {
         const char* table;
@@ -223,7 +228,7 @@ TEST_F(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
 
 // An origin the field or its value no longer fits is named with its table
 // and field, and nothing of that table is written.
-TEST_F(ParadoxRoundTripTest, ExportRefusesOriginsTheFieldDoesNotFit)
+TEST_P(ParadoxRoundTripTest, ExportRefusesOriginsTheFieldDoesNotFit)
 {
     auto from = [](store::FieldDef def, int type, int size, bool key = false) {
         def.origin = store::ParadoxOrigin{type, size, 1250, key};
@@ -272,7 +277,7 @@ TEST_F(ParadoxRoundTripTest, ExportRefusesOriginsTheFieldDoesNotFit)
 
 // A replaced table's indexes describe its old rows: they go with it, and
 // nothing of another table or another kind goes.
-TEST_F(ParadoxRoundTripTest, ReplacingATableRemovesTheIndexesOfTheOldOne)
+TEST_P(ParadoxRoundTripTest, ReplacingATableRemovesTheIndexesOfTheOldOne)
 {
     store::Table table(session, QStringLiteral("FIRST"), QStringLiteral("Typy.DB"));
     table.create(store::TableLayout{QStringLiteral("Typy.DB"), {store::alpha("JMENO", 20)}, {}});
