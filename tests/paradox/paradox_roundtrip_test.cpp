@@ -124,17 +124,18 @@ PxTable everyType()
     t.fields = {{"Jmeno", pxfAlpha, 20}, {"Kratke", pxfShort, 2}, {"Datum", pxfDate, 4}, {"Dlouhe", pxfLong, 4},
                 {"Cena", pxfCurrency, 8}, {"Cislo", pxfNumber, 8}, {"Ano", pxfLogical, 1}, {"Pozn", pxfMemoBLOb, 11},
                 {"Bin", pxfBLOb, 11}, {"Format", pxfFmtMemoBLOb, 12}, {"Ole", pxfOLE, 14}, {"Cas", pxfTime, 4},
-                {"Okamzik", pxfTimestamp, 8}, {"Pocitadlo", pxfAutoInc, 4}, {"Presne", pxfBCD, 3}, {"Bajty", pxfBytes, 6}};
+                {"Okamzik", pxfTimestamp, 8}, {"Pocitadlo", pxfAutoInc, 4}, {"Presne", pxfBCD, 3}, {"Bajty", pxfBytes, 6},
+                {"Obraz", pxfGraphic, 11}};
     t.rows.push_back({test::encoded(QStringLiteral("Žluťoučký kůň"), "CP852"), -5LL, test::pxDay(1899, 12, 31), 70000LL,
                       199990.5, 0.1, 1LL, test::encoded(QStringLiteral("dlouhá poznámka ").repeated(200), "CP852"),
                       QByteArray(700, '\x01'), QByteArray("{\\rtf1 x}"), QByteArray(100, '\x07'),
                       13LL * 3600000 + 5 * 60000 + 7000 + 250,
                       double(test::pxDay(2024, 2, 29)) * 86400000.0 + 3600000.0, 7LL, QByteArray("-1234.567"),
-                      QByteArray("\x01\x00\xFF\x10\x20\x30", 6)});
+                      QByteArray("\x01\x00\xFF\x10\x20\x30", 6), QByteArray("BM picture ").repeated(30)});
     t.rows.push_back({test::encoded(QStringLiteral("Ořech"), "CP852"), 12LL, std::monostate{},
                       -70000LL, -0.25, 1e20, 0LL, test::encoded(QStringLiteral("krátká"), "CP852"), std::monostate{},
                       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, 8LL, QByteArray("0.001"),
-                      std::monostate{}});
+                      std::monostate{}, std::monostate{}});
     t.rows.push_back(std::vector<PxCell>(t.fields.size(), std::monostate{}));
     return t;
 }
