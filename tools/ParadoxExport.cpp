@@ -42,7 +42,6 @@ constexpr int kMemoFieldBytes = 40;
 // A child that writes no row for this long is taken for hung.
 constexpr int kChildSilenceMs = 120000;
 
-constexpr qint64 kMsPerDay = 86400000;
 // Integers whose bits are all zero once stored read as blank: the most negative one is left out.
 constexpr qint64 kMaxShort = 32767;
 constexpr qint64 kMaxLong = 2147483647;
@@ -259,35 +258,6 @@ bool sameValue(const Value& a, const Value& b)
     return a.kind == Value::Kind::Null || a.text == b.text;
 }
 
-// Milliseconds since midnight of "13:05:07" or "13:05:07.250", as the import writes a time.
-std::optional<qint64> msOfDay(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?$"));
-    const auto m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int h = m.captured(1).toInt();
-    const int min = m.captured(2).toInt();
-    const int sec = m.captured(3).toInt();
-    if (h > 23 || min > 59 || sec > 59)
-        return std::nullopt;
-    return ((h * 60 + min) * 60 + sec) * qint64(1000) + m.captured(4).toInt();
-}
-
-// Milliseconds since 1.1.0001 0:00 (day 1) of "29.2.2024 1:00:00", as the import writes a timestamp.
-std::optional<double> timestampMs(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{1,4}) (\\S+)$"));
-    const auto m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    const std::optional<qint64> ms = msOfDay(m.captured(4));
-    if (!date.isValid() || !ms)
-        return std::nullopt;
-    return static_cast<double>((date.toJulianDay() - kParadoxDayZero) * kMsPerDay + *ms);
-}
-
 // Digits as a BCD field of these decimals holds them: "-1234.567".
 bool fitsBcd(const QString& text, int decimals)
 {
@@ -382,14 +352,14 @@ void putValue(pxdoc_t* doc, char* at, const FieldDef& def, const PxFieldOf& px, 
         return;
     }
     case pxfTime: {
-        const std::optional<qint64> ms = msOfDay(text);
+        const std::optional<qint64> ms = timeOfText(text);
         if (!ms)
             unfit(def, QStringLiteral("holds \"%1\", no time").arg(text));
         PX_put_data_long(doc, at, 4, static_cast<int>(*ms));
         return;
     }
     case pxfTimestamp: {
-        const std::optional<double> ms = timestampMs(text);
+        const std::optional<double> ms = timestampOfText(text);
         if (!ms)
             unfit(def, QStringLiteral("holds \"%1\", no timestamp").arg(text));
         PX_put_data_double(doc, at, 8, *ms);

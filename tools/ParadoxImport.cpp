@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -218,6 +219,33 @@ Value engineValueOf(const ParadoxTable::Field& field, const ParadoxValue& value)
         return textValue(QString::fromLatin1(value.bytes.toBase64()));
     }
     return {};
+}
+
+std::optional<qint64> timeOfText(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?$"));
+    const auto m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int h = m.captured(1).toInt();
+    const int min = m.captured(2).toInt();
+    const int sec = m.captured(3).toInt();
+    if (h > 23 || min > 59 || sec > 59)
+        return std::nullopt;
+    return ((h * 60 + min) * 60 + sec) * qint64(1000) + m.captured(4).toInt();
+}
+
+std::optional<double> timestampOfText(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{1,4}) (\\S+)$"));
+    const auto m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const std::optional<qint64> ms = timeOfText(m.captured(4));
+    if (!date.isValid() || !ms)
+        return std::nullopt;
+    return static_cast<double>((date.toJulianDay() - kParadoxDayZero) * kMsPerDay + *ms);
 }
 
 store::TableLayout engineLayoutOf(const ParadoxTable& table, const QString& tableName)

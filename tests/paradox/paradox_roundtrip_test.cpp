@@ -63,6 +63,15 @@ protected:
         return run.run(exported.path(), replace);
     }
 
+    // A table the same after as before, line by line (fields first, then rows).
+    static void expectSameLines(const std::vector<std::string>& after, const std::vector<std::string>& before,
+                                const QString& table)
+    {
+        ASSERT_EQ(after.size(), before.size()) << table.toStdString();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+    }
+
     // Every field of every row of a table, as the engine holds it.
     std::vector<std::string> contentOf(const QString& alias, const QString& tableName)
     {
@@ -106,11 +115,7 @@ TEST_P(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
     importInto(QStringLiteral("SECOND"), exported.path());
 
     for (const QString& table : {QStringLiteral("Typy.DB"), QStringLiteral("Prijeti.DB")}) {
-        const auto before = contentOf(QStringLiteral("FIRST"), table);
-        const auto after = contentOf(QStringLiteral("SECOND"), table);
-        ASSERT_EQ(before.size(), after.size()) << table.toStdString();
-        for (size_t i = 0; i < before.size(); ++i)
-            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+        expectSameLines(contentOf(QStringLiteral("SECOND"), table), contentOf(QStringLiteral("FIRST"), table), table);
     }
 }
 
@@ -179,21 +184,14 @@ TEST_P(ParadoxRoundTripTest, ExportGivesBackEveryFieldTypeSizeKeyAndCodePage)
     for (const tools::ParadoxExportReport& r : exportFirst())
         ASSERT_TRUE(r.written()) << r.tableName.toStdString() << ": " << r.failure.toStdString();
     for (const QString& table : {QStringLiteral("Vse.DB"), QStringLiteral("Citac.DB")}) {
-        const auto before = paradoxContentOf(this->source.filePath(table));
-        const auto after = paradoxContentOf(QDir(exported.path()).filePath(table));
-        ASSERT_EQ(after.size(), before.size()) << table.toStdString();
-        for (size_t i = 0; i < before.size(); ++i)
-            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+        expectSameLines(paradoxContentOf(QDir(exported.path()).filePath(table)),
+                        paradoxContentOf(this->source.filePath(table)), table);
     }
 
     // Imported again, the tables are what the first import made of the sources, fields and all.
     importInto(QStringLiteral("SECOND"), exported.path());
     for (const QString& table : {QStringLiteral("Vse.DB"), QStringLiteral("Citac.DB")}) {
-        const auto before = contentOf(QStringLiteral("FIRST"), table);
-        const auto after = contentOf(QStringLiteral("SECOND"), table);
-        ASSERT_EQ(after.size(), before.size()) << table.toStdString();
-        for (size_t i = 0; i < before.size(); ++i)
-            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+        expectSameLines(contentOf(QStringLiteral("SECOND"), table), contentOf(QStringLiteral("FIRST"), table), table);
     }
 }
 
