@@ -22,6 +22,8 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -194,6 +196,31 @@ int keyFieldsOf(const std::vector<FieldDef>& defs, const std::vector<PxFieldOf>&
     }
     return keys;
 }
+
+// Paradox keeps each key once; the key fields lead the record, so their bytes are the key.
+class KeysSeen {
+public:
+    KeysSeen(const std::vector<FieldDef>& defs, const std::vector<PxFieldOf>& px, int keys)
+    {
+        for (int i = 0; i < keys; ++i) {
+            m_bytes += static_cast<size_t>(px[static_cast<size_t>(i)].bytes);
+            m_names << defs[static_cast<size_t>(i)].name;
+        }
+    }
+
+    void add(const std::vector<char>& record, qint64 row)
+    {
+        if (m_bytes > 0 && !m_seen.emplace(record.data(), m_bytes).second)
+            throw UserError(QStringLiteral("row %1 repeats the key (%2) of an earlier row")
+                                .arg(row)
+                                .arg(m_names.join(QStringLiteral(", "))));
+    }
+
+private:
+    size_t m_bytes = 0;
+    QStringList m_names;
+    std::unordered_set<std::string> m_seen;
+};
 
 // The table's code page: as the source had it, else Windows-1250.
 int codePageOf(const std::vector<FieldDef>& defs)
@@ -414,6 +441,8 @@ int writeTable(store::Session& session, const QString& alias, const QString& tab
         if (memos && PX_set_blob_file(doc, QFile::encodeName(mbPath).constData()) < 0)
             return fail("pxlib cannot create the memo file", 4);
         std::vector<char> record(static_cast<size_t>(PX_get_recordsize(doc)));
+        KeysSeen keysSeen(defs, px, keys);
+        qint64 row = 0;
         for (table.first(); !table.eof(); table.next()) {
             std::fill(record.begin(), record.end(), 0);
             int offset = 0;
@@ -422,6 +451,7 @@ int writeTable(store::Session& session, const QString& alias, const QString& tab
                          table.value(i));
                 offset += px[static_cast<size_t>(i)].bytes;
             }
+            keysSeen.add(record, ++row);
             if (PX_put_record(doc, record.data()) < 0)
                 return fail("pxlib cannot write a record", 6);
         }

@@ -274,6 +274,43 @@ TEST_P(ParadoxRoundTripTest, ExportRefusesOriginsTheFieldDoesNotFit)
     EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// Paradox keeps each key once: rows that came to repeat one since the import
+// are refused, not written as a table the records program cannot trust.
+TEST_P(ParadoxRoundTripTest, ExportRefusesAKeyTwice)
+{
+    store::FieldDef name = store::alpha("JMENO", 10);
+    name.origin = store::ParadoxOrigin{pxfAlpha, 10, 1250, true};
+    store::FieldDef number = store::integer("CISLO");
+    number.origin = store::ParadoxOrigin{pxfShort, 2, 1250, true};
+    store::Table table(session, QStringLiteral("FIRST"), QStringLiteral("Klice.DB"));
+    table.create(store::TableLayout{QStringLiteral("Klice.DB"), {name, number, store::memo("POZN")}, {}});
+    table.open();
+    for (const auto& [text, value] : std::vector<std::pair<QString, int>>{{"A", 1}, {"A", 2}, {"B", 1}, {"A", 2}}) {
+        table.append();
+        table.setText(QStringLiteral("JMENO"), text);
+        table.setInteger(QStringLiteral("CISLO"), value);
+        table.post();
+    }
+    table.close();
+    const auto reports = exportFirst();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].written());
+    EXPECT_TRUE(reports[0].failure.contains(QLatin1String("Klice.DB")) && reports[0].failure.contains(QLatin1String("row 4")))
+        << reports[0].failure.toStdString();
+    EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    // Once the row has a key of its own, the table goes.
+    table.open();
+    table.last();
+    table.edit();
+    table.setInteger(QStringLiteral("CISLO"), 3);
+    table.post();
+    table.close();
+    const auto again = exportFirst();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0].written()) << again[0].failure.toStdString();
+}
+
 // A replaced table's indexes describe its old rows: they go with it, and
 // nothing of another table or another kind goes.
 TEST_P(ParadoxRoundTripTest, ReplacingATableRemovesTheIndexesOfTheOldOne)
