@@ -91,10 +91,14 @@ Kind engineKind(FieldType type)
     return Kind::Text;
 }
 
-// The record bytes of a type of fixed size; 0 for those whose size the table chooses; -1 for an unknown type.
-int fixedBytesOf(int type, Kind& kind)
+struct TypeShape {
+    int fixedBytes = 0; // 0 for a type whose size the table chooses
+    Kind kind = Kind::Text;
+};
+
+// The record bytes of a type and the engine kind the import gives it; nullopt for a type nobody knows.
+std::optional<TypeShape> shapeOf(int type)
 {
-    kind = Kind::Text;
     switch (type) {
     case pxfAlpha:
     case pxfBytes:
@@ -103,41 +107,37 @@ int fixedBytesOf(int type, Kind& kind)
     case pxfFmtMemoBLOb:
     case pxfOLE:
     case pxfGraphic:
-        return 0;
+        return TypeShape{0, Kind::Text};
     case pxfDate:
-        kind = Kind::Date;
-        return 4;
+        return TypeShape{4, Kind::Date};
     case pxfShort:
-        kind = Kind::Integer;
-        return 2;
+        return TypeShape{2, Kind::Integer};
     case pxfLong:
     case pxfAutoInc:
-        kind = Kind::Integer;
-        return 4;
+        return TypeShape{4, Kind::Integer};
     case pxfLogical:
-        kind = Kind::Logical;
-        return 1;
+        return TypeShape{1, Kind::Logical};
     case pxfCurrency:
     case pxfNumber:
     case pxfTimestamp:
-        return 8;
+        return TypeShape{8, Kind::Text};
     case pxfTime:
-        return 4;
+        return TypeShape{4, Kind::Text};
     case pxfBCD:
-        return kBcdBytes;
+        return TypeShape{kBcdBytes, Kind::Text};
     default:
-        return -1;
+        return std::nullopt;
     }
 }
 
 // The field as the Paradox table it was imported from had it.
 PxFieldOf fieldOfOrigin(const FieldDef& def, const store::ParadoxOrigin& origin)
 {
-    Kind kind = Kind::Text;
-    const int fixed = fixedBytesOf(origin.type, kind);
-    if (fixed < 0)
+    const std::optional<TypeShape> shape = shapeOf(origin.type);
+    if (!shape)
         unfit(def, QStringLiteral("has the unknown Paradox type %1").arg(origin.type));
-    if (kind != engineKind(def.type))
+    const int fixed = shape->fixedBytes;
+    if (shape->kind != engineKind(def.type))
         unfit(def, QStringLiteral("is no longer of its Paradox type %1").arg(origin.type));
     PxFieldOf px{static_cast<char>(origin.type), fixed, 0, origin.key};
     if (origin.type == pxfBCD) {
