@@ -2,16 +2,30 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace vigilo::store {
 
 enum class FieldType { Alpha, Logical, Date, Integer, AutoInc, Memo };
 
+// What a field was in the Paradox table it was imported from, so that an
+// export can give the table back as it came. Kept as stored: nothing here
+// says the type code is one the export knows.
+struct ParadoxOrigin {
+    int type = 0;      // the field type code of the table's header
+    int size = 0;      // its size in the header; a BCD field's digits after the point
+    int codePage = 0;  // the table's code page
+    bool key = false;  // one of the leading fields that make the primary key
+
+    bool operator==(const ParadoxOrigin&) const = default;
+};
+
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Alpha;
     int width = 0; // characters of an Alpha field; 0 otherwise
+    std::optional<ParadoxOrigin> origin = std::nullopt; // only a field an import made
 };
 
 struct IndexDef {

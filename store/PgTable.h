@@ -81,6 +81,8 @@ public:
     // The locator of a server table in messages: "//host:port/database/ALIAS/Table".
     static QString locatorOf(const QString& server, const QString& schema, const QString& tableName);
     static bool exists(PGconn* conn, const QString& schema, const QString& tableName);
+    // The tables of a schema as the files of a directory would name them ("Prijeti.DB"), sorted.
+    static QStringList tableNames(PGconn* conn, const QString& schema);
     // Makes an empty table of the layout in one server transaction; with
     // replace, an existing one goes, else an existing one stays (false).
     // Within the caller's transaction instead, the table (and the one it

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +59,53 @@ FieldDef fieldFromDeclaration(const QString& name, const QString& type, bool aut
     if (t == QLatin1String("INTEGER"))
         return {name, autoinc ? FieldType::AutoInc : FieldType::Integer, 0};
     return {name, FieldType::Memo, 0};
+}
+
+// The Paradox origins of an imported table's fields live in a table of their
+// own in the same file, so the table's columns stay as every reader knows them.
+const QString kOriginTable = QStringLiteral("vigilo_paradox_origin");
+
+void createOrigins(sqlite3* db, const std::vector<FieldDef>& fields)
+{
+    if (std::none_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.origin.has_value(); }))
+        return;
+    exec(db, QStringLiteral("CREATE TABLE %1 (field TEXT PRIMARY KEY, type INTEGER NOT NULL, size INTEGER NOT NULL, "
+                            "code_page INTEGER NOT NULL, key INTEGER NOT NULL)")
+                 .arg(quoteIdentifier(kOriginTable)));
+    Statement insert(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteIdentifier(kOriginTable)));
+    for (const FieldDef& f : fields) {
+        if (!f.origin)
+            continue;
+        insert.bindText(1, f.name);
+        insert.bindInt(2, f.origin->type);
+        insert.bindInt(3, f.origin->size);
+        insert.bindInt(4, f.origin->codePage);
+        insert.bindInt(5, f.origin->key ? 1 : 0);
+        insert.step();
+        insert.reset();
+    }
+}
+
+// A stored number that does not fit an int reads as 0, which no check passes.
+int storedInt(sqlite3_stmt* statement, int column)
+{
+    const qint64 v = sqlite3_column_int64(statement, column);
+    return v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max() ? 0 : static_cast<int>(v);
+}
+
+void readOrigins(sqlite3* db, const QString& schemaPrefix, std::vector<FieldDef>& defs)
+{
+    Statement rows(db, QStringLiteral("SELECT field, type, size, code_page, key FROM %1%2")
+                           .arg(schemaPrefix, quoteIdentifier(kOriginTable)));
+    while (rows.step()) {
+        const auto* field = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
+        const QString name = QString::fromUtf8(field ? field : "");
+        for (FieldDef& def : defs) {
+            if (def.name == name)
+                def.origin = ParadoxOrigin{storedInt(rows.get(), 1), storedInt(rows.get(), 2), storedInt(rows.get(), 3),
+                                           sqlite3_column_int64(rows.get(), 4) != 0};
+        }
+    }
 }
 
 bool isTextField(const FieldDef& def)
@@ -250,14 +299,23 @@ PGconn* Table::serverConnection() const
 void Table::readSchema()
 {
     QString createSql;
+    bool hasOrigins = false;
+    m_sqlName.clear();
     {
         Statement find(m_conn, QStringLiteral(
-            "SELECT name, sql FROM %1sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid LIMIT 1")
+            "SELECT name, sql FROM %1sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")
                                    .arg(schemaPrefix()));
-        if (!find.step())
+        while (find.step()) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0)));
+            if (name == kOriginTable) {
+                hasOrigins = true;
+            } else if (m_sqlName.isEmpty()) {
+                m_sqlName = name;
+                createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1)));
+            }
+        }
+        if (m_sqlName.isEmpty())
             throw EngineError(namingTable(QStringLiteral("Table is damaged: it holds no table."), m_path));
-        m_sqlName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0)));
-        createSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 1)));
     }
     m_qualifiedName = schemaPrefix() + quoteIdentifier(m_sqlName);
     const bool hasAutoinc = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
@@ -282,6 +340,8 @@ void Table::readSchema()
     }
     if (keyColumns != 1)
         m_rowidColumn = -1;
+    if (hasOrigins)
+        readOrigins(m_conn, schemaPrefix(), defs);
     m_columns = std::make_unique<Columns>(std::move(defs));
     m_selectList = QStringLiteral("rowid, ") + names.join(QStringLiteral(", "));
     for (Statement& statement : m_reads)
@@ -850,6 +910,7 @@ std::pair<QString, QString> Table::buildBeside(const TableLayout& layout)
         // One transaction: the new file is either whole or not moved in.
         exec(db.get(), QStringLiteral("BEGIN"));
         exec(db.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", "))));
+        createOrigins(db.get(), layout.fields);
         for (const IndexDef& index : layout.indexes) {
             if (index.primary)
                 continue;

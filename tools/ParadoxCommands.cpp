@@ -182,7 +182,7 @@ int exportParadoxCommand(const QStringList& args)
     for (const ParadoxExportReport& r : reports) {
         if (r.written())
             out << r.tableName << ": " << r.rows << " rows, " << r.fields << " fields, code page "
-                << ParadoxExport::kCodePage << ", " << r.differences << " differences, " << r.milliseconds << " ms\n";
+                << r.codePage << ", " << r.differences << " differences, " << r.milliseconds << " ms\n";
         else
             out << r.tableName << ": FAILED: " << r.failure << "\n";
         failed += r.written() ? 0 : 1;

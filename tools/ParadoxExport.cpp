@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -18,7 +19,11 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,13 +44,127 @@ constexpr int kMemoFieldBytes = 40;
 // A child that writes no row for this long is taken for hung.
 constexpr int kChildSilenceMs = 120000;
 
+// Integers whose bits are all zero once stored read as blank: the most negative one is left out.
+constexpr qint64 kMaxShort = 32767;
+constexpr qint64 kMaxLong = 2147483647;
+// A BCD field holds 32 digits.
+constexpr int kBcdDigits = 32;
+constexpr int kBcdBytes = 17;
+// The in-record part of a blob field: its ten bytes of pointer and at least one of data.
+constexpr int kMinBlobBytes = 11;
+constexpr int kMaxBlobFieldBytes = 250;
+
 struct PxFieldOf {
     char type = pxfAlpha;
     int bytes = 0;
+    int decimals = 0; // digits after the point of a BCD field
+    bool key = false;
 };
 
+[[noreturn]] void unfit(const FieldDef& def, const QString& why)
+{
+    throw UserError(QStringLiteral("field %1 %2").arg(def.name, why));
+}
+
+bool isBlobType(int type)
+{
+    return type == pxfMemoBLOb || type == pxfBLOb || type == pxfFmtMemoBLOb || type == pxfOLE || type == pxfGraphic;
+}
+
+// The engine field kind an import makes of each Paradox type.
+enum class Kind { Text, Integer, Date, Logical };
+
+Kind engineKind(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return Kind::Integer;
+    case FieldType::Date:
+        return Kind::Date;
+    case FieldType::Logical:
+        return Kind::Logical;
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        break;
+    }
+    return Kind::Text;
+}
+
+struct TypeShape {
+    int fixedBytes = 0; // 0 for a type whose size the table chooses
+    Kind kind = Kind::Text;
+};
+
+// The record bytes of a type and the engine kind the import gives it; nullopt for a type nobody knows.
+std::optional<TypeShape> shapeOf(int type)
+{
+    switch (type) {
+    case pxfAlpha:
+    case pxfBytes:
+    case pxfMemoBLOb:
+    case pxfBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfOLE:
+    case pxfGraphic:
+        return TypeShape{0, Kind::Text};
+    case pxfDate:
+        return TypeShape{4, Kind::Date};
+    case pxfShort:
+        return TypeShape{2, Kind::Integer};
+    case pxfLong:
+    case pxfAutoInc:
+        return TypeShape{4, Kind::Integer};
+    case pxfLogical:
+        return TypeShape{1, Kind::Logical};
+    case pxfCurrency:
+    case pxfNumber:
+    case pxfTimestamp:
+        return TypeShape{8, Kind::Text};
+    case pxfTime:
+        return TypeShape{4, Kind::Text};
+    case pxfBCD:
+        return TypeShape{kBcdBytes, Kind::Text};
+    default:
+        return std::nullopt;
+    }
+}
+
+// The field as the Paradox table it was imported from had it.
+PxFieldOf fieldOfOrigin(const FieldDef& def, const store::ParadoxOrigin& origin)
+{
+    const std::optional<TypeShape> shape = shapeOf(origin.type);
+    if (!shape)
+        unfit(def, QStringLiteral("has the unknown Paradox type %1").arg(origin.type));
+    const int fixed = shape->fixedBytes;
+    if (shape->kind != engineKind(def.type))
+        unfit(def, QStringLiteral("is no longer of its Paradox type %1").arg(origin.type));
+    PxFieldOf px{static_cast<char>(origin.type), fixed, 0, origin.key};
+    if (origin.type == pxfBCD) {
+        if (origin.size < 0 || origin.size > kBcdDigits)
+            unfit(def, QStringLiteral("has %1 digits after the point, a BCD field at most %2").arg(origin.size).arg(kBcdDigits));
+        px.decimals = origin.size;
+    } else if (fixed > 0) {
+        if (origin.size != fixed)
+            unfit(def, QStringLiteral("has the size %1, its Paradox type %2 is %3 bytes")
+                           .arg(origin.size).arg(origin.type).arg(fixed));
+    } else {
+        const bool blob = isBlobType(origin.type);
+        const int least = blob ? kMinBlobBytes : 1;
+        const int most = blob ? kMaxBlobFieldBytes : kMaxAlphaWidth;
+        if (origin.size < least || origin.size > most)
+            unfit(def, QStringLiteral("has the size %1, its Paradox type %2 takes %3 to %4")
+                           .arg(origin.size).arg(origin.type).arg(least).arg(most));
+        px.bytes = origin.size;
+    }
+    return px;
+}
+
+// A field without origin: the nearest Paradox type of its engine type.
 PxFieldOf paradoxFieldOf(const FieldDef& def)
 {
+    if (def.origin)
+        return fieldOfOrigin(def, *def.origin);
     switch (def.type) {
     case FieldType::Alpha:
         if (def.width > 0 && def.width <= kMaxAlphaWidth)
@@ -64,6 +183,86 @@ PxFieldOf paradoxFieldOf(const FieldDef& def)
     }
     return {pxfMemoBLOb, kMemoFieldBytes};
 }
+
+// The number of leading key fields; a key field after one that is none cannot be a Paradox key.
+int keyFieldsOf(const std::vector<FieldDef>& defs, const std::vector<PxFieldOf>& px)
+{
+    int keys = 0;
+    while (keys < static_cast<int>(px.size()) && px[static_cast<size_t>(keys)].key)
+        ++keys;
+    for (size_t i = static_cast<size_t>(keys); i < px.size(); ++i) {
+        if (px[i].key)
+            unfit(defs[i], QStringLiteral("belongs to the key but follows a field that does not"));
+    }
+    return keys;
+}
+
+// Paradox keeps each key once; the key fields lead the record, so their bytes are the key.
+class KeysSeen {
+public:
+    KeysSeen(const std::vector<FieldDef>& defs, const std::vector<PxFieldOf>& px, int keys)
+    {
+        for (int i = 0; i < keys; ++i) {
+            m_bytes += static_cast<size_t>(px[static_cast<size_t>(i)].bytes);
+            m_names << defs[static_cast<size_t>(i)].name;
+        }
+    }
+
+    void add(const std::vector<char>& record, qint64 row)
+    {
+        if (m_bytes > 0 && !m_seen.emplace(record.data(), m_bytes).second)
+            throw UserError(QStringLiteral("row %1 repeats the key (%2) of an earlier row")
+                                .arg(row)
+                                .arg(m_names.join(QStringLiteral(", "))));
+    }
+
+private:
+    size_t m_bytes = 0;
+    QStringList m_names;
+    std::unordered_set<std::string> m_seen;
+};
+
+// The table's code page: as the source had it, else Windows-1250.
+int codePageOf(const std::vector<FieldDef>& defs)
+{
+    for (const FieldDef& def : defs) {
+        if (def.origin && def.origin->codePage > 0)
+            return def.origin->codePage;
+    }
+    return ParadoxExport::kCodePage;
+}
+
+// Text into the bytes of a single-byte code page; a character it lacks is refused.
+class CodePageEncoder {
+public:
+    explicit CodePageEncoder(int codePage) : m_codePage(codePage)
+    {
+        const QString characters = platform::singleByteCodePage(codePage);
+        if (characters.isEmpty())
+            throw UserError(QStringLiteral("the code page %1 cannot be written").arg(codePage));
+        for (int b = 1; b < characters.size(); ++b) {
+            if (characters[b] != QChar(QChar::ReplacementCharacter) && !m_bytes.contains(characters[b]))
+                m_bytes.insert(characters[b], static_cast<char>(b));
+        }
+    }
+
+    QByteArray encode(const FieldDef& def, const QString& text) const
+    {
+        QByteArray bytes;
+        bytes.reserve(text.size());
+        for (const QChar c : text) {
+            const auto found = m_bytes.constFind(c);
+            if (found == m_bytes.constEnd())
+                unfit(def, QStringLiteral("holds \"%1\", which code page %2 cannot hold").arg(c).arg(m_codePage));
+            bytes.append(found.value());
+        }
+        return bytes;
+    }
+
+private:
+    int m_codePage;
+    QHash<QChar, char> m_bytes;
+};
 
 // Empty text and the empty date are the blank of a Paradox field.
 bool isBlank(const FieldDef& def, const Value& v)
@@ -86,37 +285,115 @@ bool sameValue(const Value& a, const Value& b)
     return a.kind == Value::Kind::Null || a.text == b.text;
 }
 
-// Puts one engine value into its place in a record; an empty string when it fits, else why not.
-std::string putValue(pxdoc_t* doc, char* at, const FieldDef& def, const PxFieldOf& px, const Value& v)
+// Digits as a BCD field of these decimals holds them: "-1234.567".
+bool fitsBcd(const QString& text, int decimals)
+{
+    static const QRegularExpression form(QStringLiteral("^-?(\\d+)(?:\\.(\\d+))?$"));
+    const auto m = form.match(text);
+    return m.hasMatch() && m.capturedLength(2) <= decimals && m.capturedLength(1) <= kBcdDigits - decimals;
+}
+
+QByteArray decodedBytes(const FieldDef& def, const Value& v)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v.text),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        unfit(def, QStringLiteral("holds no Base64 of bytes"));
+    return *decoded;
+}
+
+void putInteger(pxdoc_t* doc, char* at, const FieldDef& def, const PxFieldOf& px, qint64 number)
+{
+    const qint64 most = px.type == pxfShort ? kMaxShort : kMaxLong;
+    if (number < -most || number > most)
+        unfit(def, QStringLiteral("holds %1, beyond a Paradox %2 integer")
+                       .arg(number)
+                       .arg(px.type == pxfShort ? QStringLiteral("short") : QStringLiteral("long")));
+    if (px.type == pxfShort)
+        PX_put_data_short(doc, at, 2, static_cast<short>(number));
+    else
+        PX_put_data_long(doc, at, 4, static_cast<int>(number));
+}
+
+void putBlob(pxdoc_t* doc, char* at, const FieldDef& def, const PxFieldOf& px, QByteArray bytes)
+{
+    if (PX_put_data_blob(doc, at, px.bytes, bytes.data(), static_cast<int>(bytes.size())) < 0)
+        unfit(def, QStringLiteral("cannot be written into the memo file"));
+}
+
+// Puts one engine value into its place in a record; throws naming the field when it does not fit.
+void putValue(pxdoc_t* doc, char* at, const FieldDef& def, const PxFieldOf& px, const CodePageEncoder& encoder,
+              const Value& v)
 {
     if (isBlank(def, v))
-        return {};
+        return;
+    const QString text = v.kind == Value::Kind::Text ? QString::fromStdString(v.text) : QString();
     switch (px.type) {
     case pxfAlpha: {
-        const QByteArray bytes = platform::toCp1250(QString::fromStdString(v.text));
-        std::memcpy(at, bytes.constData(), static_cast<size_t>(std::min<qsizetype>(bytes.size(), px.bytes)));
-        return {};
+        const QByteArray bytes = encoder.encode(def, text);
+        if (bytes.size() > px.bytes)
+            unfit(def, QStringLiteral("holds %1 characters, its Paradox field %2").arg(bytes.size()).arg(px.bytes));
+        std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
+        return;
     }
-    case pxfMemoBLOb: {
-        QByteArray bytes = platform::toCp1250(QString::fromStdString(v.text));
-        if (PX_put_data_blob(doc, at, px.bytes, bytes.data(), static_cast<int>(bytes.size())) < 0)
-            return "the memo of field " + def.name.toStdString() + " cannot be written";
-        return {};
+    case pxfMemoBLOb:
+        putBlob(doc, at, def, px, encoder.encode(def, text));
+        return;
+    case pxfBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfOLE:
+    case pxfGraphic:
+        putBlob(doc, at, def, px, decodedBytes(def, v));
+        return;
+    case pxfBytes: {
+        const QByteArray bytes = decodedBytes(def, v);
+        if (bytes.size() > px.bytes)
+            unfit(def, QStringLiteral("holds %1 bytes, its Paradox field %2").arg(bytes.size()).arg(px.bytes));
+        std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
+        return;
     }
     case pxfLogical:
         *at = static_cast<char>(0x80 | (v.number ? 1 : 0));
-        return {};
+        return;
     case pxfDate: {
         const qint64 day = platform::Dates::fromDays(v.number).toJulianDay() - kParadoxDayZero;
         PX_put_data_long(doc, at, 4, static_cast<int>(day));
-        return {};
+        return;
+    }
+    case pxfCurrency:
+    case pxfNumber: {
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            unfit(def, QStringLiteral("holds \"%1\", no number").arg(text));
+        PX_put_data_double(doc, at, 8, number);
+        return;
+    }
+    case pxfBCD: {
+        if (!fitsBcd(text, px.decimals))
+            unfit(def, QStringLiteral("holds \"%1\", which a BCD field of %2 digits after the point cannot hold")
+                           .arg(text)
+                           .arg(px.decimals));
+        QByteArray digits = text.toLatin1();
+        PX_put_data_bcd(doc, at, px.decimals, digits.data());
+        return;
+    }
+    case pxfTime: {
+        const std::optional<qint64> ms = timeOfText(text);
+        if (!ms)
+            unfit(def, QStringLiteral("holds \"%1\", no time").arg(text));
+        PX_put_data_long(doc, at, 4, static_cast<int>(*ms));
+        return;
+    }
+    case pxfTimestamp: {
+        const std::optional<double> ms = timestampOfText(text);
+        if (!ms)
+            unfit(def, QStringLiteral("holds \"%1\", no timestamp").arg(text));
+        PX_put_data_double(doc, at, 8, *ms);
+        return;
     }
     default:
-        if (v.number < INT32_MIN || v.number > INT32_MAX)
-            return "field " + def.name.toStdString() + " holds " + std::to_string(v.number)
-                + ", beyond a Paradox long integer";
-        PX_put_data_long(doc, at, 4, static_cast<int>(v.number));
-        return {};
+        putInteger(doc, at, def, px, v.number);
     }
 }
 
@@ -133,39 +410,48 @@ int writeTable(store::Session& session, const QString& alias, const QString& tab
         store::Table table(session, alias, tableName);
         table.open();
         const std::vector<FieldDef> defs = table.fields();
+        std::vector<PxFieldOf> px;
+        for (const FieldDef& def : defs)
+            px.push_back(paradoxFieldOf(def));
+        const int keys = keyFieldsOf(defs, px);
+        const int codePage = codePageOf(defs);
+        const CodePageEncoder encoder(codePage);
         pxdoc_t* doc = PX_new();
         const int n = static_cast<int>(defs.size());
         auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * static_cast<size_t>(n), "fields"));
-        std::vector<PxFieldOf> px;
         bool memos = false;
         for (int i = 0; i < n; ++i) {
-            px.push_back(paradoxFieldOf(defs[static_cast<size_t>(i)]));
-            const QByteArray name = platform::toCp1250(defs[static_cast<size_t>(i)].name);
+            const PxFieldOf& f = px[static_cast<size_t>(i)];
+            const QByteArray name = encoder.encode(defs[static_cast<size_t>(i)], defs[static_cast<size_t>(i)].name);
             fields[i].px_fname = static_cast<char*>(doc->malloc(doc, static_cast<size_t>(name.size()) + 1, "name"));
             std::memcpy(fields[i].px_fname, name.constData(), static_cast<size_t>(name.size()) + 1);
-            fields[i].px_ftype = px.back().type;
-            fields[i].px_flen = px.back().bytes;
-            fields[i].px_fdc = 0;
-            memos = memos || px.back().type == pxfMemoBLOb;
+            fields[i].px_ftype = f.type;
+            fields[i].px_flen = f.bytes;
+            fields[i].px_fdc = f.decimals;
+            memos = memos || isBlobType(f.type);
         }
-        if (PX_create_file(doc, fields, n, QFile::encodeName(dbPath).constData(), pxfFileTypNonIndexDB) < 0)
+        if (PX_create_file(doc, fields, n, QFile::encodeName(dbPath).constData(),
+                           keys > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
             return fail("pxlib cannot create the table", 2);
+        if (keys > 0 && PX_set_value(doc, "numprimkeys", static_cast<float>(keys)) < 0)
+            return fail("pxlib cannot set the key", 2);
         PX_set_parameter(doc, "tablename", QFile::encodeName(tableName).constData());
-        if (PX_set_value(doc, "codepage", static_cast<float>(ParadoxExport::kCodePage)) < 0)
+        if (PX_set_value(doc, "codepage", static_cast<float>(codePage)) < 0)
             return fail("pxlib cannot set the code page", 3);
         if (memos && PX_set_blob_file(doc, QFile::encodeName(mbPath).constData()) < 0)
             return fail("pxlib cannot create the memo file", 4);
         std::vector<char> record(static_cast<size_t>(PX_get_recordsize(doc)));
+        KeysSeen keysSeen(defs, px, keys);
+        qint64 row = 0;
         for (table.first(); !table.eof(); table.next()) {
             std::fill(record.begin(), record.end(), 0);
             int offset = 0;
             for (int i = 0; i < n; ++i) {
-                const std::string problem =
-                    putValue(doc, record.data() + offset, defs[static_cast<size_t>(i)], px[static_cast<size_t>(i)], table.value(i));
-                if (!problem.empty())
-                    return fail(problem, 5);
+                putValue(doc, record.data() + offset, defs[static_cast<size_t>(i)], px[static_cast<size_t>(i)], encoder,
+                         table.value(i));
                 offset += px[static_cast<size_t>(i)].bytes;
             }
+            keysSeen.add(record, ++row);
             if (PX_put_record(doc, record.data()) < 0)
                 return fail("pxlib cannot write a record", 6);
         }
@@ -205,14 +491,41 @@ QString awaitChild(pid_t child, int reasons)
                             : QString::fromUtf8(reason);
 }
 
+// What of the fields, key and code page pxlib did not write as asked.
+QStringList writtenLayoutProblems(const store::ParadoxTable& written, const std::vector<FieldDef>& defs)
+{
+    QStringList problems;
+    std::vector<PxFieldOf> px;
+    for (const FieldDef& def : defs)
+        px.push_back(paradoxFieldOf(def));
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const store::ParadoxTable::Field& f = written.fields()[i];
+        if (static_cast<int>(f.type) != static_cast<unsigned char>(px[i].type) || f.size != px[i].bytes
+            || f.decimals != px[i].decimals)
+            problems << QStringLiteral("field %1 was written as type %2 of %3 bytes")
+                            .arg(defs[i].name)
+                            .arg(static_cast<int>(f.type))
+                            .arg(f.size);
+    }
+    if (written.keyFields() != keyFieldsOf(defs, px))
+        problems << QStringLiteral("the written table has %1 key fields").arg(written.keyFields());
+    if (written.codePage() != codePageOf(defs))
+        problems << QStringLiteral("the written table has the code page %1").arg(written.codePage());
+    return problems;
+}
+
 // Reads the written file with our reader and counts, per field, the values that differ.
-QStringList compareWritten(store::Table& table, const QString& dbPath, qint64& rows, qint64& differences)
+QStringList compareWritten(store::Table& table, const QString& dbPath, ParadoxExportReport& report)
 {
     store::ParadoxTable written(dbPath);
     written.open();
+    report.codePage = written.codePage();
     const auto& defs = table.fields();
     if (written.fields().size() != defs.size())
         return {QStringLiteral("the written table has %1 fields").arg(written.fields().size())};
+    QStringList wrong = writtenLayoutProblems(written, defs);
+    if (!wrong.isEmpty())
+        return wrong;
     std::vector<qint64> perField(defs.size(), 0);
     table.first();
     while (written.next()) {
@@ -225,14 +538,14 @@ QStringList compareWritten(store::Table& table, const QString& dbPath, qint64& r
         if (!table.eof())
             table.next();
     }
-    rows = written.recordsRead();
+    report.rows = written.recordsRead();
     for (; !table.eof(); table.next()) {
         for (qint64& d : perField)
             ++d;
     }
     QStringList differing;
     for (size_t i = 0; i < perField.size(); ++i) {
-        differences += perField[i];
+        report.differences += perField[i];
         if (perField[i] > 0)
             differing << QStringLiteral("%1 (%2)").arg(defs[i].name).arg(perField[i]);
     }
@@ -277,14 +590,10 @@ ParadoxExport::ParadoxExport(store::Session& session, QString alias, Progress pr
 
 std::vector<ParadoxExportReport> ParadoxExport::run(const QString& targetDirectory, bool replace)
 {
-    if (m_session.isOnServer(m_alias))
-        throw UserError(QStringLiteral("The tables of %1 are on a database server; export-paradox reads table files.")
-                            .arg(m_alias));
     if (!QDir().mkpath(targetDirectory))
         throw UserError(QStringLiteral("The directory %1 cannot be made.").arg(targetDirectory));
     removeStaleParadoxScratch(targetDirectory);
-    const QStringList tables = QDir(m_session.directoryOf(m_alias))
-                                   .entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    const QStringList tables = tablesOfAlias();
     std::vector<ParadoxExportReport> reports;
     for (qsizetype i = 0; i < tables.size(); ++i) {
         ParadoxExportReport report;
@@ -302,6 +611,16 @@ std::vector<ParadoxExportReport> ParadoxExport::run(const QString& targetDirecto
         reports.push_back(report);
     }
     return reports;
+}
+
+QStringList ParadoxExport::tablesOfAlias() const
+{
+    if (m_session.isOnServer(m_alias)) {
+        const store::pg::Connection conn = m_session.connectServer(m_alias);
+        return store::PgTable::tableNames(conn.get(), m_session.schemaOf(m_alias));
+    }
+    return QDir(m_session.directoryOf(m_alias))
+        .entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
 }
 
 void ParadoxExport::exportTable(const QString& tableName, const QString& targetDirectory, bool replace,
@@ -339,7 +658,7 @@ void ParadoxExport::exportTable(const QString& tableName, const QString& targetD
     store::Table table(m_session, m_alias, tableName);
     table.open();
     report.fields = static_cast<int>(table.fields().size());
-    const QStringList differing = compareWritten(table, db, report.rows, report.differences);
+    const QStringList differing = compareWritten(table, db, report);
     table.close();
     if (!differing.isEmpty())
         throw UserError(QStringLiteral("%1: values read back differ in %2; nothing was written.")

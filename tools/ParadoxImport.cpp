@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -220,6 +221,33 @@ Value engineValueOf(const ParadoxTable::Field& field, const ParadoxValue& value)
     return {};
 }
 
+std::optional<qint64> timeOfText(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?$"));
+    const auto m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int h = m.captured(1).toInt();
+    const int min = m.captured(2).toInt();
+    const int sec = m.captured(3).toInt();
+    if (h > 23 || min > 59 || sec > 59)
+        return std::nullopt;
+    return ((h * 60 + min) * 60 + sec) * qint64(1000) + m.captured(4).toInt();
+}
+
+std::optional<double> timestampOfText(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{1,4}) (\\S+)$"));
+    const auto m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const std::optional<qint64> ms = timeOfText(m.captured(4));
+    if (!date.isValid() || !ms)
+        return std::nullopt;
+    return static_cast<double>((date.toJulianDay() - kParadoxDayZero) * kMsPerDay + *ms);
+}
+
 store::TableLayout engineLayoutOf(const ParadoxTable& table, const QString& tableName)
 {
     store::TableLayout layout;
@@ -227,8 +255,14 @@ store::TableLayout engineLayoutOf(const ParadoxTable& table, const QString& tabl
     const auto& fields = table.fields();
     // Our engine's primary index is one integer field, the row's own key.
     const bool integerKey = table.keyFields() == 1 && isIntegerType(fields.front().type);
-    for (size_t i = 0; i < fields.size(); ++i)
-        layout.fields.push_back(engineFieldOf(fields[i], integerKey && i == 0));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        FieldDef def = engineFieldOf(fields[i], integerKey && i == 0);
+        // What the export needs to give the field back as it came.
+        def.origin = store::ParadoxOrigin{static_cast<int>(fields[i].type),
+                                          fields[i].type == PxType::Bcd ? fields[i].decimals : fields[i].size,
+                                          table.codePage(), static_cast<int>(i) < table.keyFields()};
+        layout.fields.push_back(std::move(def));
+    }
     if (table.keyFields() > 0)
         layout.indexes.push_back({QStringLiteral("Index"), fields.front().name, integerKey, false});
     return layout;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vigilo::tools {
@@ -17,6 +18,11 @@ namespace vigilo::tools {
 // The engine field a Paradox field becomes, and its value (docs/paradox.md).
 store::FieldDef engineFieldOf(const store::ParadoxTable::Field& field, bool isRowKey);
 store::Value engineValueOf(const store::ParadoxTable::Field& field, const store::ParadoxValue& value);
+// The text forms the import gives a time and a timestamp, read back: the
+// milliseconds of the day; the milliseconds since 1.1.0001 0:00 (day 1).
+// nullopt for text of another form.
+std::optional<qint64> timeOfText(const QString& text);
+std::optional<double> timestampOfText(const QString& text);
 // The engine layout of a Paradox table: fields in their order, names and
 // widths kept; a one-field integer key becomes the primary index.
 store::TableLayout engineLayoutOf(const store::ParadoxTable& table, const QString& tableName);

@@ -107,7 +107,7 @@ bool sameFields(const std::vector<store::FieldDef>& a, const std::vector<store::
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].width != b[i].width)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].width != b[i].width || a[i].origin != b[i].origin)
             return false;
     }
     return true;

@@ -50,8 +50,9 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "      into a dated ZALOHA_PARADOX_ directory; --dry-run lists the tables, their rows\n"
                       "      and code pages.\n"
                       "export-paradox  writes every table of the data directory SOURCE_DIR as a Paradox table\n"
-                      "      (.DB, memos in .MB, code page 1250) into TARGET_DIR, each read back and compared\n"
-                      "      before it is moved in; --replace replaces Paradox tables of the same name.\n"
+                      "      (.DB, memos in .MB) into TARGET_DIR: an imported table with the field types, key\n"
+                      "      and code page it came with, another in code page 1250; each is read back and\n"
+                      "      compared before it is moved in; --replace replaces Paradox tables of the same name.\n"
                       "vymena-info  writes the exchange's connection-information file, scrambled\n"
                       "      with the keys of PRGDIR/Vigilo.ini [Vymena], to standard output.\n";
 

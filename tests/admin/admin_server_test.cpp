@@ -50,7 +50,13 @@ TableContent contentOf(store::Session& session, const QString& tableName)
     TableContent rows;
     QStringList header;
     for (const store::FieldDef& def : table.fields())
-        header << QStringLiteral("%1 %2 %3").arg(def.name).arg(static_cast<int>(def.type)).arg(def.width);
+        header << QStringLiteral("%1 %2 %3").arg(def.name).arg(static_cast<int>(def.type)).arg(def.width)
+                + (def.origin ? QStringLiteral(" from Paradox %1 %2 %3 %4")
+                                    .arg(def.origin->type)
+                                    .arg(def.origin->size)
+                                    .arg(def.origin->codePage)
+                                    .arg(def.origin->key)
+                              : QString());
     rows.push_back(header);
     for (table.first(); !table.eof(); table.next()) {
         QStringList row;
@@ -111,8 +117,11 @@ protected:
         store::Session session;
         session.setAlias(kAlias, dataDirectory());
         Table extra(session, kAlias, QStringLiteral("Vlastni.DB"));
+        // A field an import of a Paradox table made keeps its origin there and back.
+        store::FieldDef code = store::alpha("KOD", 7);
+        code.origin = store::ParadoxOrigin{0x01, 7, 852, true};
         extra.create({QStringLiteral("Vlastni.DB"),
-                      {store::autoinc("PORADI"), store::alpha("KOD", 7), store::date("DATUM"), store::logical("HOTOVO"),
+                      {store::autoinc("PORADI"), code, store::date("DATUM"), store::logical("HOTOVO"),
                        store::integer("CASTKA"), store::memo("POZNAMKA")},
                       {{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false},
                        {QStringLiteral("Index_KOD"), QStringLiteral("KOD"), false, true}}});

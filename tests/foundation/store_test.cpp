@@ -7,6 +7,7 @@
 #include "store/OrderRecords.h"
 #include "store/Query.h"
 #include "store/Table.h"
+#include "store/TableLayoutOf.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -82,6 +83,41 @@ TEST_P(StoreTest, CreatedTablesReadBackTheirLayout)
             EXPECT_EQ(t.fields()[i].width, layout->fields[i].width);
         }
     }
+}
+
+// An imported table keeps what each field was in its Paradox source; a table
+// the program makes has nothing of the kind.
+TEST_P(StoreTest, ParadoxOriginsReadBackWithTheLayoutOnlyWhereGiven)
+{
+    auto from = [](FieldDef def, ParadoxOrigin origin) {
+        def.origin = origin;
+        return def;
+    };
+    const TableLayout imported{QStringLiteral("Dovoz.DB"),
+                               {from(autoinc("PORADI"), {0x16, 4, 852, true}), from(alpha("CENA", 40), {0x17, 2, 852, false}),
+                                memo("POZN")},
+                               {{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false}}};
+    Table made(inst.session, "ZURUV1", imported.tableName);
+    made.create(imported);
+    made.open();
+    made.append();
+    made.setText("CENA", "-3.25");
+    made.post();
+    made.close();
+
+    Table back(inst.session, "ZURUV1", "dovoz.db");
+    back.open();
+    EXPECT_EQ(back.text("CENA"), QStringLiteral("-3.25"));
+    const TableLayout layout = layoutOf(back);
+    ASSERT_EQ(layout.fields.size(), imported.fields.size());
+    for (size_t i = 0; i < imported.fields.size(); ++i) {
+        EXPECT_EQ(layout.fields[i].origin, imported.fields[i].origin) << i;
+        EXPECT_EQ(layout.fields[i].type, imported.fields[i].type) << i;
+    }
+    Table own(inst.session, "ZURUV1", "Prehledy.DB");
+    own.open();
+    for (const FieldDef& f : own.fields())
+        EXPECT_FALSE(f.origin.has_value()) << f.name.toStdString();
 }
 
 TEST_P(StoreTest, LocateIsExactAndCaseSensitive)

@@ -1,4 +1,5 @@
 #include "AdminRun.h"
+#include "EngineAliases.h"
 #include "PxFixture.h"
 
 #include "platform/Dates.h"
@@ -34,7 +35,7 @@ const QString kAlias = QStringLiteral("CIL");
 
 QByteArray cp1250(const char* utf8) { return test::encoded(QString::fromUtf8(utf8), "CP1250"); }
 
-class ParadoxImportTest : public ::testing::Test {
+class ParadoxImportFilesTest : public ::testing::Test {
 protected:
     QTemporaryDir source;
     QTemporaryDir target;
@@ -89,7 +90,23 @@ protected:
     }
 };
 
-TEST_F(ParadoxImportTest, ConvertsEveryFieldTypeIntoTheEnginesValues)
+// The import into an alias on either engine.
+class ParadoxImportTest : public ParadoxImportFilesTest, public ::testing::WithParamInterface<test::Engine> {
+protected:
+    test::EngineAliases engines{GetParam()};
+
+    void SetUp() override
+    {
+        VIGILO_SKIP_WITHOUT_SERVER(engines);
+        engines.place(session, kAlias, target.path());
+    }
+
+    bool isProtected(const QString& tableName) { return store::Table(session, kAlias, tableName).isProtected(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ParadoxImportTest, test::kBothEngines, test::engineName);
+
+TEST_P(ParadoxImportTest, ConvertsEveryFieldTypeIntoTheEnginesValues)
 {
     PxTable t;
     t.fields = {{"Jmeno", pxfAlpha, 20}, {"Datum", pxfDate, 4}, {"Kratke", pxfShort, 2}, {"Dlouhe", pxfLong, 4},
@@ -117,6 +134,11 @@ TEST_F(ParadoxImportTest, ConvertsEveryFieldTypeIntoTheEnginesValues)
     ASSERT_EQ(table.fields().size(), 17u);
     EXPECT_EQ(table.fields()[0].type, store::FieldType::Alpha);
     EXPECT_EQ(table.fields()[0].width, 20);
+    // What each field was goes with it, for the export to give it back.
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        EXPECT_EQ(table.fields()[i].origin, (store::ParadoxOrigin{t.fields[i].type, t.fields[i].size, 1250, false}))
+            << t.fields[i].name;
+    }
     table.first();
     struct Expect {
         const char* field;
@@ -142,7 +164,7 @@ TEST_F(ParadoxImportTest, ConvertsEveryFieldTypeIntoTheEnginesValues)
     EXPECT_EQ(table.date(QStringLiteral("Datum")), platform::Dates::emptyDate());
 }
 
-TEST_F(ParadoxImportTest, KeepsRowOrderAndMakesAnIntegerKeyThePrimaryIndex)
+TEST_P(ParadoxImportTest, KeepsRowOrderAndMakesAnIntegerKeyThePrimaryIndex)
 {
     writeSmall(QStringLiteral("Pokladna.DB"), 3000);
     const auto reports = import();
@@ -161,7 +183,7 @@ TEST_F(ParadoxImportTest, KeepsRowOrderAndMakesAnIntegerKeyThePrimaryIndex)
     EXPECT_TRUE(ascending);
 }
 
-TEST_F(ParadoxImportTest, OrderTablesMissingAFieldOrTooNarrowAreNamedAndLeftOut)
+TEST_P(ParadoxImportTest, OrderTablesMissingAFieldOrTooNarrowAreNamedAndLeftOut)
 {
     PxTable prehledy = test::pxTableOf(store::layouts::prehledy());
     ASSERT_GT(prehledy.fields.size(), 3u);
@@ -203,7 +225,7 @@ TEST_F(ParadoxImportTest, OrderTablesMissingAFieldOrTooNarrowAreNamedAndLeftOut)
 }
 
 // Each damaged table is reported and skipped; the others convert and nothing half-written stays.
-TEST_F(ParadoxImportTest, DamagedTablesAreSkippedAndLeaveNothingBehind)
+TEST_P(ParadoxImportTest, DamagedTablesAreSkippedAndLeaveNothingBehind)
 {
     writeSmall(QStringLiteral("Dobra.DB"), 10);
     writeSmall(QStringLiteral("Vadna.DB"), 400);
@@ -219,16 +241,19 @@ TEST_F(ParadoxImportTest, DamagedTablesAreSkippedAndLeaveNothingBehind)
     EXPECT_TRUE(reportOf(reports, QStringLiteral("Dobra.DB")).converted());
     EXPECT_TRUE(reportOf(reports, QStringLiteral("Vadna.DB")).failure.contains(QLatin1String("cut short")));
     EXPECT_TRUE(reportOf(reports, QStringLiteral("BezMemo.DB")).failure.contains(QLatin1String("memo file")));
-    EXPECT_EQ(targetFiles(), QStringList{QStringLiteral("Dobra.DB")});
+    EXPECT_TRUE(store::Table(session, kAlias, QStringLiteral("Dobra.DB")).exists());
+    for (const QString& failed : {QStringLiteral("Vadna.DB"), QStringLiteral("BezMemo.DB")})
+        EXPECT_FALSE(store::Table(session, kAlias, failed).exists()) << failed.toStdString();
+    // No scratch stays beside the tables; on a server not even the table file.
+    EXPECT_EQ(targetFiles(), engines.onServer() ? QStringList() : QStringList{QStringLiteral("Dobra.DB")});
 }
 
-TEST_F(ParadoxImportTest, ATableWithRowsIsReplacedOnlyWhenAskedAndAfterABackup)
+TEST_P(ParadoxImportTest, ATableWithRowsIsReplacedOnlyWhenAskedAndAfterABackup)
 {
     writeSmall(QStringLiteral("Ceny.DB"), 4);
     ASSERT_TRUE(import()[0].converted());
     QFile first(target.filePath(QStringLiteral("Ceny.DB")));
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    const QByteArray before = first.readAll();
+    const QByteArray before = first.open(QIODevice::ReadOnly) ? first.readAll() : QByteArray();
     first.close();
 
     writeSmall(QStringLiteral("Ceny.DB"), 6);
@@ -247,15 +272,23 @@ TEST_F(ParadoxImportTest, ATableWithRowsIsReplacedOnlyWhenAskedAndAfterABackup)
     ASSERT_TRUE(replaced[0].converted()) << replaced[0].failure.toStdString();
     ASSERT_FALSE(replaced[0].backup.isEmpty());
     EXPECT_TRUE(QFileInfo(replaced[0].backup).dir().dirName().startsWith(QLatin1String("ZALOHA_PARADOX_")));
-    QFile backup(replaced[0].backup);
-    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
-    EXPECT_EQ(backup.readAll(), before);
+    // A table file, whichever engine held the table: the file itself, or the server table's rows in one.
+    if (!engines.onServer()) {
+        QFile backup(replaced[0].backup);
+        ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+        EXPECT_EQ(backup.readAll(), before);
+    }
+    store::Session files;
+    files.setAlias(QStringLiteral("ZALOHA"), QFileInfo(replaced[0].backup).absolutePath());
+    store::Table old(files, QStringLiteral("ZALOHA"), QStringLiteral("Ceny.DB"));
+    old.open();
+    EXPECT_EQ(old.recordCount(), 4);
     store::Table table(session, kAlias, QStringLiteral("Ceny.DB"));
     table.open();
     EXPECT_EQ(table.recordCount(), 6);
 }
 
-TEST_F(ParadoxImportTest, SourcesAreReadOnlyAndStayUnchanged)
+TEST_P(ParadoxImportTest, SourcesAreReadOnlyAndStayUnchanged)
 {
     writeSmall(QStringLiteral("Pokladna.DB"), 50);
     PxTable prot;
@@ -277,7 +310,7 @@ TEST_F(ParadoxImportTest, SourcesAreReadOnlyAndStayUnchanged)
 }
 
 // Where the lot asked for protection, personal data never lands unprotected.
-TEST_F(ParadoxImportTest, PersonalDataTablesAreProtectedWhenAskedFor)
+TEST_P(ParadoxImportTest, PersonalDataTablesAreProtectedWhenAskedFor)
 {
     PxTable prijeti = test::pxTableOf(store::layouts::prijeti());
     for (int i = 1; i <= 3; ++i)
@@ -291,18 +324,24 @@ TEST_F(ParadoxImportTest, PersonalDataTablesAreProtectedWhenAskedFor)
     const auto reports = import(options);
     for (const ParadoxTableReport& r : reports)
         ASSERT_TRUE(r.converted()) << r.tableName.toStdString() << ": " << r.failure.toStdString();
-    EXPECT_TRUE(store::Session::isProtectedFile(target.filePath(QStringLiteral("Prijeti.DB"))));
-    EXPECT_TRUE(store::Session::isProtectedFile(target.filePath(QStringLiteral("Pokladna.DB"))));
-    EXPECT_FALSE(store::Session::isProtectedFile(target.filePath(QStringLiteral("Ceny.DB"))));
+    EXPECT_TRUE(isProtected(QStringLiteral("Prijeti.DB")));
+    EXPECT_TRUE(isProtected(QStringLiteral("Pokladna.DB")));
+    EXPECT_FALSE(isProtected(QStringLiteral("Ceny.DB")));
     EXPECT_TRUE(reportOf(reports, QStringLiteral("Prijeti.DB")).protectedInTarget);
 
     store::Session reader;
-    reader.setAlias(kAlias, target.path());
+    engines.place(reader, kAlias, target.path());
     ASSERT_EQ(reader.harden(QStringLiteral("hlavni-heslo")), 0);
     reader.addPassword(QStringLiteral("heslo-tabulky"));
     store::Table table(reader, kAlias, QStringLiteral("Prijeti.DB"));
     table.open();
     EXPECT_EQ(table.recordCount(), 3);
+    // Protection keeps what each field was, enciphered fields too.
+    ASSERT_EQ(table.fields().size(), prijeti.fields.size());
+    for (size_t i = 0; i < prijeti.fields.size(); ++i)
+        EXPECT_EQ(table.fields()[i].origin,
+                  (store::ParadoxOrigin{prijeti.fields[i].type, prijeti.fields[i].size, 1250, false}))
+            << prijeti.fields[i].name;
 }
 
 TEST(ParadoxAdminTest, ImportReportsEachTableAndFailsWhenOneFailed)
@@ -376,7 +415,7 @@ TEST(ParadoxAdminTest, ImportIntoAnInstallationAliasProtectsWhereTheLotAsked)
 namespace {
 
 // A later run (a session of its own) replaces the protected table it left.
-TEST_F(ParadoxImportTest, AProtectedTargetTableIsReplacedByALaterRun)
+TEST_P(ParadoxImportTest, AProtectedTargetTableIsReplacedByALaterRun)
 {
     writeSmall(QStringLiteral("Pokladna.DB"), 3);
     tools::ParadoxImportOptions options;
@@ -384,14 +423,14 @@ TEST_F(ParadoxImportTest, AProtectedTargetTableIsReplacedByALaterRun)
     options.replace = true;
     for (int run = 0; run < 2; ++run) {
         store::Session fresh;
-        fresh.setAlias(kAlias, target.path());
+        engines.place(fresh, kAlias, target.path());
         ASSERT_EQ(fresh.harden(QStringLiteral("hlavni-heslo")), 0);
         ParadoxImport import(fresh, kAlias, options);
         const auto reports = import.run(source.path());
         ASSERT_TRUE(reports[0].converted()) << "run " << run << ": " << reports[0].failure.toStdString();
         EXPECT_EQ(reports[0].backup.isEmpty(), run == 0);
     }
-    EXPECT_TRUE(store::Session::isProtectedFile(target.filePath(QStringLiteral("Pokladna.DB"))));
+    EXPECT_TRUE(isProtected(QStringLiteral("Pokladna.DB")));
 }
 
 } // namespace
@@ -399,7 +438,7 @@ TEST_F(ParadoxImportTest, AProtectedTargetTableIsReplacedByALaterRun)
 namespace {
 
 // A run stopped half-way leaves its hidden scratch directory; a later run clears it once it is a day old.
-TEST_F(ParadoxImportTest, ScratchLeftByAStoppedRunIsClearedLater)
+TEST_F(ParadoxImportFilesTest, ScratchLeftByAStoppedRunIsClearedLater)
 {
     writeSmall(QStringLiteral("Ceny.DB"), 2);
     const QString stale = target.filePath(QStringLiteral(".paradox-AbC123"));

@@ -1,6 +1,8 @@
+#include "EngineAliases.h"
 #include "PxFixture.h"
 
 #include "store/OrderLayouts.h"
+#include "store/ParadoxTable.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/ParadoxExport.h"
@@ -16,24 +18,36 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vigilo;
 using test::PxCell;
 using test::PxTable;
 
 namespace {
 
-class ParadoxRoundTripTest : public ::testing::Test {
+std::string originOf(const store::FieldDef& f)
+{
+    if (!f.origin)
+        return " without origin";
+    return " from type " + std::to_string(f.origin->type) + " size " + std::to_string(f.origin->size) + " code page "
+        + std::to_string(f.origin->codePage) + (f.origin->key ? " key" : "");
+}
+
+class ParadoxRoundTripTest : public ::testing::TestWithParam<test::Engine> {
 protected:
     QTemporaryDir source;
     QTemporaryDir first;
     QTemporaryDir exported;
     QTemporaryDir second;
     store::Session session;
+    test::EngineAliases engines{GetParam()};
 
     void SetUp() override
     {
-        session.setAlias(QStringLiteral("FIRST"), first.path());
-        session.setAlias(QStringLiteral("SECOND"), second.path());
+        VIGILO_SKIP_WITHOUT_SERVER(engines);
+        engines.place(session, QStringLiteral("FIRST"), first.path());
+        engines.place(session, QStringLiteral("SECOND"), second.path());
     }
 
     void importInto(const QString& alias, const QString& from)
@@ -49,6 +63,15 @@ protected:
         return run.run(exported.path(), replace);
     }
 
+    // A table the same after as before, line by line (fields first, then rows).
+    static void expectSameLines(const std::vector<std::string>& after, const std::vector<std::string>& before,
+                                const QString& table)
+    {
+        ASSERT_EQ(after.size(), before.size()) << table.toStdString();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+    }
+
     // Every field of every row of a table, as the engine holds it.
     std::vector<std::string> contentOf(const QString& alias, const QString& tableName)
     {
@@ -57,7 +80,7 @@ protected:
         std::vector<std::string> content;
         for (const store::FieldDef& f : table.fields())
             content.push_back(f.name.toStdString() + " " + std::to_string(static_cast<int>(f.type)) + " "
-                              + std::to_string(f.width));
+                              + std::to_string(f.width) + originOf(f));
         for (table.first(); !table.eof(); table.next()) {
             std::string row;
             for (int i = 0; i < static_cast<int>(table.fields().size()); ++i)
@@ -68,7 +91,9 @@ protected:
     }
 };
 
-TEST_F(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
+INSTANTIATE_TEST_SUITE_P(Engines, ParadoxRoundTripTest, test::kBothEngines, test::engineName);
+
+TEST_P(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
 {
     PxTable types;
     types.fields = {{"Jmeno", pxfAlpha, 20}, {"Datum", pxfDate, 4}, {"Kratke", pxfShort, 2}, {"Cislo", pxfNumber, 8},
@@ -90,16 +115,88 @@ TEST_F(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
     importInto(QStringLiteral("SECOND"), exported.path());
 
     for (const QString& table : {QStringLiteral("Typy.DB"), QStringLiteral("Prijeti.DB")}) {
-        const auto before = contentOf(QStringLiteral("FIRST"), table);
-        const auto after = contentOf(QStringLiteral("SECOND"), table);
-        ASSERT_EQ(before.size(), after.size()) << table.toStdString();
-        for (size_t i = 0; i < before.size(); ++i)
-            EXPECT_EQ(after[i], before[i]) << table.toStdString() << " line " << i;
+        expectSameLines(contentOf(QStringLiteral("SECOND"), table), contentOf(QStringLiteral("FIRST"), table), table);
+    }
+}
+
+// Every field type of the records program's tables, keyed on two fields, in
+// code page 852: what the export gives back must read as the source did.
+PxTable everyType()
+{
+    PxTable t;
+    t.keyFields = 2;
+    t.codePage = 852;
+    t.fields = {{"Jmeno", pxfAlpha, 20}, {"Kratke", pxfShort, 2}, {"Datum", pxfDate, 4}, {"Dlouhe", pxfLong, 4},
+                {"Cena", pxfCurrency, 8}, {"Cislo", pxfNumber, 8}, {"Ano", pxfLogical, 1}, {"Pozn", pxfMemoBLOb, 11},
+                {"Bin", pxfBLOb, 11}, {"Format", pxfFmtMemoBLOb, 12}, {"Ole", pxfOLE, 14}, {"Cas", pxfTime, 4},
+                {"Okamzik", pxfTimestamp, 8}, {"Pocitadlo", pxfAutoInc, 4}, {"Presne", pxfBCD, 3}, {"Bajty", pxfBytes, 6},
+                {"Obraz", pxfGraphic, 11}};
+    t.rows.push_back({test::encoded(QStringLiteral("Žluťoučký kůň"), "CP852"), -5LL, test::pxDay(1899, 12, 31), 70000LL,
+                      199990.5, 0.1, 1LL, test::encoded(QStringLiteral("dlouhá poznámka ").repeated(200), "CP852"),
+                      QByteArray(700, '\x01'), QByteArray("{\\rtf1 x}"), QByteArray(100, '\x07'),
+                      13LL * 3600000 + 5 * 60000 + 7000 + 250,
+                      double(test::pxDay(2024, 2, 29)) * 86400000.0 + 3600000.0, 7LL, QByteArray("-1234.567"),
+                      QByteArray("\x01\x00\xFF\x10\x20\x30", 6), QByteArray("BM picture ").repeated(30)});
+    t.rows.push_back({test::encoded(QStringLiteral("Ořech"), "CP852"), 12LL, std::monostate{},
+                      -70000LL, -0.25, 1e20, 0LL, test::encoded(QStringLiteral("krátká"), "CP852"), std::monostate{},
+                      std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, 8LL, QByteArray("0.001"),
+                      std::monostate{}, std::monostate{}});
+    t.rows.push_back(std::vector<PxCell>(t.fields.size(), std::monostate{}));
+    return t;
+}
+
+// The fields, key and code page of a Paradox table, and every value, as our reader reads them.
+std::vector<std::string> paradoxContentOf(const QString& path)
+{
+    store::ParadoxTable table(path);
+    table.open();
+    std::vector<std::string> content{"key fields " + std::to_string(table.keyFields()),
+                                     "code page " + std::to_string(table.codePage())};
+    for (const auto& f : table.fields())
+        content.push_back(f.name.toStdString() + " type " + std::to_string(static_cast<int>(f.type)) + " size "
+                          + std::to_string(f.size) + " decimals " + std::to_string(f.decimals));
+    table.rewind();
+    while (table.next()) {
+        std::string row;
+        for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
+            const store::ParadoxValue v = table.value(i);
+            row += std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.integer) + ":"
+                + QString::number(v.real, 'g', 17).toStdString() + ":" + v.text.toStdString() + ":"
+                + v.bytes.toHex().toStdString() + "|";
+        }
+        content.push_back(row);
+    }
+    return content;
+}
+
+TEST_P(ParadoxRoundTripTest, ExportGivesBackEveryFieldTypeSizeKeyAndCodePage)
+{
+    const PxTable source = everyType();
+    test::writeWithPxlib(this->source.filePath(QStringLiteral("Vse.DB")), source);
+    PxTable counted;
+    counted.keyFields = 1;
+    counted.fields = {{"Poradi", pxfAutoInc, 4}, {"Cena", pxfCurrency, 8}};
+    for (int i = 1; i <= 30; ++i)
+        counted.rows.push_back({static_cast<long long>(i), i * 10.5});
+    test::writeWithPxlib(this->source.filePath(QStringLiteral("Citac.DB")), counted);
+
+    importInto(QStringLiteral("FIRST"), this->source.path());
+    for (const tools::ParadoxExportReport& r : exportFirst())
+        ASSERT_TRUE(r.written()) << r.tableName.toStdString() << ": " << r.failure.toStdString();
+    for (const QString& table : {QStringLiteral("Vse.DB"), QStringLiteral("Citac.DB")}) {
+        expectSameLines(paradoxContentOf(QDir(exported.path()).filePath(table)),
+                        paradoxContentOf(this->source.filePath(table)), table);
+    }
+
+    // Imported again, the tables are what the first import made of the sources, fields and all.
+    importInto(QStringLiteral("SECOND"), exported.path());
+    for (const QString& table : {QStringLiteral("Vse.DB"), QStringLiteral("Citac.DB")}) {
+        expectSameLines(contentOf(QStringLiteral("SECOND"), table), contentOf(QStringLiteral("FIRST"), table), table);
     }
 }
 
 // A value the Paradox table cannot hold is named, and nothing of that table is written.
-TEST_F(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
+TEST_P(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
 {
     struct Case {
         const char* table;
@@ -128,9 +225,95 @@ TEST_F(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
     EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// An origin the field or its value no longer fits is named with its table
+// and field, and nothing of that table is written.
+TEST_P(ParadoxRoundTripTest, ExportRefusesOriginsTheFieldDoesNotFit)
+{
+    auto from = [](store::FieldDef def, int type, int size, bool key = false) {
+        def.origin = store::ParadoxOrigin{type, size, 1250, key};
+        return def;
+    };
+    struct Case {
+        const char* table;
+        std::vector<store::FieldDef> fields;
+        const char* value; // of the last field
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"Neznamy.DB", {from(store::alpha("POZN", 40), 0x42, 8)}, "x", "POZN"},
+        {"Uzky.DB", {from(store::alpha("JMENO", 40), pxfAlpha, 5)}, "Dlouhé jméno", "JMENO"},
+        {"Kratke.DB", {from(store::integer("POCET"), pxfShort, 2)}, "40000", "POCET"},
+        {"Nejmensi.DB", {from(store::integer("POCET"), pxfLong, 4)}, "-2147483648", "POCET"},
+        {"Presne.DB", {from(store::alpha("CENA", 40), pxfBCD, 2)}, "1.125", "CENA"},
+        {"Cislo.DB", {from(store::alpha("CENA", 40), pxfNumber, 8)}, "sto", "CENA"},
+        {"Cas.DB", {from(store::alpha("CAS", 12), pxfTime, 4)}, "25:00:00", "CAS"},
+        {"Bajty.DB", {from(store::memo("DATA"), pxfBytes, 2)}, "AQID", "DATA"},
+        {"Base.DB", {from(store::memo("DATA"), pxfBLOb, 11)}, "*no Base64*", "DATA"},
+        {"Typ.DB", {from(store::date("KDY"), pxfLogical, 1)}, "1.1.2024", "KDY"},
+        {"Velikost.DB", {from(store::integer("POCET"), pxfLong, 8)}, "1", "POCET"},
+        {"Klic.DB", {from(store::alpha("A", 5), pxfAlpha, 5), from(store::alpha("B", 5), pxfAlpha, 5, true)}, "b", "B"},
+    };
+    for (const Case& c : cases) {
+        store::Table table(session, QStringLiteral("FIRST"), QString::fromLatin1(c.table));
+        table.create(store::TableLayout{QString::fromLatin1(c.table), c.fields, {}});
+        table.open();
+        table.append();
+        table.setText(c.fields.back().name, QString::fromUtf8(c.value));
+        table.post();
+    }
+    const auto reports = exportFirst();
+    ASSERT_EQ(reports.size(), cases.size());
+    for (const tools::ParadoxExportReport& r : reports) {
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&r](const Case& k) { return r.tableName == QString::fromLatin1(k.table); });
+        ASSERT_NE(c, cases.end()) << r.tableName.toStdString();
+        EXPECT_FALSE(r.written()) << r.tableName.toStdString();
+        EXPECT_TRUE(r.failure.contains(r.tableName) && r.failure.contains(QString::fromLatin1(c->named)))
+            << r.failure.toStdString();
+    }
+    EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Paradox keeps each key once: rows that came to repeat one since the import
+// are refused, not written as a table the records program cannot trust.
+TEST_P(ParadoxRoundTripTest, ExportRefusesAKeyTwice)
+{
+    store::FieldDef name = store::alpha("JMENO", 10);
+    name.origin = store::ParadoxOrigin{pxfAlpha, 10, 1250, true};
+    store::FieldDef number = store::integer("CISLO");
+    number.origin = store::ParadoxOrigin{pxfShort, 2, 1250, true};
+    store::Table table(session, QStringLiteral("FIRST"), QStringLiteral("Klice.DB"));
+    table.create(store::TableLayout{QStringLiteral("Klice.DB"), {name, number, store::memo("POZN")}, {}});
+    table.open();
+    for (const auto& [text, value] : std::vector<std::pair<QString, int>>{{"A", 1}, {"A", 2}, {"B", 1}, {"A", 2}}) {
+        table.append();
+        table.setText(QStringLiteral("JMENO"), text);
+        table.setInteger(QStringLiteral("CISLO"), value);
+        table.post();
+    }
+    table.close();
+    const auto reports = exportFirst();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].written());
+    EXPECT_TRUE(reports[0].failure.contains(QLatin1String("Klice.DB")) && reports[0].failure.contains(QLatin1String("row 4")))
+        << reports[0].failure.toStdString();
+    EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    // Once the row has a key of its own, the table goes.
+    table.open();
+    table.last();
+    table.edit();
+    table.setInteger(QStringLiteral("CISLO"), 3);
+    table.post();
+    table.close();
+    const auto again = exportFirst();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0].written()) << again[0].failure.toStdString();
+}
+
 // A replaced table's indexes describe its old rows: they go with it, and
 // nothing of another table or another kind goes.
-TEST_F(ParadoxRoundTripTest, ReplacingATableRemovesTheIndexesOfTheOldOne)
+TEST_P(ParadoxRoundTripTest, ReplacingATableRemovesTheIndexesOfTheOldOne)
 {
     store::Table table(session, QStringLiteral("FIRST"), QStringLiteral("Typy.DB"));
     table.create(store::TableLayout{QStringLiteral("Typy.DB"), {store::alpha("JMENO", 20)}, {}});
