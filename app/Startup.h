@@ -16,8 +16,9 @@ using environment::Mode;
 
 // The start of the program, from the argument to the window of its mode:
 // the preparation in its fixed order (Route.ddd, table protection, overview
-// query, caption, settings, argument, mode), the rights check and the
-// dispatch. The main window does its own part of each when asked.
+// query or a watch's query, caption, settings, argument, mode), the rights
+// check and the dispatch. The main window does its own part of each when
+// asked.
 class Startup {
 public:
     // Opens the window or runs the operation of a mode that is not a watch list.
@@ -44,6 +45,7 @@ private:
     void requireOneDataDirectory() const;
     // With "GDPR_activ.ddd": the personal-data tables carry the table password.
     void protectPersonalData();
+    void readOverview(Mode mode);
     void finishEarlierWork();
     bool rightGranted() const;
     bool endWith(int exitCode);
