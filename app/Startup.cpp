@@ -116,7 +116,8 @@ void Startup::readOverview(Mode mode)
 // Route.ddd, then the settings: their language speaks every later message.
 bool Startup::readEnvironment()
 {
-    m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
+    m_context.environment = m_environmentRead ? *m_environmentRead
+                                              : environment::DataEnvironment::read(m_context.programDirectory);
     if (m_context.environment.alias().isEmpty()) {
         reportMissingEnvironment();
         return false;

@@ -4,6 +4,7 @@
 #include "store/TData.h"
 
 #include <functional>
+#include <optional>
 
 namespace vigilo {
 class TForm_Vigilo;
@@ -34,6 +35,9 @@ public:
     // watch list with rows); false when the program is done.
     bool dispatch();
     int exitCode() const { return m_exitCode; }
+    // Route.ddd as the start already read it for the aliases: the
+    // preparation takes the environment from that reading.
+    void useEnvironment(environment::DataEnvironment environment) { m_environmentRead = std::move(environment); }
 
     // prepare(), dispatch() and the event loop while the main window shows;
     // the program's exit status.
@@ -55,6 +59,7 @@ private:
     store::TData& m_data;
     TForm_Vigilo& m_main;
     ModeRunner m_runner;
+    std::optional<environment::DataEnvironment> m_environmentRead;
     int m_exitCode = 0;
 };
 
