@@ -12,11 +12,11 @@
 #include <optional>
 
 class QFrame;
-class QVBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace vigilo {
 
