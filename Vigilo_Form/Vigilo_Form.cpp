@@ -67,13 +67,35 @@ TForm_Vigilo::TForm_Vigilo(environment::Context& context, store::TData& data, QW
     : QWidget(parent), m_context(context), m_data(data)
 {
     setObjectName(QStringLiteral("Form_Vigilo"));
+}
+
+void TForm_Vigilo::setVisible(bool visible)
+{
+    if (visible)
+        makeWidgets();
+    QWidget::setVisible(visible);
+}
+
+void TForm_Vigilo::makeWidgets()
+{
+    if (Panel4)
+        return;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    makeHeading(layout);
+    makeDiscountWidgets(layout);
+    makeExpiryWidgets(layout);
+    connectButtons();
+}
 
+void TForm_Vigilo::makeHeading(QVBoxLayout* layout)
+{
     Panel4 = new QFrame(this);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     Panel4->setAutoFillBackground(true);
+    if (m_headingColour)
+        colour(Panel4, *m_headingColour);
     auto* headingLayout = new QHBoxLayout(Panel4);
     Nadpis_Label = new QLabel(watch::kDiscountHeading, Panel4);
     Nadpis_Label->setObjectName(QStringLiteral("Nadpis_Label"));
@@ -85,7 +107,10 @@ TForm_Vigilo::TForm_Vigilo(environment::Context& context, store::TData& data, QW
     Nadpis_Label->setWordWrap(true);
     headingLayout->addWidget(Nadpis_Label);
     layout->addWidget(Panel4);
+}
 
+void TForm_Vigilo::makeDiscountWidgets(QVBoxLayout* layout)
+{
     DbGridTaliso1 = new QTableWidget(this);
     DbGridTaliso1->setObjectName(QStringLiteral("DbGridTaliso1"));
     DbGridTaliso1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -112,7 +137,10 @@ TForm_Vigilo::TForm_Vigilo(environment::Context& context, store::TData& data, QW
     for (QPushButton* b : {TiskBtn, Slev_vozyBtn, Vymaz_slevyBtn, ZavritBtn})
         buttons->addWidget(b);
     layout->addWidget(Panel5);
+}
 
+void TForm_Vigilo::makeExpiryWidgets(QVBoxLayout* layout)
+{
     STK_ListBox = new QListWidget(this);
     STK_ListBox->setObjectName(QStringLiteral("STK_ListBox"));
     QFont listFont(QStringLiteral("Courier New"));
@@ -141,13 +169,23 @@ TForm_Vigilo::TForm_Vigilo(environment::Context& context, store::TData& data, QW
     expiryButtons->addWidget(Zavrit_STK);
     m_expiryButtons->hide();
     layout->addWidget(m_expiryButtons);
+}
 
+void TForm_Vigilo::connectButtons()
+{
     connect(ZavritBtn, &QPushButton::clicked, this, &TForm_Vigilo::ZavritBtnClick);
     connect(Zavrit_STK, &QPushButton::clicked, this, &TForm_Vigilo::ZavritBtnClick);
     connect(TiskBtn, &QPushButton::clicked, this, &TForm_Vigilo::TiskBtnClick);
     connect(Slev_vozyBtn, &QPushButton::clicked, this, &TForm_Vigilo::Slev_vozyBtnClick);
     connect(Vymaz_slevyBtn, &QPushButton::clicked, this, &TForm_Vigilo::Vymaz_slevyBtnClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_Vigilo::BitBtn1Click);
+}
+
+void TForm_Vigilo::colourHeading(const QColor& headingColour)
+{
+    m_headingColour = headingColour;
+    if (Panel4)
+        colour(Panel4, headingColour);
 }
 
 TForm_Vigilo::~TForm_Vigilo() = default;
@@ -162,12 +200,12 @@ void TForm_Vigilo::prepareWatch(Mode mode)
     switch (mode) {
     case Mode::Hlidani:
     case Mode::HlidaniZprg:
-        colour(Panel4, kDiscountColour);
+        colourHeading(kDiscountColour);
         discountWatch().runQuery();
         break;
     case Mode::HlidaniStk:
     case Mode::HlidaniRuceni:
-        colour(Panel4, mode == Mode::HlidaniStk ? kStkColour : kInsuranceColour);
+        colourHeading(mode == Mode::HlidaniStk ? kStkColour : kInsuranceColour);
         m_data.QueryPrehledy.close();
         m_data.QueryPrehledy.setAlias(m_data.alias());
         ExpiryWatch::openOfferedVehicles(m_data.QueryPrehledy);
@@ -219,6 +257,7 @@ bool TForm_Vigilo::showDiscountWatch()
 
 void TForm_Vigilo::showDiscountLayout()
 {
+    makeWidgets();
     STK_ListBox->hide();
     m_expiryButtons->hide();
     DbGridTaliso1->show();
@@ -363,12 +402,16 @@ bool TForm_Vigilo::showExpiryWatch(ExpiryWatch::Kind kind)
     if (m_data.QueryPrehledy.recordCount() == 0)
         return false;
     const ExpiryWatch expiry(kind, m_context.settings, m_context.clock.today());
-    showExpiryLayout();
     setWindowTitle(expiry.caption());
+    const ExpiryWatch::List list = expiry.build(m_data.QueryPrehledy);
+    // What was listed up to an unreadable date stays shown.
+    const bool stopped = !list.stoppedBy.isEmpty();
+    if (list.count == 0 && !stopped)
+        return false;
+
+    showExpiryLayout();
     Nadpis_Label->setText(expiry.heading());
     STK_ListBox->setAccessibleName(expiry.heading());
-
-    const ExpiryWatch::List list = expiry.build(m_data.QueryPrehledy);
     STK_ListBox->addItems(list.lines);
     Zavrit_STK->setFocus();
     if (list.rowsWalked > 0) {
@@ -376,20 +419,15 @@ bool TForm_Vigilo::showExpiryWatch(ExpiryWatch::Kind kind)
         BitBtn1->show();
         Label1->setText(watch::kCountLabel + QString::number(list.count));
     }
-    if (!list.stoppedBy.isEmpty()) {
-        // What was listed up to the unreadable date stays shown.
+    if (stopped)
         m_context.dialogs.warning(list.stoppedBy, m_context.text(environment::kWarningCaption));
-        placeWindow();
-        return true;
-    }
-    if (list.count == 0)
-        return false;
     placeWindow();
     return true;
 }
 
 void TForm_Vigilo::showExpiryLayout()
 {
+    makeWidgets();
     DbGridTaliso1->hide();
     Panel5->hide();
     STK_ListBox->clear();

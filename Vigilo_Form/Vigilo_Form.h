@@ -6,13 +6,17 @@
 #include "platform/Error.h"
 #include "store/TData.h"
 
+#include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 class QFrame;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace vigilo {
 
@@ -41,23 +45,33 @@ public:
     void Vymaz_slevyBtnClick();
     void BitBtn1Click();
 
-    QFrame* Panel4;
-    QLabel* Nadpis_Label;
-    QTableWidget* DbGridTaliso1;
-    QFrame* Panel5;
-    QPushButton* TiskBtn;
-    QPushButton* Slev_vozyBtn;
-    QPushButton* Vymaz_slevyBtn;
-    QPushButton* ZavritBtn;
-    QListWidget* STK_ListBox;
-    QLabel* Label1;
-    QPushButton* BitBtn1;
-    QPushButton* Zavrit_STK;
+    // Made when the window is first shown or lists rows: a watch with
+    // nothing due ends without them (a table view alone loads the fonts).
+    QFrame* Panel4 = nullptr;
+    QLabel* Nadpis_Label = nullptr;
+    QTableWidget* DbGridTaliso1 = nullptr;
+    QFrame* Panel5 = nullptr;
+    QPushButton* TiskBtn = nullptr;
+    QPushButton* Slev_vozyBtn = nullptr;
+    QPushButton* Vymaz_slevyBtn = nullptr;
+    QPushButton* ZavritBtn = nullptr;
+    QListWidget* STK_ListBox = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* Zavrit_STK = nullptr;
+
+    void setVisible(bool visible) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void makeWidgets();
+    void makeHeading(QVBoxLayout* layout);
+    void makeDiscountWidgets(QVBoxLayout* layout);
+    void makeExpiryWidgets(QVBoxLayout* layout);
+    void connectButtons();
+    void colourHeading(const QColor& colour);
     bool showDiscountWatch();
     bool showExpiryWatch(watch::ExpiryWatch::Kind kind);
     void showDiscountLayout();
@@ -78,6 +92,7 @@ private:
     environment::Context& m_context;
     store::TData& m_data;
     QWidget* m_expiryButtons = nullptr;
+    std::optional<QColor> m_headingColour;
 };
 
 } // namespace vigilo

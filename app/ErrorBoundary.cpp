@@ -1,6 +1,7 @@
 #include "app/ErrorBoundary.h"
 
 #include "platform/Error.h"
+#include "ui/FontconfigExit.h"
 
 #include <cstdio>
 
@@ -23,6 +24,12 @@ bool ErrorBoundary::run(const Context& context, const std::function<void()>& ste
         show(context, error);
     }
     return false;
+}
+
+// The windows are gone by now; Qt's own end follows.
+Application::~Application()
+{
+    ui::leaveFontconfigNothingToLoad();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -25,6 +25,7 @@ public:
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv) : QApplication(argc, argv) {}
+    ~Application() override;
     void setContext(const Context* context) { m_context = context; }
     bool notify(QObject* receiver, QEvent* event) override;
 

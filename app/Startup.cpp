@@ -89,7 +89,7 @@ bool Startup::prepare(const QString& argument)
         if (!readEnvironment())
             return endWith(1);
         protectPersonalData();
-        m_data.QueryPrehledy.open();
+        readOverview(environment::LaunchRequest::parse(argument).kind());
         m_main.FormCreate();
         finishEarlierWork();
     } catch (const UserError& error) {
@@ -98,23 +98,26 @@ bool Startup::prepare(const QString& argument)
         return endWith(1);
     }
     m_context.launch = environment::LaunchRequest::parse(argument);
-    const Mode mode = m_context.launch.kind();
-    if (mode == Mode::None)
+    if (m_context.launch.kind() == Mode::None)
         return endWith(0);
-    try {
-        if (isWatchMode(mode))
-            m_main.prepareWatch(mode);
-    } catch (const UserError& error) {
-        reportEngineError(error);
-        return endWith(1);
-    }
     return rightGranted();
+}
+
+// A watch's own query is its reading of the overview table: the table is
+// opened once, and a held or damaged one ends the start at this point.
+void Startup::readOverview(Mode mode)
+{
+    if (isWatchMode(mode))
+        m_main.prepareWatch(mode);
+    else
+        m_data.QueryPrehledy.open();
 }
 
 // Route.ddd, then the settings: their language speaks every later message.
 bool Startup::readEnvironment()
 {
-    m_context.environment = environment::DataEnvironment::read(m_context.programDirectory);
+    m_context.environment = m_environmentRead ? *m_environmentRead
+                                              : environment::DataEnvironment::read(m_context.programDirectory);
     if (m_context.environment.alias().isEmpty()) {
         reportMissingEnvironment();
         return false;

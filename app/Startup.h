@@ -4,6 +4,7 @@
 #include "store/TData.h"
 
 #include <functional>
+#include <optional>
 
 namespace vigilo {
 class TForm_Vigilo;
@@ -16,8 +17,9 @@ using environment::Mode;
 
 // The start of the program, from the argument to the window of its mode:
 // the preparation in its fixed order (Route.ddd, table protection, overview
-// query, caption, settings, argument, mode), the rights check and the
-// dispatch. The main window does its own part of each when asked.
+// query or a watch's query, caption, settings, argument, mode), the rights
+// check and the dispatch. The main window does its own part of each when
+// asked.
 class Startup {
 public:
     // Opens the window or runs the operation of a mode that is not a watch list.
@@ -33,6 +35,9 @@ public:
     // watch list with rows); false when the program is done.
     bool dispatch();
     int exitCode() const { return m_exitCode; }
+    // Route.ddd as the start already read it for the aliases: the
+    // preparation takes the environment from that reading.
+    void useEnvironment(environment::DataEnvironment environment) { m_environmentRead = std::move(environment); }
 
     // prepare(), dispatch() and the event loop while the main window shows;
     // the program's exit status.
@@ -44,6 +49,7 @@ private:
     void requireOneDataDirectory() const;
     // With "GDPR_activ.ddd": the personal-data tables carry the table password.
     void protectPersonalData();
+    void readOverview(Mode mode);
     void finishEarlierWork();
     bool rightGranted() const;
     bool endWith(int exitCode);
@@ -53,6 +59,7 @@ private:
     store::TData& m_data;
     TForm_Vigilo& m_main;
     ModeRunner m_runner;
+    std::optional<environment::DataEnvironment> m_environmentRead;
     int m_exitCode = 0;
 };
 

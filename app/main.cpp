@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/ProgramOptions.h"
 #include "platform/RuntimeDirectory.h"
+#include "platform/TextFile.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
@@ -45,9 +46,12 @@ int main(int argc, char* argv[])
     environment::Context context(session, dialogs, clock);
     application.setContext(&context);
     context.programDirectory = platform::Paths::programDirectory();
-    // One reading of Vigilo.ini serves the aliases and the identity.
+    // One reading of Vigilo.ini serves the aliases and the identity, one of
+    // Route.ddd the aliases and the environment.
     const platform::IniFile vigiloIni(platform::Paths::resolve(context.programDirectory, QStringLiteral("Vigilo.ini")));
-    session.loadAliases(context.programDirectory, vigiloIni);
+    const std::optional<QStringList> routeLines =
+        platform::TextFile::readLines(platform::Paths::resolve(context.programDirectory, QStringLiteral("Route.ddd")));
+    session.loadAliases(context.programDirectory, vigiloIni, routeLines);
     session.setPasswordPrompt([&dialogs](const QString& table) { return dialogs.tablePassword(table); });
     context.identity = environment::InstallationIdentity::read(vigiloIni);
 
@@ -57,5 +61,7 @@ int main(int argc, char* argv[])
 
     // Read after the application took its own options out of argv.
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    return app::Startup(context, data, form).run(argument);
+    app::Startup startup(context, data, form);
+    startup.useEnvironment(environment::DataEnvironment::fromLines(routeLines));
+    return startup.run(argument);
 }

@@ -17,12 +17,17 @@ DataEnvironment::DataEnvironment(QString dataDirectory, QString alias, QString d
 
 DataEnvironment DataEnvironment::read(const QString& programDirectory)
 {
-    auto reader = LineReader::open(Paths::resolve(programDirectory, QStringLiteral("Route.ddd")));
-    if (!reader)
+    return fromLines(TextFile::readLines(Paths::resolve(programDirectory, QStringLiteral("Route.ddd"))));
+}
+
+DataEnvironment DataEnvironment::fromLines(const std::optional<QStringList>& routeLines)
+{
+    if (!routeLines)
         return {};
-    QString dataDirectory = reader->next(150);
-    QString alias = reader->next(15);
-    QString displayName = reader->next(50);
+    LineReader reader(*routeLines);
+    QString dataDirectory = reader.next(150);
+    QString alias = reader.next(15);
+    QString displayName = reader.next(50);
     return DataEnvironment(dataDirectory, alias, displayName);
 }
 

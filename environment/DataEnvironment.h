@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace vigilo::environment {
 
@@ -13,6 +16,8 @@ public:
     // Reads "Route.ddd" of the program directory. A missing file gives empty
     // fields and no message; longer lines are cut to 150, 15 and 50.
     static DataEnvironment read(const QString& programDirectory);
+    // The same from the lines of a Route.ddd already read (nullopt: none).
+    static DataEnvironment fromLines(const std::optional<QStringList>& routeLines);
 
     const QString& dataDirectory() const { return m_dataDirectory; } // ends with a separator
     const QString& alias() const { return m_alias; }

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,13 +123,32 @@ bool isScratchName(const QString& fileName)
     return shape.match(fileName).hasMatch();
 }
 
+namespace {
+
+// The names of a directory's hidden entries, read without QDir, which asks
+// every entry for its type: the start sweeps each photograph year this way.
+QStringList hiddenNames(const QString& directory)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native(directory).constData()), &::closedir);
+    QStringList names;
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names << QFile::decodeName(name);
+    }
+    return names;
+}
+
+} // namespace
+
 int removeStaleScratch(const QString& directory, std::chrono::seconds age)
 {
     const QDir dir(directory);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const auto now = std::chrono::system_clock::now();
     int removed = 0;
-    for (const QString& name : names) {
+    for (const QString& name : hiddenNames(directory)) {
         if (!isScratchName(name))
             continue;
         const QString path = dir.filePath(name);

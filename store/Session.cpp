@@ -54,6 +54,13 @@ void Session::loadAliases(const QString& programDirectory)
 
 void Session::loadAliases(const QString& programDirectory, const platform::IniFile& vigiloIni)
 {
+    loadAliases(programDirectory, vigiloIni,
+                platform::TextFile::readLines(resolve(programDirectory, QStringLiteral("Route.ddd"))));
+}
+
+void Session::loadAliases(const QString& programDirectory, const platform::IniFile& vigiloIni,
+                          const std::optional<QStringList>& routeLines)
+{
     if (vigiloIni.exists()) {
         const QStringList lines = vigiloIni.lines();
         for (const auto& [alias, directory] : sectionEntries(lines, QLatin1String("Aliasy")))
@@ -61,19 +68,19 @@ void Session::loadAliases(const QString& programDirectory, const platform::IniFi
         for (const auto& [alias, uri] : sectionEntries(lines, QLatin1String("Server")))
             setServer(alias, uri);
     }
-    auto addTriples = [this, &programDirectory](const QString& fileName, int stride) {
-        auto lines = platform::TextFile::readLines(resolve(programDirectory, fileName));
+    // Lines of directory, alias and display name, three by three.
+    auto addTriples = [this](const std::optional<QStringList>& lines) {
         if (!lines)
             return;
-        for (qsizetype i = 0; i + 1 < lines->size(); i += stride) {
+        for (qsizetype i = 0; i + 1 < lines->size(); i += 3) {
             const QString dir = (*lines)[i].left(150).trimmed();
             const QString alias = (*lines)[i + 1].left(20).trimmed().left(15);
             if (!dir.isEmpty() && !alias.isEmpty() && !hasAlias(alias))
                 setAlias(alias, dir);
         }
     };
-    addTriples(QStringLiteral("Route_Seznam.ddd"), 3);
-    addTriples(QStringLiteral("Route.ddd"), 3);
+    addTriples(platform::TextFile::readLines(resolve(programDirectory, QStringLiteral("Route_Seznam.ddd"))));
+    addTriples(routeLines);
 }
 
 void Session::setAlias(const QString& alias, const QString& directory)

@@ -34,6 +34,9 @@ public:
     void loadAliases(const QString& programDirectory);
     // The same with "Vigilo.ini" already read.
     void loadAliases(const QString& programDirectory, const platform::IniFile& vigiloIni);
+    // The same with "Route.ddd" read too (nullopt when there is none).
+    void loadAliases(const QString& programDirectory, const platform::IniFile& vigiloIni,
+                     const std::optional<QStringList>& routeLines);
     void setAlias(const QString& alias, const QString& directory);
     // The directory of an alias, ending with "/". Throws EngineError when unknown.
     QString directoryOf(const QString& alias) const;

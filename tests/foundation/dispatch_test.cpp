@@ -66,6 +66,17 @@ TEST_F(DispatchTest, EveryOtherModeReachesItsWindowOrOperation)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
+// main reads Route.ddd for the aliases and hands that reading to the start.
+TEST_F(DispatchTest, APreparationGivenTheEnvironmentReadsNoRouteDddOfItsOwn)
+{
+    auto form = makeForm();
+    form->useEnvironment(environment::DataEnvironment::read(inst.programDirectory()));
+    ASSERT_TRUE(QFile::remove(inst.programDirectory() + "Route.ddd"));
+    EXPECT_TRUE(form->prepare("ZPR-VYK*1/24"));
+    EXPECT_TRUE(inst.dialogs.shown.empty());
+    EXPECT_EQ(inst.context.environment.alias(), QStringLiteral("ZURUV1"));
+}
+
 TEST_F(DispatchTest, AnEmptyModeEndsBeforeAnyWindow)
 {
     for (const char* argument : {"", "*55/24*X"}) {

@@ -116,6 +116,27 @@ TEST(InstallationIdentity, AndTheAliasesComeFromOneReadingOfVigiloIni)
     EXPECT_TRUE(environment::InstallationIdentity::read(missing).tradeName.isEmpty());
 }
 
+// Route.ddd is read once too: the aliases and the environment come from the
+// lines read, not from the file as it is later.
+TEST(DataEnvironment, AndTheAliasesComeFromOneReadingOfRouteDdd)
+{
+    QTemporaryDir dir;
+    const QString route = dir.filePath("Route.ddd");
+    platform::TextFile::writeLines(route, {"/lot/DATA2/", "ZURUV2", "Druhá provozovna"});
+    const std::optional<QStringList> read = platform::TextFile::readLines(route);
+    platform::TextFile::writeLines(route, {"/changed/", "ZURUV3", "Changed"});
+    const platform::IniFile noIni(dir.filePath("Vigilo.ini"));
+    store::Session session;
+    session.loadAliases(dir.path(), noIni, read);
+    EXPECT_EQ(session.directoryOf("ZURUV2"), QStringLiteral("/lot/DATA2/"));
+    EXPECT_FALSE(session.hasAlias("ZURUV3"));
+    const auto environment = environment::DataEnvironment::fromLines(read);
+    EXPECT_EQ(environment.dataDirectory(), QStringLiteral("/lot/DATA2/"));
+    EXPECT_EQ(environment.alias(), QStringLiteral("ZURUV2"));
+    EXPECT_EQ(environment.displayName(), QStringLiteral("Druhá provozovna"));
+    EXPECT_TRUE(environment::DataEnvironment::fromLines(std::nullopt).alias().isEmpty());
+}
+
 TEST(EngineMessages, SpeakTheUsersLanguageAndNameTheTableAndItsDirectory)
 {
     struct Case {

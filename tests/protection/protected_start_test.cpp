@@ -177,3 +177,44 @@ TEST_F(ProtectedStartTest, ATableHeldByAnotherProgramEndsThePreparationWithTheEn
     EXPECT_TRUE(later.prepared);
     EXPECT_EQ(later.dialogs.texts(), kProtectedTexts);
 }
+
+// Every start reads the overview table before the caption, the earlier work
+// and the argument: held or damaged, it ends a watch at the same point with
+// the same message as any other start.
+TEST_F(ProtectedStartTest, AHeldOrDamagedOverviewTableEndsEveryStartAtTheSamePoint)
+{
+    if (test::sqlcipherShell().isEmpty())
+        GTEST_SKIP() << "the sqlcipher shell plays the other program";
+    const QString overview = inst.dataDirectory() + "Prehledy.DB";
+    const QString arguments[] = {kArgument, "HLIDANI", "HLIDANI_ZPRG", "HLIDANI_STK", "HLIDANI_RUCENI"};
+    const auto expectSameEnd = [&](const char* state) {
+        SCOPED_TRACE(state);
+        QStringList firstShown;
+        for (const QString& argument : arguments) {
+            SCOPED_TRACE(argument.toStdString());
+            Start start(inst.programDirectory(), argument, 100);
+            EXPECT_FALSE(start.prepared);
+            EXPECT_EQ(start.startup->exitCode(), 1);
+            ASSERT_FALSE(start.dialogs.shown.empty());
+            EXPECT_EQ(start.dialogs.shown.back().kind, ScriptedDialogs::Kind::Warning);
+            EXPECT_TRUE(start.dialogs.shown.back().text.contains("Prehledy.DB"))
+                << start.dialogs.shown.back().text.toStdString();
+            const QStringList shown = start.dialogs.texts();
+            if (firstShown.isEmpty())
+                firstShown = shown;
+            EXPECT_EQ(shown, firstShown);
+            EXPECT_TRUE(start.form->windowTitle().isEmpty());
+            EXPECT_TRUE(start.context.launch.mode.isEmpty());
+        }
+    };
+    {
+        test::OtherProgram records(overview);
+        ASSERT_TRUE(records.holds());
+        expectSameEnd("held");
+    }
+    QFile damaged(overview);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    expectSameEnd("damaged");
+}

@@ -183,8 +183,20 @@ TEST_F(WatchWindowTest, NothingDueEndsSilentlyOrWithTheMessage)
         for (const auto& s : inst.dialogs.shown)
             captions << s.caption;
         EXPECT_EQ(captions, c.captions);
+        // The window is never shown, so its widgets are never made.
+        EXPECT_TRUE(form->findChildren<QWidget*>().isEmpty());
     }
     EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(WatchWindowTest, TheWindowShownWithoutAListHasItsButtonsAndClosesOnEscape)
+{
+    TForm_Vigilo window(inst.context, *inst.data);
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_NE(window.findChild<QPushButton*>("ZavritBtn"), nullptr);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(WatchWindowTest, ApplyingTheCutsChangesThePricesAndCloses)
@@ -357,6 +369,7 @@ TEST_F(WatchWindowTest, ExpiryWatchWithNothingDueEndsSilently)
         ASSERT_TRUE(startup.prepare(c.mode));
         EXPECT_FALSE(startup.dispatch());
         EXPECT_TRUE(fresh.dialogs.shown.empty());
+        EXPECT_TRUE(window.findChildren<QWidget*>().isEmpty());
     }
 }
 
