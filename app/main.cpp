@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/ErrorBoundary.h"
 #include "app/Startup.h"
+#include "environment/EngineMessages.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/ProgramOptions.h"
@@ -48,12 +49,20 @@ int main(int argc, char* argv[])
     context.programDirectory = platform::Paths::programDirectory();
     // One reading of Vigilo.ini serves the aliases and the identity, one of
     // Route.ddd the aliases and the environment.
-    const platform::IniFile vigiloIni(platform::Paths::resolve(context.programDirectory, QStringLiteral("Vigilo.ini")));
-    const std::optional<QStringList> routeLines =
-        platform::TextFile::readLines(platform::Paths::resolve(context.programDirectory, QStringLiteral("Route.ddd")));
-    session.loadAliases(context.programDirectory, vigiloIni, routeLines);
+    std::optional<platform::IniFile> vigiloIni;
+    std::optional<QStringList> routeLines;
+    try {
+        vigiloIni.emplace(platform::Paths::resolve(context.programDirectory, QStringLiteral("Vigilo.ini")));
+        routeLines =
+            platform::TextFile::readLines(platform::Paths::resolve(context.programDirectory, QStringLiteral("Route.ddd")));
+        session.loadAliases(context.programDirectory, *vigiloIni, routeLines);
+    } catch (const UserError& error) {
+        // A file that cannot be one of the installation's: nothing is prepared yet.
+        environment::showUserError(dialogs, error, context.language());
+        return 1;
+    }
     session.setPasswordPrompt([&dialogs](const QString& table) { return dialogs.tablePassword(table); });
-    context.identity = environment::InstallationIdentity::read(vigiloIni);
+    context.identity = environment::InstallationIdentity::read(*vigiloIni);
 
     store::TData data(session, QString());
     TForm_Vigilo form(context, data);

@@ -35,10 +35,10 @@ std::string encoded(const QString& text)
 
 IniFile::IniFile(QString path) : m_path(std::move(path)), m_impl(std::make_unique<Impl>())
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> bytes = TextFile::readBytes(m_path);
+    if (!bytes)
         return;
-    m_read = file.readAll();
+    m_read = std::move(*bytes);
     m_loaded = m_impl->ini.LoadData(m_read.constData(), static_cast<size_t>(m_read.size())) >= 0;
 }
 

@@ -75,12 +75,30 @@ void eachLine(const QString& text, Take take)
 
 } // namespace
 
-std::optional<QStringList> TextFile::readLines(const QString& path)
+std::optional<QByteArray> TextFile::readBytes(const QString& path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return linesOf(file.readAll());
+    // The size asked first, and then no more read than the limit: a file
+    // growing meanwhile is caught too.
+    const auto tooLarge = [&] {
+        return TooLarge(QStringLiteral("File %1 is larger than %2 bytes").arg(path).arg(maxBytes));
+    };
+    if (file.size() > maxBytes)
+        throw tooLarge();
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        throw tooLarge();
+    return bytes;
+}
+
+std::optional<QStringList> TextFile::readLines(const QString& path)
+{
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return linesOf(*bytes);
 }
 
 QStringList TextFile::linesOf(const QByteArray& bytes)
@@ -95,21 +113,11 @@ QStringList TextFile::linesOf(const QByteArray& bytes)
 
 std::optional<TextFile::Lines> TextFile::readLines(const QString& path, qint64 maxBytes, qsizetype headLines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readBytes(path, maxBytes);
+    if (!bytes)
         return std::nullopt;
-    // The size asked first, and then no more read than the limit: a file
-    // growing meanwhile is caught too.
-    const auto tooLarge = [&] {
-        return TooLarge(QStringLiteral("File %1 is larger than %2 bytes").arg(path).arg(maxBytes));
-    };
-    if (file.size() > maxBytes)
-        throw tooLarge();
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes)
-        throw tooLarge();
     Lines lines;
-    eachLine(decode(bytes), [&](QStringView line) {
+    eachLine(decode(*bytes), [&](QStringView line) {
         ++lines.count;
         if (!line.isEmpty())
             lines.filled = lines.count;

@@ -13,7 +13,19 @@ namespace vigilo::platform {
 // Readers accept LF alone as well.
 class TextFile {
 public:
-    // All lines of the file, or nullopt when it cannot be opened.
+    class TooLarge : public UserError {
+    public:
+        using UserError::UserError;
+    };
+    // The program's own text and settings files take kilobytes: one past
+    // this limit is not one of them and is never read whole into memory.
+    static constexpr qint64 kMaxLocalFileBytes = 64 * 1024 * 1024;
+
+    // The file's bytes, or nullopt when it cannot be opened. Throws
+    // TooLarge, in English, when the file is longer than maxBytes.
+    static std::optional<QByteArray> readBytes(const QString& path, qint64 maxBytes = kMaxLocalFileBytes);
+    // All lines of the file, or nullopt when it cannot be opened; a file past
+    // kMaxLocalFileBytes throws TooLarge.
     static std::optional<QStringList> readLines(const QString& path);
     // The lines of a file's contents already read.
     static QStringList linesOf(const QByteArray& bytes);
@@ -23,10 +35,6 @@ public:
         QStringList head;     // the first lines, at most as many as asked for
         qsizetype count = 0;  // the lines of the whole file
         qsizetype filled = 0; // the number of its last line that is not empty, 0 for none
-    };
-    class TooLarge : public UserError {
-    public:
-        using UserError::UserError;
     };
     // Throws TooLarge, in English, when the file is longer than maxBytes;
     // lines after the first headLines are counted, not kept.

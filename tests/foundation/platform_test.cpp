@@ -97,6 +97,30 @@ TEST(TextFile, ABoundedReadKeepsItsLinesAndCountsTheRest)
     EXPECT_FALSE(TextFile::readLines(dir.filePath("missing.txt"), 64, 2));
 }
 
+// A settings or list file grown past any real one (a stray disk image, a
+// runaway log) is refused by its size, never read whole into memory.
+TEST(TextFile, EveryReaderOfALocalFileRefusesOnePastTheLimit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Route.ddd");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Aliasy]\r\n");
+        ASSERT_TRUE(f.resize(TextFile::kMaxLocalFileBytes + 1)); // sparse: takes no disk
+    }
+    EXPECT_THROW(TextFile::readBytes(path), TextFile::TooLarge);
+    EXPECT_THROW(TextFile::readLines(path), TextFile::TooLarge);
+    EXPECT_THROW(IniFile{path}, TextFile::TooLarge);
+    EXPECT_THROW(LineReader::open(path), TextFile::TooLarge);
+
+    writeBytes(path, "[A]\r\nb=1\r\n");
+    EXPECT_EQ(TextFile::readBytes(path, 10).value_or(QByteArray()), QByteArray("[A]\r\nb=1\r\n"));
+    EXPECT_THROW(TextFile::readBytes(path, 9), TextFile::TooLarge);
+    EXPECT_EQ(IniFile(path).integer("A", "b", 0), 1);
+    EXPECT_FALSE(TextFile::readBytes(dir.filePath("missing.txt")));
+}
+
 TEST(TextFile, AByteOrderMarkNamesTheEncoding)
 {
     // An editor may save a file as UTF-8 or UTF-16 with a mark; its lines stay the same.
