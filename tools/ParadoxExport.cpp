@@ -37,7 +37,6 @@ using store::FieldDef;
 using store::FieldType;
 using store::Value;
 
-constexpr qint64 kParadoxDayZero = 1721425;
 constexpr int kMaxAlphaWidth = 255;
 // The in-record part of a memo field; the rest goes into the memo file.
 constexpr int kMemoFieldBytes = 40;

@@ -33,8 +33,6 @@ using PxType = store::ParadoxTable::Type;
 
 namespace {
 
-// Julian day of day 0 of the Paradox calendar (day 1 is 1.1.0001).
-constexpr qint64 kParadoxDayZero = 1721425;
 constexpr qint64 kMsPerDay = 86400000;
 // Widths of the text forms of the types our engine has no counterpart of.
 constexpr int kNumberWidth = 40;

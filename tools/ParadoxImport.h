@@ -15,6 +15,9 @@
 
 namespace vigilo::tools {
 
+// Julian day of day 0 of the Paradox calendar (day 1 is 1.1.0001).
+inline constexpr qint64 kParadoxDayZero = 1721425;
+
 // The engine field a Paradox field becomes, and its value (docs/paradox.md).
 store::FieldDef engineFieldOf(const store::ParadoxTable::Field& field, bool isRowKey);
 store::Value engineValueOf(const store::ParadoxTable::Field& field, const store::ParadoxValue& value);
