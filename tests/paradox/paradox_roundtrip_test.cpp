@@ -225,6 +225,41 @@ TEST_P(ParadoxRoundTripTest, ExportRefusesValuesAParadoxTableCannotHold)
     EXPECT_TRUE(QDir(exported.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// Tables the program made have no origin: several go out in one run with
+// the nearest types, and the session that exported them works on.
+TEST_P(ParadoxRoundTripTest, TablesTheProgramMadeExportWithTheNearestTypes)
+{
+    const QStringList names{QStringLiteral("Prvni.DB"), QStringLiteral("Druha.DB"), QStringLiteral("Treti.DB")};
+    for (const QString& name : names) {
+        store::Table table(session, QStringLiteral("FIRST"), name);
+        table.create({name, {store::alpha("JMENO", 20), store::integer("POCET")}, {}});
+        table.open();
+        for (int i = 1; i <= 3; ++i) {
+            table.append();
+            table.setText(QStringLiteral("JMENO"), name + QString::number(i));
+            table.setInteger(QStringLiteral("POCET"), i);
+            table.post();
+        }
+    }
+    const auto reports = exportFirst();
+    ASSERT_EQ(reports.size(), 3u);
+    for (const tools::ParadoxExportReport& r : reports)
+        EXPECT_TRUE(r.written()) << r.tableName.toStdString() << ": " << r.failure.toStdString();
+    for (const QString& name : names) {
+        const std::vector<std::string> lines = paradoxContentOf(exported.filePath(name));
+        ASSERT_EQ(lines.size(), 2u + 2u + 3u) << name.toStdString();
+        EXPECT_EQ(lines[0], "key fields 0");
+        EXPECT_EQ(lines[1], "code page 1250");
+        EXPECT_EQ(lines[2], "JMENO type " + std::to_string(pxfAlpha) + " size 20 decimals 0");
+        EXPECT_EQ(lines[3], "POCET type " + std::to_string(pxfLong) + " size 4 decimals 0");
+        EXPECT_NE(lines.back().find((name + "3").toStdString()), std::string::npos) << lines.back();
+    }
+    store::Table table(session, QStringLiteral("FIRST"), names.back());
+    table.open();
+    ASSERT_TRUE(table.locate(QStringLiteral("POCET"), qint64(2)));
+    EXPECT_EQ(table.text(QStringLiteral("JMENO")), names.back() + "2");
+}
+
 // An origin the field or its value no longer fits is named with its table
 // and field, and nothing of that table is written.
 TEST_P(ParadoxRoundTripTest, ExportRefusesOriginsTheFieldDoesNotFit)
