@@ -183,6 +183,13 @@ TEST(EngineMessages, SpeakTheUsersLanguageAndNameTheTableAndItsDirectory)
         {"The connection to the database server //lot-server:5432/vigilo was lost.",
          "Spojení s databázovým serverem //lot-server:5432/vigilo bylo přerušeno.",
          "Spojenie s databázovým serverom //lot-server:5432/vigilo bolo prerušené."},
+        // No connection at all: the server's own reason stays as it came.
+        {"Cannot connect to the database server //lot-server:5432/vigilo: connection to server at \"lot-server\" "
+         "(10.0.0.5), port 5432 failed: Connection refused",
+         "Nelze se spojit s databázovým serverem //lot-server:5432/vigilo: connection to server at \"lot-server\" "
+         "(10.0.0.5), port 5432 failed: Connection refused",
+         "Nie je možné spojiť sa s databázovým serverom //lot-server:5432/vigilo: connection to server at "
+         "\"lot-server\" (10.0.0.5), port 5432 failed: Connection refused"},
         // A text the list does not know keeps its words behind a heading of the user's language.
         {"near \"x\": syntax error", "Chyba databáze: near \"x\": syntax error", "Chyba databázy: near \"x\": syntax error"},
     };
