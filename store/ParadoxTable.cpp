@@ -174,7 +174,9 @@ void decryptMemo(QByteArray& bytes, quint32 key)
         decryptChunk(data + chunk, a, b, static_cast<unsigned char>(a + 1), static_cast<unsigned char>(b + 1));
 }
 
-bool isKnownType(int type)
+} // namespace
+
+bool ParadoxTable::isKnownType(int type)
 {
     switch (static_cast<ParadoxTable::Type>(type)) {
     case ParadoxTable::Type::Alpha:
@@ -199,8 +201,7 @@ bool isKnownType(int type)
     return false;
 }
 
-// The size a field of the type must have; 0 where the header chooses it.
-int fixedSize(ParadoxTable::Type type)
+int ParadoxTable::fixedSize(Type type)
 {
     switch (type) {
     case ParadoxTable::Type::Short:
@@ -217,11 +218,13 @@ int fixedSize(ParadoxTable::Type type)
     case ParadoxTable::Type::Logical:
         return 1;
     case ParadoxTable::Type::Bcd:
-        return 17;
+        return kBcdBytes;
     default:
         return 0;
     }
 }
+
+namespace {
 
 // The text of the code page's 256 bytes, made once per code page and run.
 const QString& codePageTable(int codePage)
@@ -327,12 +330,12 @@ void ParadoxTable::readHeader()
             damaged(QStringLiteral("field %1 has the unknown type %2").arg(i + 1).arg(type, 2, 16, QLatin1Char('0')));
         Field field;
         field.type = static_cast<Type>(type);
-        field.size = field.type == Type::Bcd ? 17 : size;
+        field.size = field.type == Type::Bcd ? kBcdBytes : size;
         field.decimals = field.type == Type::Bcd ? size : 0;
         field.offset = offset;
         const int required = fixedSize(field.type);
-        if ((required > 0 && field.size != required) || field.size <= 0 || field.decimals > 32
-            || (isBlobType(field.type) && field.size < 11))
+        if ((required > 0 && field.size != required) || field.size <= 0 || field.decimals > kMaxBcdDigits
+            || (isBlobType(field.type) && field.size < kMinBlobFieldBytes))
             damaged(QStringLiteral("field %1 has the impossible size %2").arg(i + 1).arg(size));
         offset += field.size;
         m_fields.push_back(field);

@@ -46,6 +46,16 @@ public:
         int offset = 0;   // in the record
     };
 
+    // The format's field sizes: a BCD field's bytes and most digits, the least
+    // in-record part of a memo or blob field (its pointer and one byte).
+    static constexpr int kBcdBytes = 17;
+    static constexpr int kMaxBcdDigits = 32;
+    static constexpr int kMinBlobFieldBytes = 11;
+    // A type code of the format's field types.
+    static bool isKnownType(int type);
+    // The size a field of the type must have; 0 where the header chooses it.
+    static int fixedSize(Type type);
+
     // Limits of what is read, so a damaged or hostile file cannot take the memory.
     static constexpr qint64 kMaxTableBytes = qint64(4) << 30;
     static constexpr qint64 kMaxBlobBytes = qint64(64) << 20;

@@ -36,6 +36,7 @@ namespace {
 using store::FieldDef;
 using store::FieldType;
 using store::Value;
+using PxType = store::ParadoxTable::Type;
 
 constexpr int kMaxAlphaWidth = 255;
 // The in-record part of a memo field; the rest goes into the memo file.
@@ -46,11 +47,6 @@ constexpr int kChildSilenceMs = 120000;
 // Integers whose bits are all zero once stored read as blank: the most negative one is left out.
 constexpr qint64 kMaxShort = 32767;
 constexpr qint64 kMaxLong = 2147483647;
-// A BCD field holds 32 digits.
-constexpr int kBcdDigits = 32;
-constexpr int kBcdBytes = 17;
-// The in-record part of a blob field: its ten bytes of pointer and at least one of data.
-constexpr int kMinBlobBytes = 11;
 constexpr int kMaxBlobFieldBytes = 250;
 
 struct PxFieldOf {
@@ -67,7 +63,7 @@ struct PxFieldOf {
 
 bool isBlobType(int type)
 {
-    return type == pxfMemoBLOb || type == pxfBLOb || type == pxfFmtMemoBLOb || type == pxfOLE || type == pxfGraphic;
+    return store::ParadoxTable::isBlobType(static_cast<PxType>(type));
 }
 
 // The engine field kind an import makes of each Paradox type.
@@ -90,58 +86,21 @@ Kind engineKind(FieldType type)
     return Kind::Text;
 }
 
-struct TypeShape {
-    int fixedBytes = 0; // 0 for a type whose size the table chooses
-    Kind kind = Kind::Text;
-};
-
-// The record bytes of a type and the engine kind the import gives it; nullopt for a type nobody knows.
-std::optional<TypeShape> shapeOf(int type)
-{
-    switch (type) {
-    case pxfAlpha:
-    case pxfBytes:
-    case pxfMemoBLOb:
-    case pxfBLOb:
-    case pxfFmtMemoBLOb:
-    case pxfOLE:
-    case pxfGraphic:
-        return TypeShape{0, Kind::Text};
-    case pxfDate:
-        return TypeShape{4, Kind::Date};
-    case pxfShort:
-        return TypeShape{2, Kind::Integer};
-    case pxfLong:
-    case pxfAutoInc:
-        return TypeShape{4, Kind::Integer};
-    case pxfLogical:
-        return TypeShape{1, Kind::Logical};
-    case pxfCurrency:
-    case pxfNumber:
-    case pxfTimestamp:
-        return TypeShape{8, Kind::Text};
-    case pxfTime:
-        return TypeShape{4, Kind::Text};
-    case pxfBCD:
-        return TypeShape{kBcdBytes, Kind::Text};
-    default:
-        return std::nullopt;
-    }
-}
-
 // The field as the Paradox table it was imported from had it.
 PxFieldOf fieldOfOrigin(const FieldDef& def, const store::ParadoxOrigin& origin)
 {
-    const std::optional<TypeShape> shape = shapeOf(origin.type);
-    if (!shape)
+    if (!store::ParadoxTable::isKnownType(origin.type))
         unfit(def, QStringLiteral("has the unknown Paradox type %1").arg(origin.type));
-    const int fixed = shape->fixedBytes;
-    if (shape->kind != engineKind(def.type))
+    const auto type = static_cast<PxType>(origin.type);
+    const int fixed = store::ParadoxTable::fixedSize(type);
+    if (engineKind(engineFieldOf({def.name, type, fixed}, false).type) != engineKind(def.type))
         unfit(def, QStringLiteral("is no longer of its Paradox type %1").arg(origin.type));
     PxFieldOf px{static_cast<char>(origin.type), fixed, 0, origin.key};
     if (origin.type == pxfBCD) {
-        if (origin.size < 0 || origin.size > kBcdDigits)
-            unfit(def, QStringLiteral("has %1 digits after the point, a BCD field at most %2").arg(origin.size).arg(kBcdDigits));
+        if (origin.size < 0 || origin.size > store::ParadoxTable::kMaxBcdDigits)
+            unfit(def, QStringLiteral("has %1 digits after the point, a BCD field at most %2")
+                           .arg(origin.size)
+                           .arg(store::ParadoxTable::kMaxBcdDigits));
         px.decimals = origin.size;
     } else if (fixed > 0) {
         if (origin.size != fixed)
@@ -149,7 +108,7 @@ PxFieldOf fieldOfOrigin(const FieldDef& def, const store::ParadoxOrigin& origin)
                            .arg(origin.size).arg(origin.type).arg(fixed));
     } else {
         const bool blob = isBlobType(origin.type);
-        const int least = blob ? kMinBlobBytes : 1;
+        const int least = blob ? store::ParadoxTable::kMinBlobFieldBytes : 1;
         const int most = blob ? kMaxBlobFieldBytes : kMaxAlphaWidth;
         if (origin.size < least || origin.size > most)
             unfit(def, QStringLiteral("has the size %1, its Paradox type %2 takes %3 to %4")
@@ -289,7 +248,7 @@ bool fitsBcd(const QString& text, int decimals)
 {
     static const QRegularExpression form(QStringLiteral("^-?(\\d+)(?:\\.(\\d+))?$"));
     const auto m = form.match(text);
-    return m.hasMatch() && m.capturedLength(2) <= decimals && m.capturedLength(1) <= kBcdDigits - decimals;
+    return m.hasMatch() && m.capturedLength(2) <= decimals && m.capturedLength(1) <= store::ParadoxTable::kMaxBcdDigits - decimals;
 }
 
 QByteArray decodedBytes(const FieldDef& def, const Value& v)
