@@ -235,15 +235,14 @@ std::optional<qint64> timeOfText(const QString& text)
 
 std::optional<double> timestampOfText(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{1,4}) (\\S+)$"));
-    const auto m = form.match(text);
-    if (!m.hasMatch())
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    if (space < 0)
         return std::nullopt;
-    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    const std::optional<qint64> ms = timeOfText(m.captured(4));
-    if (!date.isValid() || !ms)
+    const std::optional<QDate> date = platform::Dates::parseDate(text.left(space));
+    const std::optional<qint64> ms = timeOfText(text.mid(space + 1));
+    if (!date || !ms)
         return std::nullopt;
-    return static_cast<double>((date.toJulianDay() - kParadoxDayZero) * kMsPerDay + *ms);
+    return static_cast<double>((date->toJulianDay() - kParadoxDayZero) * kMsPerDay + *ms);
 }
 
 store::TableLayout engineLayoutOf(const ParadoxTable& table, const QString& tableName)
