@@ -30,8 +30,8 @@ int numberOrZero(const QString& text)
 
 } // namespace
 
-ExpiryWatch::ExpiryWatch(Kind kind, const environment::StartupSettings& settings, const QDate& today)
-    : m_kind(kind), m_settings(settings), m_today(today)
+ExpiryWatch::ExpiryWatch(Kind kind, const environment::StartupSettings& settings, const QDate& today, Seller seller)
+    : m_kind(kind), m_settings(settings), m_today(today), m_seller(seller)
 {
 }
 
@@ -102,7 +102,7 @@ QString ExpiryWatch::headingLine() const
 {
     const auto language = m_settings.language();
     const QString start = pad(kColumnOrder, 10) + pad(kColumnMakeModel, 25);
-    const QString seller = pad(kColumnSeller.in(language), 29);
+    const QString seller = m_seller == Seller::Shown ? pad(kColumnSeller.in(language), 29) : QString();
     if (m_kind == Kind::Stk)
         return start + QLatin1Char(' ') + pad(kColumnStk, 10) + pad(kColumnStkPlate.in(language), 12) + seller;
     return start + QStringLiteral("  ") + pad(kColumnInsurance.in(language), 12) + pad(kColumnInsurancePlate, 12)
@@ -113,7 +113,8 @@ QString ExpiryWatch::vehicleLine(const store::Query& row, const QString& expiry)
 {
     const QString start = pad(row.text(QStringLiteral("CIS_ZAK")), 10)
         + pad(row.text(QStringLiteral("ZNACKA_TYP")).left(25), 25);
-    const QString end = pad(row.text(QStringLiteral("SPZ")), 12) + row.text(QStringLiteral("PRODAVAJICI")).left(38);
+    const QString end = pad(row.text(QStringLiteral("SPZ")), 12)
+        + (m_seller == Seller::Shown ? row.text(QStringLiteral("PRODAVAJICI")).left(38) : QString());
     if (m_kind == Kind::Stk)
         return start + QLatin1Char(' ') + pad(expiry, 10) + end;
     return start + QStringLiteral("  ") + pad(expiry, 14) + end;
@@ -123,6 +124,18 @@ ExpiryWatch::List ExpiryWatch::build(store::Query& offered) const
 {
     List list;
     list.lines << QString() << headingLine() << QString(kDashes, QLatin1Char('-'));
+    const List walked = walk(offered, [&](const store::Query& row, const QString& expiry) {
+        list.lines << vehicleLine(row, expiry);
+    });
+    list.count = walked.count;
+    list.rowsWalked = walked.rowsWalked;
+    list.stoppedBy = walked.stoppedBy;
+    return list;
+}
+
+ExpiryWatch::List ExpiryWatch::walk(store::Query& offered, const DueVehicle& due) const
+{
+    List list;
     for (offered.first(); !offered.eof(); offered.next()) {
         std::optional<QString> shown;
         if (m_kind == Kind::Stk) {
@@ -139,7 +152,7 @@ ExpiryWatch::List ExpiryWatch::build(store::Query& offered) const
             }
         }
         if (shown) {
-            list.lines << vehicleLine(offered, *shown);
+            due(offered, *shown);
             ++list.count;
         }
         ++list.rowsWalked;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vigilo::watch {
@@ -26,7 +27,12 @@ public:
         QString stoppedBy;  // why the list stopped early; empty when it is whole
     };
 
-    ExpiryWatch(Kind kind, const environment::StartupSettings& settings, const QDate& today);
+    // Whether the lines show the seller, as the window does, or leave him
+    // out, as a list that leaves the lot does.
+    enum class Seller { Shown, LeftOut };
+
+    ExpiryWatch(Kind kind, const environment::StartupSettings& settings, const QDate& today,
+                Seller seller = Seller::Shown);
 
     // Opens the query on the vehicles on offer, in the table's order.
     static void openOfferedVehicles(store::Query& query);
@@ -34,6 +40,13 @@ public:
     // Walks the query from its first row. An insurance date that cannot be
     // read stops the walk there; what was listed stays in the result.
     List build(store::Query& offered) const;
+
+    // A due vehicle: the query on its row, and its expiry as the list shows
+    // it (STK_DO, the insurance end date, or underscores for none).
+    using DueVehicle = std::function<void(const store::Query& row, const QString& expiry)>;
+    // The walk of build, telling each due vehicle; the list's lines and
+    // count stay empty.
+    List walk(store::Query& offered, const DueVehicle& due) const;
 
     // The first day of the month from which on an expiry is due.
     QDate threshold() const;
@@ -60,6 +73,7 @@ private:
     Kind m_kind;
     const environment::StartupSettings& m_settings;
     QDate m_today;
+    Seller m_seller;
 };
 
 } // namespace vigilo::watch

@@ -125,6 +125,13 @@ const Text kHttpTimedOut{QStringLiteral("Přenos trval déle než %1 s a byl uko
                          QStringLiteral("Prenos trval dlhšie ako %1 s a bol ukončený.")};
 const Text kHttpStatus{QStringLiteral("Server požadavek odmítl (chyba %1)."),
                        QStringLiteral("Server požiadavku odmietol (chyba %1).")};
+const Text kHttpLoginRefused{QStringLiteral("Server odmítl přihlášení: jméno nebo heslo nesouhlasí."),
+                             QStringLiteral("Server odmietol prihlásenie: meno alebo heslo nesúhlasí.")};
+const Text kHttpCertificate{
+    QStringLiteral("Certifikát serveru se nepodařilo ověřit, a proto se se serverem nic nevyměnilo."),
+    QStringLiteral("Certifikát servera sa nepodarilo overiť, a preto sa so serverom nič nevymenilo.")};
+const Text kHttpNoTls{QStringLiteral("Server nenabízí šifrované spojení (STARTTLS), a nešifrovaně se nic neposílá."),
+                      QStringLiteral("Server neponúka šifrované spojenie (STARTTLS), a nešifrovane sa nič neposiela.")};
 const Text kHttpFailed{QStringLiteral("Spojení se serverem se nezdařilo."),
                        QStringLiteral("Spojenie so serverom sa nepodarilo.")};
 const Text kAddressLine{QStringLiteral("Adresa: %1"), QStringLiteral("Adresa: %1")};
@@ -224,6 +231,12 @@ QString httpReason(const platform::HttpError& error, Language language)
         return kHttpTimedOut.in(language).arg(error.number());
     case Kind::Status:
         return kHttpStatus.in(language).arg(error.number());
+    case Kind::LoginRefused:
+        return kHttpLoginRefused.in(language);
+    case Kind::Certificate:
+        return kHttpCertificate.in(language);
+    case Kind::NoTls:
+        return kHttpNoTls.in(language);
     case Kind::Failed:
         break;
     }

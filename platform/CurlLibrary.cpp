@@ -104,6 +104,54 @@ extern "C" void curl_slist_free_all(struct curl_slist* list)
     own(list);
 }
 
+extern "C" curl_mime* curl_mime_init(CURL* easy)
+{
+    static auto* const own = lazyFunction<decltype(curl_mime_init)>(libcurl(), "curl_mime_init");
+    return own(easy);
+}
+
+extern "C" void curl_mime_free(curl_mime* mime)
+{
+    static auto* const own = lazyFunction<decltype(curl_mime_free)>(libcurl(), "curl_mime_free");
+    own(mime);
+}
+
+extern "C" curl_mimepart* curl_mime_addpart(curl_mime* mime)
+{
+    static auto* const own = lazyFunction<decltype(curl_mime_addpart)>(libcurl(), "curl_mime_addpart");
+    return own(mime);
+}
+
+extern "C" CURLcode curl_mime_data(curl_mimepart* part, const char* data, size_t size)
+{
+    static auto* const own = lazyFunction<decltype(curl_mime_data)>(libcurl(), "curl_mime_data");
+    return own(part, data, size);
+}
+
+extern "C" CURLcode curl_mime_filename(curl_mimepart* part, const char* filename)
+{
+    static auto* const own = lazyFunction<decltype(curl_mime_filename)>(libcurl(), "curl_mime_filename");
+    return own(part, filename);
+}
+
+extern "C" CURLcode curl_mime_type(curl_mimepart* part, const char* mimetype)
+{
+    static auto* const own = lazyFunction<decltype(curl_mime_type)>(libcurl(), "curl_mime_type");
+    return own(part, mimetype);
+}
+
+extern "C" CURLcode curl_mime_encoder(curl_mimepart* part, const char* encoding)
+{
+    static auto* const own = lazyFunction<decltype(curl_mime_encoder)>(libcurl(), "curl_mime_encoder");
+    return own(part, encoding);
+}
+
+extern "C" CURLcode curl_mime_subparts(curl_mimepart* part, curl_mime* subparts)
+{
+    static auto* const own = lazyFunction<decltype(curl_mime_subparts)>(libcurl(), "curl_mime_subparts");
+    return own(part, subparts);
+}
+
 // The variadic two take exactly one more argument, whose type the option's
 // number range gives, as libcurl itself reads it.
 extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)

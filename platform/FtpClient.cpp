@@ -1,12 +1,13 @@
 #include "platform/FtpClient.h"
 
+#include "platform/CurlTransfer.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QUrl>
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <set>
 
 #include <sys/socket.h>
@@ -20,12 +21,6 @@ namespace {
 const QString kPartialSuffix = QStringLiteral(".part");
 // The server's replies to one store: a few short lines.
 constexpr qint64 kMaxReplyBytes = 64 * 1024;
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Where the bytes of a listing or a file go, and how many may come.
 struct Sink {
@@ -159,7 +154,7 @@ struct FtpClient::Impl {
     void prepare(const QString& path)
     {
         if (!curl) {
-            initCurlOnce();
+            initialiseCurl();
             multi = curl_multi_init();
             curl = curl_easy_init();
             if (!curl || !multi)

@@ -1,24 +1,10 @@
 #include "platform/HttpClient.h"
 
-#include <curl/curl.h>
-
-#include <QElapsedTimer>
-
-#include <mutex>
+#include "platform/CurlTransfer.h"
 
 namespace vigilo::platform {
 
 namespace {
-
-// How long the transfer loop waits for the network before it asks the
-// observer again, in milliseconds.
-constexpr int kPollMs = 40;
-
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
     QByteArray body;
@@ -59,16 +45,6 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-HttpError::Kind failureKind(CURLcode result, qint64 elapsedMs, const HttpLimits& limits)
-{
-    if (result == CURLE_HTTP_RETURNED_ERROR)
-        return HttpError::Kind::Status;
-    if (result != CURLE_OPERATION_TIMEDOUT)
-        return HttpError::Kind::Failed;
-    // curl says the same for all its clocks; the overall one is the one that ran out at its time.
-    return elapsedMs + kPollMs >= limits.totalTimeoutMs ? HttpError::Kind::TimedOut : HttpError::Kind::TooSlow;
-}
-
 QByteArray utf8(const QString& text)
 {
     return text.toUtf8();
@@ -83,7 +59,7 @@ struct CurlHttpClient::Impl {
 
     Impl()
     {
-        initialiseCurlOnce();
+        initialiseCurl();
         easy = curl_easy_init();
         multi = curl_multi_init();
         if (!easy || !multi)
@@ -145,17 +121,10 @@ QByteArray CurlHttpClient::get(const QString& url, TransferObserver* observer)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_limits.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(m_limits.totalTimeoutMs));
+    setTransferLimits(easy, m_limits);
     // An announced size over the limit is refused before its body comes.
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_limits.maxBodyBytes));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+    requireVerifiedPeer(easy, caFile);
     // The proxy of the settings and nothing else: an empty host also keeps
     // curl from taking one from the environment, and no host bypasses it.
     curl_easy_setopt(easy, CURLOPT_PROXY, proxyHost.constData());
@@ -167,54 +136,20 @@ QByteArray CurlHttpClient::get(const QString& url, TransferObserver* observer)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_impl->error);
 
-    // The multi interface lets the loop come back to the observer while
-    // the network is quiet, so a window can repaint and take a click.
-    CURLM* multi = m_impl->multi;
-    curl_multi_add_handle(multi, easy);
-    bool aborted = false;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int running = 1;
-    while (running > 0) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
-            break;
-        if (running == 0)
-            break;
-        if (observer && !observer->keepGoing()) {
-            aborted = true;
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
-    }
-    CURLcode result = CURLE_OK;
-    int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-            result = message->data.result;
-    }
-    curl_multi_remove_handle(multi, easy);
+    const TransferResult result =
+        runTransfer(m_impl->multi, easy, [observer] { return !observer || observer->keepGoing(); });
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_slist_free_all(headers);
 
-    if (aborted)
+    if (result.aborted)
         throw TransferAborted(url);
-    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    if (transfer.tooLarge || result.code == CURLE_FILESIZE_EXCEEDED)
         throw HttpError(HttpError::Kind::TooLarge, url,
                         QStringLiteral("The answer is larger than %1 bytes.").arg(m_limits.maxBodyBytes),
                         m_limits.maxBodyBytes);
-    if (result != CURLE_OK) {
-        QString reason = QString::fromUtf8(m_impl->error).trimmed();
-        if (reason.isEmpty())
-            reason = QString::fromUtf8(curl_easy_strerror(result));
-        const HttpError::Kind kind = failureKind(result, elapsed.elapsed(), m_limits);
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        const qint64 number = kind == HttpError::Kind::TimedOut ? m_limits.totalTimeoutMs / 1000
-                              : kind == HttpError::Kind::TooSlow ? m_limits.lowSpeedSeconds
-                                                                  : status;
-        throw HttpError(kind, url, reason, number);
-    }
+    if (result.code != CURLE_OK)
+        throw transferError(easy, result, m_impl->error, m_limits, url);
     transfer.announceStart();
     return transfer.body;
 }

@@ -57,7 +57,8 @@ public:
 // A request that failed: no answer, or an answer with an error status. The
 // message (the URL, then curl's reason, in English) is for the error
 // output; environment/EngineMessages says it in the user's language from
-// the kind and the details.
+// the kind and the details. The mail client (platform/SmtpClient.h) fails
+// the same way.
 class HttpError : public UserError {
 public:
     enum class Kind {
@@ -65,7 +66,10 @@ public:
         TooSlow,  // too little came for HttpLimits::lowSpeedSeconds (number()), or no connection in time
         TimedOut, // the whole transfer outlasted HttpLimits::totalTimeoutMs; number() in seconds
         Status,   // the server answered with an error status, number()
-        Failed,   // anything else: no connection, a broken answer, a refused certificate
+        LoginRefused, // the server refused the user and password
+        Certificate,  // the server's certificate could not be verified
+        NoTls,        // TLS was required and the server offers none
+        Failed,   // anything else: no connection, a broken answer
     };
     HttpError(Kind kind, QString url, QString reason, qint64 number = 0);
     explicit HttpError(const QString& message) : HttpError(Kind::Failed, {}, message) {}

@@ -62,25 +62,24 @@ void fillCompanyFields(store::Table& table, const environment::InstallationIdent
     table.setText(QStringLiteral("ZURUV_POBOCKA_SIDLO"), firma.pobockaSidlo);
 }
 
-void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields)
+void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields, const QString& tableName)
 {
     table.close();
     table.setAlias(environment::kPrintAlias);
-    table.setTableName(kScratchTableName);
-    table.create(store::TableLayout{kScratchTableName, fields, {}});
+    table.setTableName(tableName);
+    table.create(store::TableLayout{tableName, fields, {}});
     table.open();
 }
 
 bool startPrintProgram(const QString& programDirectory, const QString& parameterText, ui::Dialogs& dialogs,
                        environment::Language language)
 {
-    const QString relative = QStringLiteral("Print\\Print_Taliso.exe");
-    QString program = platform::Paths::findExisting(programDirectory, relative);
+    QString program = platform::Paths::findExisting(programDirectory, kPrintProgram);
     const bool started =
         !program.isEmpty() && QFileInfo(program).isExecutable() && platform::startDetached(program, {parameterText});
     if (!started) {
         if (program.isEmpty())
-            program = platform::Paths::resolve(programDirectory, relative);
+            program = platform::Paths::resolve(programDirectory, kPrintProgram);
         dialogs.warning(kPrintProgramNotStarted.in(language).arg(QDir::toNativeSeparators(program)),
                         environment::kWarningCaption.in(language));
     }

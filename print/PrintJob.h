@@ -15,6 +15,8 @@ namespace vigilo::print {
 // reads, the company block, grouped amounts and the start of the program.
 
 inline const QString kScratchTableName = QStringLiteral("TiskPrehledy.DB");
+// The print program, under the program directory.
+inline const QString kPrintProgram = QStringLiteral("Print\\Print_Taliso.exe");
 
 // 1234567 -> "1 234 567"; 950 -> "950"; negative amounts keep their sign.
 QString groupedAmount(qint64 amount);
@@ -25,9 +27,11 @@ std::vector<store::FieldDef> companyFields();
 void fillCompanyFields(store::Table& table, const environment::InstallationIdentity& identity,
                        const environment::CompanyBlock& firma);
 
-// Recreates the scratch table with the fields given, always in the
-// environment of alias "ZURUV1", and leaves the handle open on it.
-void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields);
+// Recreates the scratch table (or another of the print program's tables)
+// with the fields given, always in the environment of alias "ZURUV1", and
+// leaves the handle open on it.
+void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields,
+                        const QString& tableName = kScratchTableName);
 
 // Starts PD "Print\Print_Taliso.exe" with the parameter text, detached and
 // not waited for. When it cannot be started at all (missing, not

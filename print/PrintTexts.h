@@ -27,9 +27,9 @@ inline const Text kColumnInsurance{QStringLiteral("RUČENÍ_DO"), QStringLiteral
 
 inline const Text kUsage{
     QStringLiteral("Tiskový program se spouští s jedním parametrem, například \"TiskPrehledy.DB#Hl*.pts#M#Hlid_Slev#1##\"; "
-                   "--pdf SOUBOR uloží sestavu do PDF bez okna."),
+                   "--pdf SOUBOR uloží sestavu do PDF bez okna, s několika parametry jejich sestavy za sebou."),
     QStringLiteral("Tlačový program sa spúšťa s jedným parametrom, napríklad \"TiskPrehledy.DB#Hl*.pts#M#Hlid_Slev#1##\"; "
-                   "--pdf SÚBOR uloží zostavu do PDF bez okna.")};
+                   "--pdf SÚBOR uloží zostavu do PDF bez okna, s niekoľkými parametrami ich zostavy za sebou.")};
 inline const Text kFieldCount{
     QStringLiteral("Parametr tisku \"%1\" nemá sedm položek oddělených znakem \"#\" (má jich %2)."),
     QStringLiteral("Parameter tlače \"%1\" nemá sedem položiek oddelených znakom \"#\" (má ich %2).")};

@@ -57,7 +57,7 @@ WatchPrint::WatchPrint(store::Session& session, const environment::InstallationI
 void WatchPrint::writeDiscountList(store::Query& listed)
 {
     store::Table TableTiskPrehledy(m_session);
-    createScratchTable(TableTiskPrehledy, discountListFields());
+    createScratchTable(TableTiskPrehledy, discountListFields(), m_target.tableName);
     const QString currency = QLatin1Char(' ') + m_settings.menaAktualni;
     for (listed.first(); !listed.eof(); listed.next()) {
         TableTiskPrehledy.append();
@@ -79,8 +79,10 @@ void WatchPrint::writeDiscountList(store::Query& listed)
         TableTiskPrehledy.setText(QStringLiteral("BARVA"), listed.text(QStringLiteral("BARVA")));
         TableTiskPrehledy.setText(QStringLiteral("SPZ"), listed.text(QStringLiteral("SPZ")));
         TableTiskPrehledy.setText(QStringLiteral("PALIVO"), listed.text(QStringLiteral("PALIVO")));
-        TableTiskPrehledy.setText(QStringLiteral("VIN"), listed.text(QStringLiteral("VIN")));
-        TableTiskPrehledy.setText(QStringLiteral("PRODAVAJICI"), listed.text(QStringLiteral("PRODAVAJICI")));
+        if (m_target.withPeople) {
+            TableTiskPrehledy.setText(QStringLiteral("VIN"), listed.text(QStringLiteral("VIN")));
+            TableTiskPrehledy.setText(QStringLiteral("PRODAVAJICI"), listed.text(QStringLiteral("PRODAVAJICI")));
+        }
         fillCompanyFields(TableTiskPrehledy, m_identity, m_settings.firma);
         TableTiskPrehledy.post();
     }
@@ -89,7 +91,7 @@ void WatchPrint::writeDiscountList(store::Query& listed)
 void WatchPrint::writeExpiryList(const QStringList& lines)
 {
     store::Table TableTiskPrehledy(m_session);
-    createScratchTable(TableTiskPrehledy, expiryListFields());
+    createScratchTable(TableTiskPrehledy, expiryListFields(), m_target.tableName);
     for (const QString& line : lines) {
         TableTiskPrehledy.append();
         fillCompanyFields(TableTiskPrehledy, m_identity, m_settings.firma);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "environment/Settings.h"
+#include "print/PrintJob.h"
 #include "store/Layout.h"
 #include "store/Query.h"
 #include "store/Session.h"
@@ -24,10 +25,21 @@ inline const QString kExpiryListParameters = QStringLiteral("TiskPrehledy.DB#Hl*
 std::vector<store::FieldDef> discountListFields();
 std::vector<store::FieldDef> expiryListFields();
 
+// Where the rows of a list go and what of them: the print buttons write the
+// print program's scratch table whole; a list made to leave the lot (the
+// morning mail) goes into a table of its own, so that it never meets a
+// workstation's printout, and names nobody: seller and VIN stay empty.
+struct ListTarget {
+    QString tableName = kScratchTableName;
+    bool withPeople = true;
+};
+
 class WatchPrint {
 public:
     WatchPrint(store::Session& session, const environment::InstallationIdentity& identity,
                const environment::StartupSettings& settings, QString programDirectory, ui::Dialogs& dialogs);
+
+    void setTarget(ListTarget target) { m_target = std::move(target); }
 
     // One record per row of the discount query, from its first row.
     void writeDiscountList(store::Query& listed);
@@ -45,6 +57,7 @@ private:
     const environment::StartupSettings& m_settings;
     QString m_programDirectory;
     ui::Dialogs& m_dialogs;
+    ListTarget m_target;
 };
 
 } // namespace vigilo::print

@@ -8,6 +8,7 @@
 #include "store/Table.h"
 #include "tools/DemoData.h"
 #include "tools/Installation.h"
+#include "tools/MailLists.h"
 #include "tools/ParadoxCommands.h"
 #include "tools/ServerTables.h"
 
@@ -30,6 +31,8 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "       vigilo-admin import-paradox SOURCE_DIR (TARGET_DIR | --alias ALIAS INSTALLATION)\n"
                       "                    [--replace] [--dry-run]\n"
                       "       vigilo-admin export-paradox SOURCE_DIR TARGET_DIR [--replace]\n"
+                      "       vigilo-admin mail-lists INSTALLATION [--alias ALIAS] [--always] [--force]\n"
+                      "                    [--today D.M.YYYY] [--timeout SECONDS]\n"
                       "       vigilo-admin --help | --version\n"
                       "\n"
                       "init  creates an installation in DIR (PRG, DATA ... DATA_VYUKA, Data/DataMenu),\n"
@@ -53,6 +56,11 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "      (.DB, memos in .MB) into TARGET_DIR: an imported table with the field types, key\n"
                       "      and code page it came with, another in code page 1250; each is read back and\n"
                       "      compared before it is moved in; --replace replaces Paradox tables of the same name.\n"
+                      "mail-lists  mails the morning lists (due price cuts, STK and insurance running out) of\n"
+                      "      the lot's environments, or of ALIAS, as the watch windows show them, with their PDF,\n"
+                      "      as PRG/Vigilo.ini [Posta] says (docs/mail.md); no names, birth numbers or addresses.\n"
+                      "      Nothing due: no mail unless --always; the lists of a day go out once unless --force.\n"
+                      "      --today takes the lists of another day; --timeout bounds the sending (300 s).\n"
                       "vymena-info  writes the exchange's connection-information file, scrambled\n"
                       "      with the keys of PRGDIR/Vigilo.ini [Vymena], to standard output.\n";
 
@@ -214,6 +222,13 @@ int init(const QStringList& args)
     return 0;
 }
 
+int mailLists(const QStringList& args)
+{
+    if (args.isEmpty() || args[0].startsWith(QLatin1Char('-')))
+        return usage(QStringLiteral("mail-lists wants an installation"));
+    return tools::mailListsCommand(programDirectoryOf(args[0]), args.mid(1));
+}
+
 int vymenaInfo(const QStringList& args)
 {
     transfer::ConnectionInfo info;
@@ -254,6 +269,8 @@ int main(int argc, char* argv[])
             return tools::importParadoxCommand(args.mid(1));
         if (args.value(0) == QLatin1String("export-paradox"))
             return tools::exportParadoxCommand(args.mid(1));
+        if (args.value(0) == QLatin1String("mail-lists"))
+            return mailLists(args.mid(1));
         if (args.value(0) == QLatin1String("dump")) {
             if (args.size() != 3 && args.size() != 4)
                 return usage(QStringLiteral("dump wants a data directory, a table and perhaps an order number"));

@@ -29,12 +29,13 @@ PrintCommand PrintCommand::parse(const QStringList& arguments, const QString& pd
             rest << arguments[i];
         }
     }
-    if (rest.size() != 1)
-        return command;
-    command.parameterText = rest.front();
     if (!pdfOption)
         command.pdfPath = pdfFromEnvironment;
     command.toPdf = command.toPdf || !command.pdfPath.isEmpty();
+    // A preview shows one printout.
+    if (rest.isEmpty() || (rest.size() > 1 && !command.toPdf))
+        return command;
+    command.parameterTexts = rest;
     command.valid = true;
     return command;
 }
@@ -90,11 +91,13 @@ int PrintProgram::run(const QStringList& arguments, const QString& pdfFromEnviro
         // can answer; a script gets the engine's message.
         else
             m_session.setPasswordPrompt([this](const QString& table) { return m_dialogs.tablePassword(table); });
-        const Report report = prepare(command.parameterText);
+        std::vector<Report> reports;
+        for (const QString& parameterText : command.parameterTexts)
+            reports.push_back(prepare(parameterText));
         if (command.toPdf)
-            savePdf(report, command.pdfPath);
+            savePdf(reports, command.pdfPath);
         else
-            m_preview(report);
+            m_preview(reports.front());
         return 0;
     } catch (const PrintError& error) {
         const QString& message = error.message(language());
@@ -107,11 +110,16 @@ int PrintProgram::run(const QStringList& arguments, const QString& pdfFromEnviro
 
 void savePdf(const Report& report, const QString& path)
 {
+    savePdf(std::vector<Report>{report}, path);
+}
+
+void savePdf(const std::vector<Report>& reports, const QString& path)
+{
     const PrintError failed(PrintError::NoOutput, filled(kPdfNotWritten, {QDir::toNativeSeparators(path)}));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw failed;
-    if (writePdf(report, file) == 0) {
+    if (writePdf(reports, file) == 0) {
         file.cancelWriting();
         throw failed;
     }

@@ -14,17 +14,19 @@
 namespace vigilo::print {
 
 // How the print program was started: the parameter text of the main
-// program, and a PDF file to write instead of showing the preview.
+// program, and a PDF file to write instead of showing the preview. A PDF
+// may hold several printouts, one parameter text each, one after the other.
 struct PrintCommand {
-    QString parameterText;
+    QStringList parameterTexts;
     QString pdfPath;
     // A PDF was asked for (the option, even without a usable file, or the
     // variable): nobody may be there to answer a window.
     bool toPdf = false;
     bool valid = false;
 
-    // PARAMETER [--pdf FILE], in any order; pdfFromEnvironment (the variable
-    // VIGILO_PRINT_PDF) stands for --pdf when that is not given.
+    // PARAMETER [--pdf FILE], in any order, or PARAMETER... with a PDF;
+    // pdfFromEnvironment (the variable VIGILO_PRINT_PDF) stands for --pdf
+    // when that is not given.
     static PrintCommand parse(const QStringList& arguments, const QString& pdfFromEnvironment);
 };
 
@@ -59,8 +61,9 @@ private:
     environment::StartupSettings m_settings;
 };
 
-// Writes the report into a PDF file, replacing it only once the whole
-// document is written. Throws PrintError (NoOutput).
+// Writes the reports, one after the other, into a PDF file, replacing it
+// only once the whole document is written. Throws PrintError (NoOutput).
+void savePdf(const std::vector<Report>& reports, const QString& path);
 void savePdf(const Report& report, const QString& path);
 
 } // namespace vigilo::print

@@ -187,12 +187,12 @@ QPageLayout pageLayoutFor(const Report& report)
                        QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
 }
 
-int paintReport(const Report& report, QPagedPaintDevice& device)
+namespace {
+
+// The pages of one report, the painter already on the device.
+int paintPages(const Report& report, QPagedPaintDevice& device, QPainter& painter)
 {
     const QRect area = device.pageLayout().paintRectPixels(device.logicalDpiX());
-    QPainter painter;
-    if (!painter.begin(&device))
-        return 0;
     const Canvas canvas(device, area.width());
     const Frame frame = measureFrame(canvas, report);
     const qreal bodyTop = frame.headHeight;
@@ -220,17 +220,48 @@ int paintReport(const Report& report, QPagedPaintDevice& device)
         }
         paintFoot(painter, canvas, report, area.height() - frame.footHeight, int(p) + 1, int(pages.size()));
     }
-    painter.end();
     return int(pages.size());
+}
+
+} // namespace
+
+int paintReport(const Report& report, QPagedPaintDevice& device)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return 0;
+    const int pages = paintPages(report, device, painter);
+    painter.end();
+    return pages;
 }
 
 int writePdf(const Report& report, QIODevice& device)
 {
+    return writePdf(std::vector<Report>{report}, device);
+}
+
+int writePdf(const std::vector<Report>& reports, QIODevice& device)
+{
+    if (reports.empty())
+        return 0;
     QPdfWriter writer(&device);
-    writer.setPageLayout(pageLayoutFor(report));
-    writer.setTitle(report.title);
+    writer.setPageLayout(pageLayoutFor(reports.front()));
+    writer.setTitle(reports.front().title);
     writer.setCreator(QStringLiteral("Vigilo"));
-    return paintReport(report, writer);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return 0;
+    int pages = 0;
+    for (const Report& report : reports) {
+        if (pages > 0) {
+            // The next report's page layout applies from the page it starts.
+            writer.setPageLayout(pageLayoutFor(report));
+            writer.newPage();
+        }
+        pages += paintPages(report, writer, painter);
+    }
+    painter.end();
+    return pages;
 }
 
 } // namespace vigilo::print

@@ -86,5 +86,7 @@ int paintReport(const Report& report, QPagedPaintDevice& device);
 // Writes the report as a PDF document on A4; returns the page count, 0 when
 // the device could not be written.
 int writePdf(const Report& report, QIODevice& device);
+// The same with several reports, each from a new page in its orientation.
+int writePdf(const std::vector<Report>& reports, QIODevice& device);
 
 } // namespace vigilo::print

@@ -123,7 +123,12 @@ TEST(PrintCommandTest, ThePdfComesFromTheOptionOrTheEnvironment)
         {{test::kExpiryParameter, "--pdf", "b.pdf"}, "", true, test::kExpiryParameter, "b.pdf"},
         {{}, "", false, "", ""},
         {{test::kExpiryParameter, "--pdf"}, "", false, "", ""},
+        // A preview shows one printout; a PDF may hold several.
         {{test::kExpiryParameter, test::kDiscountParameter}, "", false, "", ""},
+        {{test::kExpiryParameter, test::kDiscountParameter, "--pdf", "c.pdf"}, "", true,
+         test::kExpiryParameter + QStringLiteral("|") + test::kDiscountParameter, "c.pdf"},
+        {{test::kExpiryParameter, test::kDiscountParameter}, "/tmp/a.pdf", true,
+         test::kExpiryParameter + QStringLiteral("|") + test::kDiscountParameter, "/tmp/a.pdf"},
         {{"--pdf", "a.pdf", "--pdf", "b.pdf", test::kExpiryParameter}, "", false, "", ""},
     };
     for (const Case& c : cases) {
@@ -131,7 +136,7 @@ TEST(PrintCommandTest, ThePdfComesFromTheOptionOrTheEnvironment)
         const PrintCommand command = PrintCommand::parse(c.arguments, c.variable);
         EXPECT_EQ(command.valid, c.valid);
         if (c.valid) {
-            EXPECT_EQ(command.parameterText, c.parameter);
+            EXPECT_EQ(command.parameterTexts.join('|'), c.parameter);
             EXPECT_EQ(command.pdfPath, c.pdf);
         }
     }
@@ -211,6 +216,58 @@ TEST_F(PrintProgramTest, StartedThroughItsLinkItFindsTheInstallationsScratchTabl
     run = runPrintProgram(program, {test::kExpiryParameter}, byVariable);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(test::pdfPages(byVariable), pages);
+}
+
+// The page sizes of a PDF in points, as pdfinfo reports them: "842x595" for A4 across.
+QStringList pdfPageSizes(const QString& path)
+{
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("99"), path});
+    if (!pdfinfo.waitForFinished(60000) || pdfinfo.exitCode() != 0)
+        return {QStringLiteral("pdfinfo failed")};
+    QStringList sizes;
+    static const QRegularExpression size(QStringLiteral("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+)"));
+    for (const QString& line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch match = size.match(line);
+        if (match.hasMatch())
+            sizes << QStringLiteral("%1x%2").arg(qRound(match.captured(1).toDouble())).arg(qRound(match.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
+// A PDF of several printouts (the morning mail's lists): each from a page of
+// its own, in its own orientation; one that cannot be made leaves no PDF at all.
+TEST_F(PrintProgramTest, SeveralParameterTextsMakeOnePdfOfTheirReportsInTurn)
+{
+    fillDemo();
+    print::WatchPrint writer = watchPrint();
+    writer.setTarget({QStringLiteral("TiskJinde1.DB"), true});
+    watch::DiscountWatch(*inst.data, inst.context.settings, inst.clock).runQuery();
+    writer.writeDiscountList(inst.data->QueryPrehledy);
+    writer.setTarget({QStringLiteral("TiskJinde2.DB"), true});
+    writer.writeExpiryList({"", "Čís.zak.  Značka, typ", QString(96, '-'), "1/24      Škoda Fabia"});
+    const QString discounts = "TiskJinde1.DB#Hl*.pts#M#Hlid_Slev#1##";
+    const QString expiries = "TiskJinde2.DB#Hl*.pts#M#Hlid_STK#1##";
+    const QString program = installPrintProgram();
+
+    const QString both = out.filePath("both.pdf");
+    ProgramRun run = runPrintProgram(program, {discounts, expiries, "--pdf", both});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList pages = test::pdfPages(both);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains("Přehled slev vozidel"));
+    EXPECT_TRUE(pages[0].contains("31/24"));
+    EXPECT_TRUE(pages[1].contains("1/24 Škoda Fabia"));
+    EXPECT_FALSE(pages[1].contains("31/24"));
+    EXPECT_EQ(pdfPageSizes(both), (QStringList{"842x595", "595x842"}));
+    // The scratch table of the workstations' printouts was never touched.
+    EXPECT_FALSE(QFile::exists(inst.dataDirectory() + "TiskPrehledy.DB"));
+
+    const QString broken = out.filePath("broken.pdf");
+    run = runPrintProgram(program, {discounts, "TiskNikde.DB#Hl*.pts#M#Hlid_STK#1##", "--pdf", broken});
+    EXPECT_EQ(run.status, PrintError::BadTable);
+    EXPECT_FALSE(QFile::exists(broken));
 }
 
 TEST_F(PrintProgramTest, WithoutAPdfTheReportGoesToThePreviewAndProblemsToAMessageBox)
