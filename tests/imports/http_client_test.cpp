@@ -1,5 +1,6 @@
 #include "ImportPeers.h"
 
+#include "environment/EngineMessages.h"
 #include "imports/PortalImport.h"
 #include "platform/HttpClient.h"
 
@@ -171,6 +172,11 @@ TEST(HttpClient, HttpsVerifiesTheServersCertificate)
         ADD_FAILURE() << "a self-signed certificate was taken";
     } catch (const HttpError& error) {
         EXPECT_TRUE(error.message().contains("certificate", Qt::CaseInsensitive)) << error.message().toStdString();
+        // The user is told it was the certificate, not a connection that failed.
+        EXPECT_EQ(error.kind(), HttpError::Kind::Certificate);
+        EXPECT_TRUE(environment::userMessage(error, environment::Language::Czech)
+                        .startsWith("Certifikát serveru se nepodařilo ověřit"))
+            << environment::userMessage(error, environment::Language::Czech).toStdString();
     }
     client.setCertificateAuthorities(peer.certificate());
     EXPECT_EQ(client.get(peer.url("/list.txt")), "offers");

@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "tools/MorningLists.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTableWidget>
@@ -102,6 +103,8 @@ public:
         }
         const AdminRun made = admin(arguments, 180000);
         EXPECT_EQ(made.status, 0) << made.err.toStdString();
+        // On the server the tables are nowhere else.
+        EXPECT_EQ(QFile::exists(dataDirectory() + QStringLiteral("Prehledy.DB")), m_engine == Engine::Files);
         return true;
     }
 

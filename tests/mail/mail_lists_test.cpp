@@ -271,7 +271,7 @@ TEST_P(MailListsTest, EveryFailureEndsInTimeWithItsReasonAndSendsNothing)
          true, "Certifikát serveru se nepodařilo ověřit"},
         {"a certificate for another host", {SmtpPeer::Tls::StartTls, login, SmtpPeer::Behaviour::Accept, true}, {}, true,
          "Certifikát serveru se nepodařilo ověřit"},
-        {"no STARTTLS offered", {SmtpPeer::Tls::None}, {}, false,
+        {"no STARTTLS offered", {SmtpPeer::Tls::None, {}}, {}, false,
          "Server nenabízí šifrované spojení (STARTTLS), a nešifrovaně se nic neposílá."},
         {"a recipient refused", {SmtpPeer::Tls::Smtps, login, SmtpPeer::Behaviour::RejectRecipient}, {}, true,
          "Server požadavek odmítl (chyba 550)."},
@@ -334,7 +334,7 @@ TEST_P(MailListsTest, NothingDueSendsNothingUnlessAskedTo)
 {
     MailLot empty(GetParam(), listsDay());
     ASSERT_TRUE(empty.make(false));
-    SmtpPeer peer({SmtpPeer::Tls::Smtps});
+    SmtpPeer peer({SmtpPeer::Tls::Smtps, {}});
     empty.configure({{"Server", peer.url()},
                      {"Odesilatel", kSender},
                      {"Prijemci", kRecipient},
