@@ -123,7 +123,7 @@ MailContent composeMail(const std::vector<EnvironmentLists>& environments, const
         html += QStringLiteral("<p>") + escaped(mail::kNothingDueLine.in(language)) + QStringLiteral("</p>\r\n");
     }
     for (const EnvironmentLists& lists : environments) {
-        if (lists.dueCount() == 0 && !nothingDue)
+        if (!lists.hasNews())
             continue;
         const QString place = mail::kEnvironmentHeading.in(language).arg(lists.name, lists.alias);
         text << QStringLiteral("== %1 ==").arg(place) << QString();

@@ -207,8 +207,8 @@ public:
         std::vector<platform::MailAttachment> attachments;
         for (const MailEnvironment& environment : environments)
             lists.push_back(readEnvironment(session, identity, environment, attachments));
-        const bool due = std::any_of(lists.begin(), lists.end(), [](const EnvironmentLists& l) { return l.dueCount() > 0; });
-        if (!due && !m_options.always) {
+        const bool news = std::any_of(lists.begin(), lists.end(), [](const EnvironmentLists& l) { return l.hasNews(); });
+        if (!news && !m_options.always) {
             out << mail::kNothingToSend.in(m_language).arg(platform::Dates::formatDate(m_day)) << "\n";
             return 0;
         }
@@ -241,6 +241,8 @@ private:
             if (lists.dueCount() == 0)
                 return lists;
             const QStringList parameters = morning.writePrintouts(identity, kPrintTablePrefix);
+            if (parameters.isEmpty())
+                return lists;
             const QString pdfPath = m_scratch.filePath(asciiName(environment.alias) + QStringLiteral(".pdf"));
             const QString fileName = QStringLiteral("%1-%2-%3.pdf")
                                          .arg(mail::kPdfName.in(m_language), asciiName(environment.alias),

@@ -34,6 +34,12 @@ struct EnvironmentLists {
     MailTable insurance;
 
     int dueCount() const { return discounts.count() + stk.count() + insurance.count(); }
+    // Something due, or a list that ends early and says why.
+    bool hasNews() const
+    {
+        return dueCount() > 0 || !discounts.stoppedBy.isEmpty() || !stk.stoppedBy.isEmpty()
+            || !insurance.stoppedBy.isEmpty();
+    }
 };
 
 // A run nobody watches: whatever would warn or ask ends it with the message.

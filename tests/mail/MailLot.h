@@ -37,6 +37,7 @@ struct WindowLists {
     std::vector<QStringList> discounts;
     QStringList stk;
     QStringList insurance;
+    QStringList warnings; // what the windows said in message boxes
 };
 
 inline WindowLists windowLists(const QString& programDirectory, const QDate& today)
@@ -78,6 +79,8 @@ inline WindowLists windowLists(const QString& programDirectory, const QDate& tod
         }
         form.close();
     }
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown)
+        lists.warnings << shown.text;
     return lists;
 }
 

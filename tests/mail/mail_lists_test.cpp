@@ -9,11 +9,13 @@
 #include "ExchangeServers.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "tools/MailCompose.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLockFile>
 #include <QRegularExpression>
 
 #include <set>
@@ -299,6 +301,27 @@ TEST_P(MailListsTest, EveryFailureEndsInTimeWithItsReasonAndSendsNothing)
         EXPECT_TRUE(peer.messages().isEmpty());
         EXPECT_FALSE(QFile::exists(sentRecord()));
     }
+
+    // Before the server is reached: another run of the installation at work,
+    // a print program that is not there.
+    lot->setSetting(QStringLiteral("Ostatni"), QStringLiteral("Mena"), QStringLiteral("Kč"));
+    SmtpPeer peer({SmtpPeer::Tls::Smtps, login});
+    configureFor(peer, true);
+    {
+        QLockFile otherRun(lot->programDirectory() + QStringLiteral("Posta.lock"));
+        ASSERT_TRUE(otherRun.tryLock(0));
+        const AdminRun run = lot->mail();
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains("Rozesílání seznamů této instalace už běží")) << run.err.toStdString();
+    }
+    const QString printProgram = lot->programDirectory() + QStringLiteral("Print/Print_Taliso.exe");
+    ASSERT_TRUE(QFile::remove(printProgram));
+    const AdminRun run = lot->mail();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("Tiskový program " + printProgram + " chybí nebo jej nelze spustit"))
+        << run.err.toStdString();
+    EXPECT_TRUE(peer.messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(sentRecord()));
 }
 
 TEST_P(MailListsTest, TheListsOfADayGoOutOnce)
@@ -377,8 +400,55 @@ TEST_P(MailListsTest, TheMailListsAreTheWindowsLists)
     }
     EXPECT_EQ(empty.mailLists().dueCount(), 0);
     EXPECT_GT(lot->mailLists().dueCount(), 10);
+
+    // An insurance date that cannot be read ends both lists at its vehicle,
+    // with the same reason; the mail says so under what was listed.
+    const QString broken = lot->mailLists().insurance.rows.at(3).at(0);
+    {
+        store::Session session;
+        session.loadAliases(lot->programDirectory());
+        store::Table prehledy(session, QStringLiteral("ZURUV1"), QStringLiteral("Prehledy.DB"));
+        prehledy.open();
+        ASSERT_TRUE(prehledy.locate(QStringLiteral("CIS_ZAK"), broken));
+        QStringList items = prehledy.text(QStringLiteral("REZ_PREHL5")).split(QLatin1Char('#'));
+        ASSERT_GT(items.size(), 14);
+        items[14] = QStringLiteral("32.13.2026");
+        prehledy.edit();
+        prehledy.setText(QStringLiteral("REZ_PREHL5"), items.join(QLatin1Char('#')));
+        prehledy.post();
+    }
+    const tools::EnvironmentLists mail = lot->mailLists();
+    const test::WindowLists windows = lot->windows();
+    EXPECT_EQ(mail.insurance.count(), 3);
+    ASSERT_EQ(windows.insurance.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lineStartsWith(windows.insurance[i], mail.insurance.rows[size_t(i)]));
+    EXPECT_TRUE(mail.insurance.stoppedBy.contains(broken)) << mail.insurance.stoppedBy.toStdString();
+    EXPECT_EQ(windows.warnings, QStringList{mail.insurance.stoppedBy});
+    const tools::MailContent content = tools::composeMail({mail}, {"Autobazar", lot->day()});
+    EXPECT_TRUE(content.text.contains("Seznam končí předčasně: " + mail.insurance.stoppedBy));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MailListsTest, test::kBothEngines, test::engineName);
+
+TEST(MailListsCommandLine, AWrongOneGetsTheUsage)
+{
+    const QStringList cases[] = {
+        {"mail-lists"},
+        {"mail-lists", "--force"},
+        {"mail-lists", "/nowhere", "--timeout", "0"},
+        {"mail-lists", "/nowhere", "--today", "31.2.2026"},
+        {"mail-lists", "/nowhere", "--alias"},
+        {"mail-lists", "/nowhere", "--quietly"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const AdminRun run = test::admin(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains("usage: vigilo-admin")) << run.err.toStdString();
+    }
+    const AdminRun help = test::admin({"--help"});
+    EXPECT_TRUE(help.out.contains("vigilo-admin mail-lists INSTALLATION [--alias ALIAS] [--always] [--force]"));
+}
 
 } // namespace
