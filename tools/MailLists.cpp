@@ -186,8 +186,10 @@ public:
         const QString lockPath = platform::Paths::resolve(m_programDirectory, kMailLock);
         QLockFile lock(lockPath);
         lock.setStaleLockTime(std::chrono::minutes(kLongestRunMinutes));
-        if (!lock.tryLock(0))
-            throw UserError(mail::kBusy.in(m_language).arg(QDir::toNativeSeparators(lockPath)));
+        if (!lock.tryLock(0)) {
+            const mail::Text& reason = lock.error() == QLockFile::LockFailedError ? mail::kBusy : mail::kCannotLock;
+            throw UserError(reason.in(m_language).arg(QDir::toNativeSeparators(lockPath)));
+        }
 
         const std::vector<MailEnvironment> environments = environmentsOf(m_programDirectory, m_options.alias, m_language);
         QStringList aliases;

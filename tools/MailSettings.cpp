@@ -20,12 +20,12 @@ const QString kSection = QStringLiteral("Posta");
 // A netrc file holds a few lines.
 constexpr qint64 kMaxNetrcBytes = 64 * 1024;
 
-// "~/x" is the user's x.
-QString expandedPath(const QString& path)
+// "~/x" is the user's x; a relative path lies beside Vigilo.ini.
+QString expandedPath(const QString& path, const platform::IniFile& ini)
 {
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
         return QDir::homePath() + path.mid(1);
-    return path;
+    return QDir(QFileInfo(ini.path()).absolutePath()).absoluteFilePath(path);
 }
 
 // The netrc file's tokens: words, or "quoted words" with \-escapes.
@@ -159,7 +159,7 @@ MailSettings MailSettings::read(const platform::IniFile& ini, environment::Langu
 
     const QString caFile = ini.text(kSection, QStringLiteral("CaSoubor")).trimmed();
     if (!caFile.isEmpty()) {
-        settings.endpoint.caFile = expandedPath(caFile);
+        settings.endpoint.caFile = expandedPath(caFile, ini);
         if (!QFileInfo(settings.endpoint.caFile).isReadable())
             throw UserError(mail::kCaFileMissing.in(language).arg(settings.endpoint.caFile));
     }
@@ -169,7 +169,7 @@ MailSettings MailSettings::read(const platform::IniFile& ini, environment::Langu
         return settings;
     if (settings.endpoint.plainAllowed)
         throw UserError(mail::kPasswordNeedsTls.in(language));
-    const QString path = expandedPath(settings.credentialsFile);
+    const QString path = expandedPath(settings.credentialsFile, ini);
     requireOwnUnreadableFile(path, language);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -21,7 +21,8 @@ namespace vigilo::tools {
 //   Prihlaseni=~/.netrc                  a netrc file only its owner can read; empty: no log-in
 //   CaSoubor=/etc/vigilo/relay-ca.pem    the authority of a private relay; empty: the system's
 //   BezSifrovani=1                       smtp:// without TLS, for a relay that has none
-// The password is never in Vigilo.ini.
+// The password is never in Vigilo.ini. Files: absolute, "~/" for the home
+// directory, or relative to the directory of Vigilo.ini.
 struct MailSettings {
     platform::SmtpEndpoint endpoint;
     QString sender;

@@ -59,6 +59,9 @@ inline const Text kRecordNotWritten{
     QStringLiteral("Seznamy byly odeslány, ale záznam o tom nelze zapsat (%1): další spuštění dnes je pošle znovu."),
     QStringLiteral("Zoznamy boli odoslané, ale záznam o tom nemožno zapísať (%1): ďalšie spustenie dnes ich pošle "
                    "znova.")};
+inline const Text kCannotLock{QStringLiteral("Zámek rozesílání %1 nelze vytvořit: do adresáře programu nelze zapisovat."),
+                              QStringLiteral("Zámok rozosielania %1 nemožno vytvoriť: do adresára programu nemožno "
+                                             "zapisovať.")};
 inline const Text kBusy{QStringLiteral("Rozesílání seznamů této instalace už běží (zámek %1)."),
                         QStringLiteral("Rozosielanie zoznamov tejto inštalácie už beží (zámok %1).")};
 inline const Text kNotAnInstallation{

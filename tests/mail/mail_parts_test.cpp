@@ -6,6 +6,7 @@
 #include "tools/MailSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST_F(MailSettingsTest, AGoodSectionGivesTheServerTheAddressesAndTheLogIn)
     const tools::MailSettings settings = read({{"Server", "smtps://smtp.example.cz"},
                                                {"Odesilatel", "vigilo@lot.cz"},
                                                {"Prijemci", "a@lot.cz; b@lot.cz,c@lot.cz"},
-                                               {"Prihlaseni", netrc}});
+                                               {"Prihlaseni", QFileInfo(netrc).fileName()}}); // beside Vigilo.ini
     EXPECT_EQ(settings.endpoint.url, "smtps://smtp.example.cz");
     EXPECT_FALSE(settings.endpoint.plainAllowed);
     EXPECT_EQ(settings.sender, "vigilo@lot.cz");
