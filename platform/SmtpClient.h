@@ -25,7 +25,7 @@ struct SmtpEndpoint {
     QString user;
     QString password;
     // The same limits as every other transfer; maxBodyBytes bounds the
-    // message as it goes out.
+    // message as it goes out (sizeOnTheLine).
     HttpLimits limits;
 };
 
@@ -60,11 +60,12 @@ public:
     // One transaction to every recipient: the server takes the message
     // whole, for all of them, or not at all (a refused recipient refuses
     // it). Throws HttpError: the server could not be reached, refused the
-    // log-in, the certificate, a recipient or the message, or was too slow;
-    // TooLarge, before anything is sent, for a message over the limit.
+    // log-in, the certificate, a recipient or the message, or was too slow.
     void send(const MailMessage& message);
 
-    // At most how many bytes the message takes on the line, encoded.
+    // At most how many bytes the message takes on the line, encoded: the
+    // caller holds it against limits.maxBodyBytes before sending, and says
+    // so in its own words (HttpError's TooLarge speaks of an answer).
     static qint64 sizeOnTheLine(const MailMessage& message);
     // A header's text as RFC 2047 encoded words where it is not plain ASCII.
     static QByteArray headerText(const QString& text);

@@ -25,6 +25,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <memory>
 
 #include <algorithm>
 
@@ -173,16 +174,7 @@ public:
 
     int run(QTextStream& out)
     {
-        const environment::DataEnvironment current = environment::DataEnvironment::read(m_programDirectory);
-        if (current.alias().isEmpty())
-            throw UserError(mail::kNotAnInstallation.in(m_language).arg(QDir::toNativeSeparators(m_programDirectory)));
-        // The lot speaks as its current environment's settings say, as the print program does.
-        m_language = environment::StartupSettings::read(current.dataDirectory()).language();
-        const platform::IniFile vigiloIni(platform::Paths::resolve(m_programDirectory, QStringLiteral("Vigilo.ini")));
-        MailSettings settings = MailSettings::read(vigiloIni, m_language);
-        settings.endpoint.limits = limitsWithin(m_options.timeoutSeconds);
-        const environment::InstallationIdentity identity = environment::InstallationIdentity::read(vigiloIni);
-
+        readConfiguration();
         const QString lockPath = platform::Paths::resolve(m_programDirectory, kMailLock);
         QLockFile lock(lockPath);
         lock.setStaleLockTime(std::chrono::minutes(kLongestRunMinutes));
@@ -203,36 +195,59 @@ public:
             return 0;
         }
 
-        store::Session session;
-        session.loadAliases(m_programDirectory, vigiloIni);
-        std::vector<EnvironmentLists> lists;
         std::vector<platform::MailAttachment> attachments;
-        for (const MailEnvironment& environment : environments)
-            lists.push_back(readEnvironment(session, identity, environment, attachments));
+        const std::vector<EnvironmentLists> lists = readEnvironments(environments, attachments);
         const bool news = std::any_of(lists.begin(), lists.end(), [](const EnvironmentLists& l) { return l.hasNews(); });
         if (!news && !m_options.always) {
             out << mail::kNothingToSend.in(m_language).arg(platform::Dates::formatDate(m_day)) << "\n";
             return 0;
         }
 
-        const QString lotName = identity.tradeName.trimmed().isEmpty() ? QStringLiteral("Vigilo") : identity.tradeName.trimmed();
-        const MailContent content = composeMail(lists, {lotName, m_day, m_language, !attachments.empty()});
-        const platform::MailMessage message = messageOf(settings, content, std::move(attachments));
-        send(settings, message);
+        const QString tradeName = m_identity.tradeName.trimmed();
+        const MailContent content = composeMail(
+            lists, {tradeName.isEmpty() ? QStringLiteral("Vigilo") : tradeName, m_day, m_language, !attachments.empty()});
+        send(messageOf(content, std::move(attachments)));
         try {
-            record.add(m_day, scope, settings.recipients, content.subject);
+            record.add(m_day, scope, m_settings.recipients, content.subject);
         } catch (const UserError& error) {
             throw UserError(mail::kRecordNotWritten.in(m_language).arg(error.message()));
         }
-        out << mail::kSent.in(m_language).arg(content.subject, settings.recipients.join(QStringLiteral(", "))) << "\n";
+        out << mail::kSent.in(m_language).arg(content.subject, m_settings.recipients.join(QStringLiteral(", "))) << "\n";
         return 0;
     }
 
     Language language() const { return m_language; }
 
 private:
-    EnvironmentLists readEnvironment(store::Session& session, const environment::InstallationIdentity& identity,
-                                     const MailEnvironment& environment,
+    // The language first: every later message speaks it. Then [Posta], whose
+    // faults end the run before anything is read.
+    void readConfiguration()
+    {
+        const environment::DataEnvironment current = environment::DataEnvironment::read(m_programDirectory);
+        if (current.alias().isEmpty())
+            throw UserError(mail::kNotAnInstallation.in(m_language).arg(QDir::toNativeSeparators(m_programDirectory)));
+        // The lot speaks as its current environment's settings say, as the print program does.
+        m_language = environment::StartupSettings::read(current.dataDirectory()).language();
+        m_vigiloIni = std::make_unique<platform::IniFile>(
+            platform::Paths::resolve(m_programDirectory, QStringLiteral("Vigilo.ini")));
+        m_settings = MailSettings::read(*m_vigiloIni, m_language);
+        m_settings.endpoint.limits = limitsWithin(m_options.timeoutSeconds);
+        m_identity = environment::InstallationIdentity::read(*m_vigiloIni);
+    }
+
+    std::vector<EnvironmentLists> readEnvironments(const std::vector<MailEnvironment>& environments,
+                                                   std::vector<platform::MailAttachment>& attachments)
+    {
+        store::Session session;
+        session.loadAliases(m_programDirectory, *m_vigiloIni);
+        std::vector<EnvironmentLists> lists;
+        for (const MailEnvironment& environment : environments)
+            lists.push_back(readEnvironment(session, environment, attachments));
+        return lists;
+    }
+
+    // The lists of one environment, and the PDF of those with rows.
+    EnvironmentLists readEnvironment(store::Session& session, const MailEnvironment& environment,
                                      std::vector<platform::MailAttachment>& attachments)
     {
         try {
@@ -242,7 +257,7 @@ private:
             lists.name = environment.name.isEmpty() ? environment.alias : environment.name;
             if (lists.dueCount() == 0)
                 return lists;
-            const QStringList parameters = morning.writePrintouts(identity, kPrintTablePrefix);
+            const QStringList parameters = morning.writePrintouts(m_identity, kPrintTablePrefix);
             if (parameters.isEmpty())
                 return lists;
             const QString pdfPath = m_scratch.filePath(asciiName(environment.alias) + QStringLiteral(".pdf"));
@@ -258,12 +273,11 @@ private:
         }
     }
 
-    platform::MailMessage messageOf(const MailSettings& settings, const MailContent& content,
-                                    std::vector<platform::MailAttachment> attachments) const
+    platform::MailMessage messageOf(const MailContent& content, std::vector<platform::MailAttachment> attachments) const
     {
         platform::MailMessage message;
-        message.sender = settings.sender;
-        message.recipients = settings.recipients;
+        message.sender = m_settings.sender;
+        message.recipients = m_settings.recipients;
         message.subject = content.subject;
         message.text = content.text;
         message.html = content.html;
@@ -272,19 +286,20 @@ private:
         message.messageId = QStringLiteral("vigilo.%1.%2@%3")
                                 .arg(m_day.toString(QStringLiteral("yyyyMMdd")),
                                      QUuid::createUuid().toString(QUuid::Id128),
-                                     settings.sender.section(QLatin1Char('@'), 1));
+                                     m_settings.sender.section(QLatin1Char('@'), 1));
         return message;
     }
 
-    void send(const MailSettings& settings, const platform::MailMessage& message) const
+    // Nothing goes out unless the whole message does.
+    void send(const platform::MailMessage& message) const
     {
         const qint64 size = platform::SmtpClient::sizeOnTheLine(message);
-        const qint64 limit = settings.endpoint.limits.maxBodyBytes;
+        const qint64 limit = m_settings.endpoint.limits.maxBodyBytes;
         if (size > limit)
             throw UserError(mail::kSendFailed.in(m_language) + QLatin1Char('\n')
                             + mail::kMailTooLarge.in(m_language).arg(size / 1024).arg(limit / 1024));
         try {
-            platform::SmtpClient(settings.endpoint).send(message);
+            platform::SmtpClient(m_settings.endpoint).send(message);
         } catch (const UserError& error) {
             throw UserError(mail::kSendFailed.in(m_language) + QLatin1Char('\n')
                             + environment::userMessage(error, m_language));
@@ -295,6 +310,9 @@ private:
     MailListsOptions m_options;
     QDate m_day;
     Language m_language = Language::Czech;
+    std::unique_ptr<platform::IniFile> m_vigiloIni;
+    MailSettings m_settings;
+    environment::InstallationIdentity m_identity;
     QTemporaryDir m_scratch;
 };
 
