@@ -44,8 +44,8 @@ public:
     // A due vehicle: the query on its row, and its expiry as the list shows
     // it (STK_DO, the insurance end date, or underscores for none).
     using DueVehicle = std::function<void(const store::Query& row, const QString& expiry)>;
-    // The walk of build, telling each due vehicle; the list's lines and
-    // count stay empty.
+    // The walk of build, telling each due vehicle; the result has the
+    // count and how far the walk got, and no lines.
     List walk(store::Query& offered, const DueVehicle& due) const;
 
     // The first day of the month from which on an expiry is due.
