@@ -1,3 +1,4 @@
+#include "AdminRun.h"
 #include "EngineAliases.h"
 #include "PxFixture.h"
 
@@ -378,6 +379,42 @@ TEST_P(ParadoxRoundTripTest, ReplacingATableRemovesTheIndexesOfTheOldOne)
         EXPECT_FALSE(target.exists(name)) << name.toStdString();
     for (const QString& name : kept)
         EXPECT_TRUE(target.exists(name)) << name.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// An installation's data directory goes out from wherever its alias keeps
+// the tables: the files there, or the server.
+TEST_P(ParadoxRoundTripTest, ExportOfADataDirectoryTakesItsAliasTablesWhereverTheyAre)
+{
+    QTemporaryDir root;
+    QStringList init{QStringLiteral("init"), root.path(), QStringLiteral("--demo"), QStringLiteral("--today"),
+                     QStringLiteral("9.12.2024")};
+    if (engines.onServer())
+        init << QStringLiteral("--server") << engines.uri();
+    const test::AdminRun made = test::admin(init);
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+
+    const test::AdminRun run = test::admin({QStringLiteral("export-paradox"), root.filePath(QStringLiteral("DATA")),
+                                            exported.path()});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList written = QDir(exported.path()).entryList({QStringLiteral("*.DB")}, QDir::Files, QDir::Name);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("%1 of %1 tables written.").arg(written.size()))) << run.out.toStdString();
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB", "Pokladna.DB", "Mzdy.DB"})
+        EXPECT_TRUE(written.contains(QString::fromLatin1(table), Qt::CaseInsensitive)) << table;
+}
+
+// A directory that holds no table says so and fails: nothing is written silently.
+TEST(ParadoxExportCommand, ADirectoryWithoutTablesIsRefused)
+{
+    QTemporaryDir empty;
+    QTemporaryDir target;
+    const test::AdminRun run = test::admin({QStringLiteral("export-paradox"), empty.path(), target.path()});
+    EXPECT_NE(run.status, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(empty.path())) << run.err.toStdString();
+    EXPECT_TRUE(QDir(target.path()).isEmpty());
 }
 
 } // namespace
