@@ -11,14 +11,17 @@ namespace vigilo::platform {
 inline const QString kParadoxScratch = QStringLiteral("paradox");
 
 // A hidden directory ".<stem>-XXXXXX" in which files are built before they
-// are renamed into the directory beside it (the same file system). The
-// process that made it holds a lock on a mark inside for as long as it
-// lives: a later run, or the program's start, tells the directory of a run
-// that was killed from one still at work.
+// are renamed into the directory beside it (the same file system). Beside it
+// lies its mark, ".<stem>-XXXXXX.in-use", made first and locked (flock) by
+// the process that made them for as long as it lives; the directory goes
+// first and the mark last. A mark nobody holds is that of a process that
+// ended without removing them: a later run, or the program's start, tells
+// the scratch of a run that was killed from one still at work, whatever the
+// moment of the kill.
 class ScratchDirectory {
 public:
     ScratchDirectory(const QString& parent, const QString& stem);
-    // Removes the directory with whatever is still in it.
+    // Removes the directory with whatever is still in it, then its mark.
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
@@ -28,14 +31,16 @@ public:
 
 private:
     QString m_path;
+    QString m_markPath;
     int m_mark = -1;
 };
 
-// Removes the scratch directories of the stem in a directory whose maker is
-// gone (its mark no longer held), and those without a held mark once
-// untouched for the given age: a younger one may be another program's in
-// the making, or on a file system without locks. Links and entries of
-// another shape are left alone. The count removed.
+// Removes the scratch directories of the stem in a directory whose mark
+// nobody holds, with their marks; a directory without a mark (one of a run
+// before marks, or on a file system without locks) only once untouched for
+// the given age, as a younger one may be another program's at work. Links
+// and entries of another shape are left alone. The count of directories
+// removed.
 int removeAbandonedScratchDirectories(const QString& directory, const QString& stem, std::chrono::seconds age);
 
 } // namespace vigilo::platform

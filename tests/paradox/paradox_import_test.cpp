@@ -483,6 +483,13 @@ QStringList scratchDirectoriesOf(const QString& directory)
     return QDir(directory).entryList({QStringLiteral(".paradox-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Those directories and whatever else a run leaves beside them (their marks).
+QStringList scratchEntriesOf(const QString& directory)
+{
+    return QDir(directory).entryList({QStringLiteral(".paradox-*")},
+                                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 // A run of its own process, killed (SIGKILL) once it has written the given rows of a table.
 bool importKilledAfter(const QString& source, const QString& target, int rows)
 {
@@ -529,7 +536,7 @@ TEST_F(ParadoxImportFilesTest, AKilledRunLeavesNoPlainCopyAndItsScratchGoesWithT
     EXPECT_GT(tableFiles, 0);
 
     orders::PendingFileWork::sweepScratch(target.path());
-    EXPECT_EQ(scratchDirectoriesOf(target.path()), QStringList());
+    EXPECT_EQ(scratchEntriesOf(target.path()), QStringList());
 
     ASSERT_TRUE(importKilledAfter(source.path(), target.path(), 5000));
     ASSERT_EQ(scratchDirectoriesOf(target.path()).size(), 1);
@@ -538,7 +545,7 @@ TEST_F(ParadoxImportFilesTest, AKilledRunLeavesNoPlainCopyAndItsScratchGoesWithT
     options.protectionPassword = kTablePassword;
     const auto reports = import(options);
     ASSERT_TRUE(reports[0].converted()) << reports[0].failure.toStdString();
-    EXPECT_EQ(scratchDirectoriesOf(target.path()), QStringList());
+    EXPECT_EQ(scratchEntriesOf(target.path()), QStringList());
     EXPECT_TRUE(store::Session::isProtectedFile(target.filePath(QStringLiteral("Pokladna.DB"))));
 }
 
