@@ -516,10 +516,11 @@ QByteArray ParadoxTable::blob(const Field& field, const char* data) const
     const int leader = field.size - kBlobPointerBytes;
     const quint32 pointer = le32(data + leader);
     const qint64 length = le32(data + leader + 4);
-    const bool intoMemoFile = (pointer & 0xFFFFFF00u) != 0;
+    const qint64 block = pointer & 0xFFFFFF00u;
+    const bool intoMemoFile = block != 0;
     if (length == 0) {
         // A blank points nowhere: a pointer to a memo the memo file holds has lost its length.
-        if (intoMemoFile) {
+        if (intoMemoFile && block + 12 <= m_memo->size()) {
             if (const auto held = heldMemo(field, pointer); held && held->length > 0)
                 damagedBlob(field, QStringLiteral("is empty, yet points at a memo of %1 bytes in the memo file")
                                        .arg(held->length));
