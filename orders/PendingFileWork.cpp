@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
+#include "platform/ScratchDirectory.h"
 #include "store/Layout.h"
 #include "store/OrderRecords.h"
 #include "store/Query.h"
@@ -265,6 +266,7 @@ int sweepScratch(const QString& dataDirectory)
 {
     constexpr std::chrono::hours kDay{24};
     int removed = platform::SafeFiles::removeStaleScratch(dataDirectory, kDay);
+    removed += platform::removeAbandonedScratchDirectories(dataDirectory, platform::kParadoxScratch, kDay);
     for (const char* parent : {"FOTO", "Info"}) {
         const QString found = platform::Paths::findExisting(dataDirectory, QString::fromLatin1(parent));
         if (found.isEmpty())

@@ -72,7 +72,9 @@ QStringList finish(store::Session& session, const QString& alias);
 
 // Removes the scratch files that steps cut short by a crash left in a data
 // directory (the table files' directory, FOTO\FOTO<year>, Info\<year>):
-// only files of the scratch shape untouched for a day. The count removed.
+// only files of the scratch shape untouched for a day. And the scratch
+// directories of vigilo-admin's Paradox import whose run is gone (or, where
+// that cannot be told, a day old). The count removed.
 int sweepScratch(const QString& dataDirectory);
 
 } // namespace PendingFileWork

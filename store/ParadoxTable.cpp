@@ -242,6 +242,11 @@ ParadoxTable::ParadoxTable(QString path) : m_path(std::move(path)) {}
 
 ParadoxTable::~ParadoxTable() = default;
 
+int ParadoxTable::leastBlobFieldBytes(Type type)
+{
+    return kBlobPointerBytes + (type == Type::Memo ? 1 : 0);
+}
+
 bool ParadoxTable::isBlobType(Type type)
 {
     return type == Type::Memo || type == Type::Binary || type == Type::FormattedMemo || type == Type::Ole
@@ -335,7 +340,8 @@ void ParadoxTable::readHeader()
         field.offset = offset;
         const int required = fixedSize(field.type);
         if ((required > 0 && field.size != required) || field.size <= 0 || field.decimals > kMaxBcdDigits
-            || (isBlobType(field.type) && field.size < kMinBlobFieldBytes))
+            || (isBlobType(field.type)
+                && (field.size < leastBlobFieldBytes(field.type) || field.size > kMaxBlobFieldBytes)))
             damaged(QStringLiteral("field %1 has the impossible size %2").arg(i + 1).arg(size));
         offset += field.size;
         m_fields.push_back(field);
@@ -469,42 +475,70 @@ QByteArray ParadoxTable::memoBytes(qint64 offset, qint64 length) const
     return chunks.mid(offset - start, length);
 }
 
+void ParadoxTable::damagedBlob(const Field& field, const QString& reason) const
+{
+    damaged(QStringLiteral("field %1 of record %2 %3").arg(field.name).arg(m_recordsRead).arg(reason));
+}
+
+// Where the memo file keeps the memo a pointer leads to (the offset of its
+// block and an index, low byte): a block of its own (type 2, index FF) or an
+// entry of a shared block (type 3: 64 entries of offset and length in
+// 16-byte units after 12 bytes). nullopt where it keeps none.
+std::optional<ParadoxTable::HeldMemo> ParadoxTable::heldMemo(const Field& field, quint32 pointer) const
+{
+    const qint64 block = pointer & 0xFFFFFF00u;
+    const int index = static_cast<int>(pointer & 0xFF);
+    const QByteArray head = memoBytes(block, 12);
+    switch (head[0]) {
+    case 2: {
+        if (index != 0xFF)
+            return std::nullopt;
+        // A graphic's own header is 17 bytes, and its first 8 are not the picture.
+        const bool graphic = field.type == Type::Graphic;
+        return HeldMemo{block + (graphic ? 17 : 9), le32(head.constData() + 3), graphic ? 8 : 0};
+    }
+    case 3: {
+        if (index > 63)
+            return std::nullopt;
+        const QByteArray entry = memoBytes(block + 12 + index * 5, 5);
+        const auto* e = reinterpret_cast<const unsigned char*>(entry.constData());
+        if (e[1] == 0)
+            return std::nullopt; // a free entry
+        return HeldMemo{block + e[0] * 16, (qint64(e[1]) - 1) * 16 + e[4], 0};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 QByteArray ParadoxTable::blob(const Field& field, const char* data) const
 {
-    const int leader = field.size - 10;
+    const int leader = field.size - kBlobPointerBytes;
     const quint32 pointer = le32(data + leader);
-    qint64 length = le32(data + leader + 4);
-    if (length == 0)
+    const qint64 length = le32(data + leader + 4);
+    const qint64 block = pointer & 0xFFFFFF00u;
+    const bool intoMemoFile = block != 0;
+    if (length == 0) {
+        // A blank points nowhere: a pointer to a memo the memo file holds has lost its length.
+        if (intoMemoFile && block + 12 <= m_memo->size()) {
+            if (const auto held = heldMemo(field, pointer); held && held->length > 0)
+                damagedBlob(field, QStringLiteral("is empty, yet points at a memo of %1 bytes in the memo file")
+                                       .arg(held->length));
+        }
         return {};
+    }
     if (length <= leader)
         return QByteArray(data, static_cast<qsizetype>(length));
     if (length > kMaxBlobBytes)
-        damaged(QStringLiteral("field %1 holds a memo of %2 bytes").arg(field.name).arg(length));
-    const qint64 block = pointer & 0xFFFFFF00u;
-    const int index = static_cast<int>(pointer & 0xFF);
-    if (block == 0)
-        damaged(QStringLiteral("field %1 points into the memo file's header").arg(field.name));
-    const QByteArray head = memoBytes(block, 12);
-    const int headerLength = field.type == Type::Graphic ? 17 : 9;
-    switch (head[0]) {
-    case 2: { // one memo in blocks of its own
-        if (index != 0xFF || le32(head.constData() + 3) != length)
-            damaged(QStringLiteral("field %1 points at a memo of another size").arg(field.name));
-        const qint64 skip = field.type == Type::Graphic ? 8 : 0;
-        return memoBytes(block + headerLength, length).mid(skip);
-    }
-    case 3: { // small memos sharing a block
-        if (index > 63)
-            damaged(QStringLiteral("field %1 points at memo %2 of a shared block").arg(field.name).arg(index));
-        const QByteArray entry = memoBytes(block + 12 + index * 5, 5);
-        const auto* e = reinterpret_cast<const unsigned char*>(entry.constData());
-        if ((int(e[1]) - 1) * 16 + e[4] != length)
-            damaged(QStringLiteral("field %1 points at a memo of another size").arg(field.name));
-        return memoBytes(block + e[0] * 16, length);
-    }
-    default:
-        damaged(QStringLiteral("field %1 points at no memo").arg(field.name));
-    }
+        damagedBlob(field, QStringLiteral("holds a memo of %1 bytes").arg(length));
+    if (!intoMemoFile)
+        damagedBlob(field, QStringLiteral("points into the memo file's header"));
+    const auto held = heldMemo(field, pointer);
+    if (!held)
+        damagedBlob(field, QStringLiteral("points at no memo"));
+    if (held->length != length)
+        damagedBlob(field, QStringLiteral("points at a memo of another size"));
+    return memoBytes(held->offset, length).mid(held->skip);
 }
 
 ParadoxValue ParadoxTable::value(int index) const

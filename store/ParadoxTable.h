@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vigilo::store {
@@ -46,11 +47,16 @@ public:
         int offset = 0;   // in the record
     };
 
-    // The format's field sizes: a BCD field's bytes and most digits, the least
-    // in-record part of a memo or blob field (its pointer and one byte).
+    // The format's field sizes: a BCD field's bytes and most digits; a memo
+    // or blob field's pointer into the memo file and the longest leader (the
+    // value's first bytes, or all of a short one) before it.
     static constexpr int kBcdBytes = 17;
     static constexpr int kMaxBcdDigits = 32;
-    static constexpr int kMinBlobFieldBytes = 11;
+    static constexpr int kBlobPointerBytes = 10;
+    static constexpr int kMaxBlobFieldBytes = kBlobPointerBytes + 240;
+    // The least size of a field of a blob type: a memo has a leader of one
+    // byte at least, the other kinds may have none.
+    static int leastBlobFieldBytes(Type type);
     // A type code of the format's field types.
     static bool isKnownType(int type);
     // The size a field of the type must have; 0 where the header chooses it.
@@ -98,6 +104,13 @@ private:
     bool loadBlock(int number);
     QByteArray readAt(QFile& file, qint64 offset, qint64 length) const;
     QByteArray blob(const Field& field, const char* data) const;
+    struct HeldMemo {
+        qint64 offset = 0; // of its bytes in the memo file
+        qint64 length = 0; // as the memo file gives it
+        qint64 skip = 0;   // bytes before the value
+    };
+    std::optional<HeldMemo> heldMemo(const Field& field, quint32 pointer) const;
+    [[noreturn]] void damagedBlob(const Field& field, const QString& reason) const;
     QByteArray memoBytes(qint64 offset, qint64 length) const;
     QString decode(const QByteArray& bytes) const;
     [[noreturn]] void damaged(const QString& reason) const;

@@ -30,6 +30,22 @@ QString programDirectoryBeside(const QString& dataDirectory)
     return !found.isEmpty() && QFileInfo(found).isDir() ? found : QString();
 }
 
+// The alias of the installation beside a directory whose tables the
+// directory stands for while they are on a server: its data directory holds
+// no table files then, and its tables are the server's.
+QString serverAliasOf(store::Session& session, const QString& directory, const QString& programDirectory)
+{
+    if (programDirectory.isEmpty())
+        return {};
+    session.loadAliases(programDirectory);
+    const QString wanted = QFileInfo(directory).canonicalFilePath();
+    for (const QString& alias : session.aliasesOnServer()) {
+        if (!wanted.isEmpty() && QFileInfo(session.directoryOf(alias)).canonicalFilePath() == wanted)
+            return alias;
+    }
+    return {};
+}
+
 // The lot asked for its personal data protected: the table password, the session hardened for it.
 QString protectionPassword(store::Session& session, const QString& programDirectory)
 {
@@ -124,11 +140,15 @@ int importParadoxCommand(const QStringList& args)
     QString alias = line.alias;
     QString programDirectory;
     if (alias.isEmpty()) {
-        alias = kTargetAlias;
         if (!line.options.dryRun && !QDir().mkpath(line.targetDirectory))
             throw UserError(QStringLiteral("The directory %1 cannot be made.").arg(line.targetDirectory));
-        session.setAlias(alias, QDir(line.targetDirectory).absolutePath());
-        programDirectory = programDirectoryBeside(QDir(line.targetDirectory).absolutePath());
+        const QString target = QDir(line.targetDirectory).absolutePath();
+        programDirectory = programDirectoryBeside(target);
+        alias = serverAliasOf(session, target, programDirectory);
+        if (alias.isEmpty()) {
+            alias = kTargetAlias;
+            session.setAlias(alias, target);
+        }
     } else {
         programDirectory = programDirectoryOf(line.installation);
         session.loadAliases(programDirectory);
@@ -170,14 +190,21 @@ int exportParadoxCommand(const QStringList& args)
         throw CommandLineProblem{QStringLiteral("export-paradox wants a source and a target directory")};
     if (!QFileInfo(places[0]).isDir())
         throw UserError(QStringLiteral("The directory %1 does not exist.").arg(places[0]));
+    const QString source = QDir(places[0]).absolutePath();
     store::Session session;
-    session.setAlias(kTargetAlias, QDir(places[0]).absolutePath());
+    QString alias = serverAliasOf(session, source, programDirectoryBeside(source));
+    if (alias.isEmpty()) {
+        alias = kTargetAlias;
+        session.setAlias(alias, source);
+    }
     QTextStream out(stdout);
-    ParadoxExport exporter(session, kTargetAlias, [&out](const QString& progress) {
+    ParadoxExport exporter(session, alias, [&out](const QString& progress) {
         out << progress << "\n";
         out.flush();
     });
     const std::vector<ParadoxExportReport> reports = exporter.run(places[1], replace);
+    if (reports.empty())
+        throw UserError(QStringLiteral("%1 holds no tables; nothing was written.").arg(places[0]));
     int failed = 0;
     for (const ParadoxExportReport& r : reports) {
         if (r.written())

@@ -3,6 +3,7 @@
 #include "platform/Codec.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
+#include "platform/ScratchDirectory.h"
 #include "store/ParadoxTable.h"
 #include "store/Table.h"
 #include "tools/ParadoxImport.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 extern "C" {
 #include <paradox.h>
@@ -47,7 +47,6 @@ constexpr int kChildSilenceMs = 120000;
 // Integers whose bits are all zero once stored read as blank: the most negative one is left out.
 constexpr qint64 kMaxShort = 32767;
 constexpr qint64 kMaxLong = 2147483647;
-constexpr int kMaxBlobFieldBytes = 250;
 
 struct PxFieldOf {
     char type = pxfAlpha;
@@ -108,8 +107,8 @@ PxFieldOf fieldOfOrigin(const FieldDef& def, const store::ParadoxOrigin& origin)
                            .arg(origin.size).arg(origin.type).arg(fixed));
     } else {
         const bool blob = isBlobType(origin.type);
-        const int least = blob ? store::ParadoxTable::kMinBlobFieldBytes : 1;
-        const int most = blob ? kMaxBlobFieldBytes : kMaxAlphaWidth;
+        const int least = blob ? store::ParadoxTable::leastBlobFieldBytes(type) : 1;
+        const int most = blob ? store::ParadoxTable::kMaxBlobFieldBytes : kMaxAlphaWidth;
         if (origin.size < least || origin.size > most)
             unfit(def, QStringLiteral("has the size %1, its Paradox type %2 takes %3 to %4")
                            .arg(origin.size).arg(origin.type).arg(least).arg(most));
@@ -588,11 +587,11 @@ void ParadoxExport::exportTable(const QString& tableName, const QString& targetD
     const QString oldDb = existingFile(targetDirectory, stem + QStringLiteral(".DB"));
     if (!oldDb.isEmpty() && !replace)
         throw UserError(QStringLiteral("%1 exists already; --replace replaces it.").arg(oldDb));
-    QTemporaryDir scratch(paradoxScratchPattern(targetDirectory));
+    const platform::ScratchDirectory scratch(targetDirectory, platform::kParadoxScratch);
     if (!scratch.isValid())
         throw UserError(QStringLiteral("No scratch directory can be made in %1.").arg(targetDirectory));
-    const QString db = scratch.filePath(stem + QStringLiteral(".DB"));
-    const QString mb = scratch.filePath(stem + QStringLiteral(".MB"));
+    const QString db = QDir(scratch.path()).filePath(stem + QStringLiteral(".DB"));
+    const QString mb = QDir(scratch.path()).filePath(stem + QStringLiteral(".MB"));
 
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)

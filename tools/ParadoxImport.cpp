@@ -3,6 +3,7 @@
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/SafeFiles.h"
+#include "platform/ScratchDirectory.h"
 #include "store/EngineError.h"
 #include "store/OrderLayouts.h"
 #include "store/Table.h"
@@ -15,11 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vigilo::tools {
@@ -41,6 +44,9 @@ constexpr int kTimestampWidth = 24;
 constexpr int kReportEvery = 5000;
 
 const QString kScratchAlias = QStringLiteral("PARADOX_SCRATCH");
+const QString kBackupAlias = QStringLiteral("PARADOX_BACKUP");
+// Repeats of one second at most; beyond that something else takes the names.
+constexpr int kMaxBackupsOfASecond = 1000;
 
 // Plain digits where a person reads them so, the shortest exact form always.
 QString numberText(double number)
@@ -294,22 +300,10 @@ QStringList orderLayoutProblems(const store::TableLayout& layout)
     return problems;
 }
 
-QString paradoxScratchPattern(const QString& directory)
-{
-    return QDir(directory).filePath(QStringLiteral(".paradox-XXXXXX"));
-}
-
 int removeStaleParadoxScratch(const QString& directory)
 {
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    int removed = 0;
-    const QFileInfoList entries = QDir(directory).entryInfoList(
-        {QStringLiteral(".paradox-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.lastModified() < dayAgo && QDir(entry.filePath()).removeRecursively())
-            ++removed;
-    }
-    return removed;
+    return platform::removeAbandonedScratchDirectories(directory, platform::kParadoxScratch,
+                                                       std::chrono::hours(24));
 }
 
 ParadoxImport::ParadoxImport(store::Session& session, QString alias, ParadoxImportOptions options, Progress progress)
@@ -403,14 +397,21 @@ bool ParadoxImport::shouldProtect(const QString& tableName) const
         || stem.compare(QLatin1String("Pokladna"), Qt::CaseInsensitive) == 0;
 }
 
-// One dated directory of the run, beside the alias's tables (a server alias's directory too).
+// One dated directory of the run's own, beside the alias's tables (a server
+// alias's directory too); a name taken already (a run of the same second)
+// gets a number after it.
 QString ParadoxImport::backupDirectory()
 {
-    if (m_backupDirectory.isEmpty()) {
-        const QString directory = m_session.directoryOf(m_alias) + QStringLiteral("ZALOHA_PARADOX_") + stamp();
-        if (!QDir().mkpath(directory))
+    if (!m_backupDirectory.isEmpty())
+        return m_backupDirectory;
+    QDir().mkpath(m_session.directoryOf(m_alias));
+    const QString dated = m_session.directoryOf(m_alias) + QStringLiteral("ZALOHA_PARADOX_") + stamp();
+    for (int n = 1; m_backupDirectory.isEmpty(); ++n) {
+        const QString directory = n == 1 ? dated : QStringLiteral("%1_%2").arg(dated).arg(n);
+        if (::mkdir(QFile::encodeName(directory).constData(), 0777) == 0)
+            m_backupDirectory = directory;
+        else if (errno != EEXIST || n >= kMaxBackupsOfASecond)
             throw UserError(QStringLiteral("The backup directory %1 cannot be made.").arg(directory));
-        m_backupDirectory = directory;
     }
     return m_backupDirectory;
 }
@@ -492,7 +493,7 @@ std::vector<qint64> compareRows(store::Table& table, ParadoxTable& source)
 void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report)
 {
     // A hidden directory of its own beside the tables: the same file system, so the finished table moves in by rename.
-    QTemporaryDir scratch(paradoxScratchPattern(m_session.directoryOf(m_alias)));
+    const platform::ScratchDirectory scratch(m_session.directoryOf(m_alias), platform::kParadoxScratch);
     if (!scratch.isValid())
         throw UserError(QStringLiteral("No scratch directory can be made in %1.").arg(m_session.directoryOf(m_alias)));
     store::Session& session = m_session;
@@ -500,17 +501,18 @@ void ParadoxImport::convertIntoFiles(ParadoxTable& source, const store::TableLay
 
     store::Table table(session, kScratchAlias, layout.tableName);
     table.create(layout);
+    // Protected while still empty: no value of a personal-data table is ever written plain, not even in scratch.
+    if (shouldProtect(layout.tableName)) {
+        table.openExclusive();
+        table.restructure(m_options.protectionPassword);
+        report.protectedInTarget = true;
+    }
     {
         store::Transaction transaction(session, {{kScratchAlias, layout.tableName}});
         store::Table rows(transaction, kScratchAlias, layout.tableName);
         rows.open();
         writeRows(rows, source, rowProgress());
         transaction.commit();
-    }
-    if (shouldProtect(layout.tableName)) {
-        table.openExclusive();
-        table.restructure(m_options.protectionPassword);
-        report.protectedInTarget = true;
     }
     table.open();
     verify(table, source, report, QStringLiteral("the table was not moved in"));
@@ -561,22 +563,29 @@ void ParadoxImport::convertOnServer(ParadoxTable& source, const store::TableLayo
     transaction.commit();
 }
 
-// A server table with its rows, copied into a table file of the run's backup directory.
+// A server table with its rows, copied into a table file of the run's backup
+// directory; a protected one's copy is protected while still empty. The
+// run's own session makes it, hardened as it is, so the copy opens where
+// the table did.
 QString ParadoxImport::backUpFromServer(const QString& tableName)
 {
     store::Table old(m_session, m_alias, tableName);
     if (!old.exists())
         return {};
     old.open();
-    const QString directory = backupDirectory();
-    store::Session files;
-    files.setAlias(kScratchAlias, directory);
-    for (const QString& password : m_session.passwords())
-        files.addPassword(password);
-    store::Table copy(files, kScratchAlias, tableName);
+    m_session.setAlias(kBackupAlias, backupDirectory());
+    store::Table copy(m_session, kBackupAlias, tableName);
     copy.create(store::layoutOf(old));
-    store::Transaction transaction(files, {{kScratchAlias, tableName}});
-    store::Table rows(transaction, kScratchAlias, tableName);
+    if (old.isProtected()) {
+        const QString password = m_options.protectionPassword.isEmpty() ? m_session.passwords().value(0)
+                                                                         : m_options.protectionPassword;
+        if (password.isEmpty())
+            throw UserError(QStringLiteral("%1 is protected, and no password protects its backup.").arg(tableName));
+        copy.openExclusive();
+        copy.restructure(password);
+    }
+    store::Transaction transaction(m_session, {{kBackupAlias, tableName}});
+    store::Table rows(transaction, kBackupAlias, tableName);
     rows.open();
     for (old.first(); !old.eof(); old.next()) {
         rows.append();
@@ -585,7 +594,7 @@ QString ParadoxImport::backUpFromServer(const QString& tableName)
         rows.post();
     }
     transaction.commit();
-    return files.tablePath(kScratchAlias, tableName);
+    return m_session.tablePath(kBackupAlias, tableName);
 }
 
 } // namespace vigilo::tools

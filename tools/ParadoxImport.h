@@ -33,10 +33,10 @@ store::TableLayout engineLayoutOf(const store::ParadoxTable& table, const QStrin
 // for a table that is no order table.
 QStringList orderLayoutProblems(const store::TableLayout& layout);
 
-// The hidden directory a table is built in beside its place, and the removal
-// of those a run that was stopped left behind (a day old, so another run's
-// is never touched). The count removed.
-QString paradoxScratchPattern(const QString& directory);
+// Removes the hidden directories (".paradox-XXXXXX") that runs killed
+// while building a table left beside the tables (of an import or an
+// export): those whose run is gone, and, where that cannot be told, those a
+// day old. The count removed.
 int removeStaleParadoxScratch(const QString& directory);
 
 struct ParadoxTableReport {

@@ -56,6 +56,8 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "      (.DB, memos in .MB) into TARGET_DIR: an imported table with the field types, key\n"
                       "      and code page it came with, another in code page 1250; each is read back and\n"
                       "      compared before it is moved in; --replace replaces Paradox tables of the same name.\n"
+                      "      A data directory of an installation's alias on a server stands for the alias's\n"
+                      "      server tables, for both commands.\n"
                       "mail-lists  mails the morning lists (due price cuts, STK and insurance running out) of\n"
                       "      the lot's environments, or of ALIAS, as the watch windows show them, with their PDF,\n"
                       "      as PRG/Vigilo.ini [Posta] says (docs/mail.md); no names, birth numbers or addresses.\n"

@@ -3,7 +3,8 @@
  * driver has armed it, and kills the process with SIGKILL just before the
  * VIGILO_CRASH_AT-th of them. Writes to the standard streams do not count,
  * so the driver can report what it shows. VIGILO_CRASH_COUNT names a file
- * that receives the number of calls counted when the process ends normally. */
+ * that receives the number of calls counted when the process ends normally.
+ * VIGILO_CRASH_FROM_START=1 arms it as the process starts. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,6 +29,15 @@ __attribute__((visibility("default"))) void vigilo_crash_arm(void)
     crash_at = at && *at ? atol(at) : -1;
     atomic_store(&counted, 0);
     atomic_store(&armed, 1);
+}
+
+/* A program that does not arm the shim itself (vigilo-admin) is armed as it
+ * starts when VIGILO_CRASH_FROM_START is 1: its every call counts. */
+__attribute__((constructor)) static void arm_from_start(void)
+{
+    const char* from_start = getenv("VIGILO_CRASH_FROM_START");
+    if (from_start && from_start[0] == '1' && from_start[1] == '\0')
+        vigilo_crash_arm();
 }
 
 static void step(void)

@@ -37,6 +37,7 @@
 #include "app/ErrorBoundary.h"
 #include "app/Startup.h"
 #include "environment/Context.h"
+#include "environment/TableProtection.h"
 #include "orders/Numbering.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
@@ -418,12 +419,25 @@ QJsonObject serverTableState(store::Session& session, const QString& alias, cons
     return table;
 }
 
+// A protected table of the installation opens with the installation's own
+// passwords, as at its start; without them it reads as "cannot open".
+void unlockProtectedTables(store::Session& session, const QDir& root)
+{
+    const QString programDirectory = root.absoluteFilePath(QStringLiteral("PRG"));
+    if (!QFileInfo(programDirectory).isDir())
+        return;
+    const QString code = environment::InstallationIdentity::read(programDirectory).installationCode;
+    session.harden(environment::masterPassword(code));
+    session.addPassword(environment::tablePassword(code));
+}
+
 // The tables of the installation's server aliases (PRG/Vigilo.ini [Server]),
 // each under its environment's directory name and named as its file would be.
 void addServerTables(const QDir& root, QJsonObject& environments)
 {
     store::Session session;
     session.loadAliases(root.absoluteFilePath(QStringLiteral("PRG")));
+    unlockProtectedTables(session, root);
     for (const QString& alias : session.aliasesOnServer()) {
         const QString environment = root.relativeFilePath(session.directoryOf(alias)).section(QLatin1Char('/'), 0, 0);
         const store::pg::Connection conn = session.connectServer(alias);
@@ -446,6 +460,7 @@ int state(const QString& rootArgument)
 {
     const QDir root(rootArgument);
     store::Session session;
+    unlockProtectedTables(session, root);
     QJsonObject environments;
     QJsonObject files;
     std::vector<std::pair<QString, QString>> tablePaths; // environment, file

@@ -26,6 +26,8 @@ public:
 
     bool serverMissing() const { return m_serverMissing; }
     bool onServer() const { return m_database != nullptr; }
+    // The scratch database's URI; empty on the files engine.
+    QString uri() const { return m_database ? m_database->uri() : QString(); }
 
     void place(store::Session& session, const QString& alias, const QString& directory) const
     {

@@ -2,6 +2,7 @@
 #include "EngineAliases.h"
 #include "PxFixture.h"
 
+#include "orders/PendingFileWork.h"
 #include "platform/Dates.h"
 #include "store/OrderLayouts.h"
 #include "store/Session.h"
@@ -20,6 +21,9 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace vigilo;
@@ -429,6 +433,10 @@ TEST_P(ParadoxImportTest, AProtectedTargetTableIsReplacedByALaterRun)
         const auto reports = import.run(source.path());
         ASSERT_TRUE(reports[0].converted()) << "run " << run << ": " << reports[0].failure.toStdString();
         EXPECT_EQ(reports[0].backup.isEmpty(), run == 0);
+        // The old table's copy is as protected as the table was, on either engine.
+        if (run == 1) {
+            EXPECT_TRUE(store::Session::isProtectedFile(reports[0].backup)) << reports[0].backup.toStdString();
+        }
     }
     EXPECT_TRUE(isProtected(QStringLiteral("Pokladna.DB")));
 }
@@ -455,6 +463,196 @@ TEST_F(ParadoxImportFilesTest, ScratchLeftByAStoppedRunIsClearedLater)
     ASSERT_TRUE(import()[0].converted());
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(young));
+}
+
+} // namespace
+
+namespace {
+
+const QString kMasterPassword = QStringLiteral("hlavni-heslo");
+const QString kTablePassword = QStringLiteral("heslo-tabulky");
+
+bool isRowsLine(const QString& line, int rows)
+{
+    return line.trimmed() == QStringLiteral("%1 rows").arg(rows);
+}
+
+// The hidden directories runs build their tables in.
+QStringList scratchDirectoriesOf(const QString& directory)
+{
+    return QDir(directory).entryList({QStringLiteral(".paradox-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Those directories and whatever else a run leaves beside them (their marks).
+QStringList scratchEntriesOf(const QString& directory)
+{
+    return QDir(directory).entryList({QStringLiteral(".paradox-*")},
+                                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A run of its own process, killed (SIGKILL) once it has written the given rows of a table.
+bool importKilledAfter(const QString& source, const QString& target, int rows)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        store::Session own;
+        own.setAlias(kAlias, target);
+        if (own.harden(kMasterPassword) != 0)
+            ::_exit(3);
+        tools::ParadoxImportOptions options;
+        options.protectionPassword = kTablePassword;
+        options.replace = true;
+        ParadoxImport run(own, kAlias, options, [rows](const QString& line) {
+            if (isRowsLine(line, rows))
+                ::raise(SIGKILL);
+        });
+        run.run(source);
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A run killed in the middle of a personal-data table leaves no plain copy
+// of it, and the directory it was built in goes with the program's start or
+// the next run, whichever comes first.
+TEST_F(ParadoxImportFilesTest, AKilledRunLeavesNoPlainCopyAndItsScratchGoesWithTheNextRunOrStart)
+{
+    writeSmall(QStringLiteral("Pokladna.DB"), 5000);
+    ASSERT_TRUE(importKilledAfter(source.path(), target.path(), 5000));
+    const QStringList left = scratchDirectoriesOf(target.path());
+    ASSERT_EQ(left.size(), 1);
+    const QDir scratch(target.filePath(left.front()));
+    int tableFiles = 0;
+    for (const QFileInfo& file : scratch.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!file.fileName().contains(QLatin1String("Pokladna"), Qt::CaseInsensitive)
+            || file.fileName().endsWith(QLatin1String("-journal")))
+            continue;
+        ++tableFiles;
+        EXPECT_TRUE(store::Session::isProtectedFile(file.filePath())) << file.fileName().toStdString();
+    }
+    EXPECT_GT(tableFiles, 0);
+
+    orders::PendingFileWork::sweepScratch(target.path());
+    EXPECT_EQ(scratchEntriesOf(target.path()), QStringList());
+
+    ASSERT_TRUE(importKilledAfter(source.path(), target.path(), 5000));
+    ASSERT_EQ(scratchDirectoriesOf(target.path()).size(), 1);
+    ASSERT_EQ(session.harden(kMasterPassword), 0);
+    tools::ParadoxImportOptions options;
+    options.protectionPassword = kTablePassword;
+    const auto reports = import(options);
+    ASSERT_TRUE(reports[0].converted()) << reports[0].failure.toStdString();
+    EXPECT_EQ(scratchEntriesOf(target.path()), QStringList());
+    EXPECT_TRUE(store::Session::isProtectedFile(target.filePath(QStringLiteral("Pokladna.DB"))));
+}
+
+// The directory of a run at work stays, whatever its age: neither the
+// program's start nor another run takes it away.
+TEST_F(ParadoxImportFilesTest, AScratchDirectoryInUseIsLeftAlone)
+{
+    writeSmall(QStringLiteral("Ceny.DB"), 5000);
+    QStringList seen;
+    ParadoxImport run(session, kAlias, {}, [&](const QString& line) {
+        if (!isRowsLine(line, 5000))
+            return;
+        seen = scratchDirectoriesOf(target.path());
+        const time_t twoDaysAgo = QDateTime::currentDateTime().addDays(-2).toSecsSinceEpoch();
+        const utimbuf times{twoDaysAgo, twoDaysAgo};
+        for (const QString& dir : seen)
+            ::utime(QFile::encodeName(target.filePath(dir)).constData(), &times);
+        orders::PendingFileWork::sweepScratch(target.path());
+        tools::removeStaleParadoxScratch(target.path());
+    });
+    const auto reports = run.run(source.path());
+    EXPECT_EQ(seen.size(), 1);
+    ASSERT_TRUE(reports[0].converted()) << reports[0].failure.toStdString();
+    store::Table table(session, kAlias, QStringLiteral("Ceny.DB"));
+    table.open();
+    EXPECT_EQ(table.recordCount(), 5000);
+}
+
+// A repeat within the same second (or a backup of another run under the
+// name of this one's second) gets a directory of its own.
+TEST_P(ParadoxImportTest, ARepeatInTheSameSecondKeepsItsBackupApart)
+{
+    writeSmall(QStringLiteral("Ceny.DB"), 4);
+    ASSERT_TRUE(import()[0].converted());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int second = 0; second < 5; ++second) {
+        const QString dir = target.filePath(QStringLiteral("ZALOHA_PARADOX_")
+                                            + now.addSecs(second).toString(QStringLiteral("yyyyMMdd_HHmmss")));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        QFile earlier(dir + QStringLiteral("/Ceny.DB"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier backup");
+        taken << QDir(dir).absolutePath();
+    }
+    tools::ParadoxImportOptions replace;
+    replace.replace = true;
+    for (int run = 0; run < 2; ++run) {
+        const auto reports = import(replace);
+        ASSERT_TRUE(reports[0].converted()) << "run " << run << ": " << reports[0].failure.toStdString();
+        const QString backupDir = QFileInfo(reports[0].backup).absolutePath();
+        EXPECT_FALSE(taken.contains(backupDir)) << backupDir.toStdString();
+        taken << backupDir;
+    }
+    for (int second = 0; second < 5; ++second) {
+        QFile earlier(taken[second] + QStringLiteral("/Ceny.DB"));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("an earlier backup"));
+    }
+}
+
+// Formatted memos, OLE and graphics as the Paradox engine writes them, with
+// no leader in the record, come over.
+TEST_P(ParadoxImportTest, BlobFieldsWithoutLeaderComeOver)
+{
+    PxTable t;
+    t.fields = {{"CIS_ZAK", pxfAlpha, 10}, {"FORMAT", pxfFmtMemoBLOb, 10}, {"OLE", pxfOLE, 10},
+                {"OBRAZ", pxfGraphic, 10}, {"BINARNI", pxfBLOb, 10}};
+    t.rows.push_back({QByteArray("A1"), QByteArray("{\\rtf1 x}"), QByteArray(3000, '\x07'), QByteArray("BM obraz"),
+                      QByteArray("\x00\x01", 2)});
+    t.rows.push_back({QByteArray("A2"), std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});
+    test::writeWithPxlib(sourcePath(QStringLiteral("Obrazy.DB")), t);
+    const auto reports = import();
+    ASSERT_TRUE(reports[0].converted()) << reports[0].failure.toStdString();
+    EXPECT_EQ(reports[0].differences, 0);
+    store::Table table(session, kAlias, QStringLiteral("Obrazy.DB"));
+    table.open();
+    table.first();
+    EXPECT_EQ(table.text(QStringLiteral("FORMAT")), QString::fromLatin1(QByteArray("{\\rtf1 x}").toBase64()));
+    EXPECT_EQ(table.text(QStringLiteral("OLE")), QString::fromLatin1(QByteArray(3000, '\x07').toBase64()));
+    EXPECT_EQ(table.text(QStringLiteral("OBRAZ")), QString::fromLatin1(QByteArray("BM obraz").toBase64()));
+    EXPECT_EQ(table.text(QStringLiteral("BINARNI")), QStringLiteral("AAE="));
+    EXPECT_EQ(table.fields()[2].origin, (store::ParadoxOrigin{pxfOLE, 10, 1250, false}));
+    table.next();
+    EXPECT_TRUE(table.isNull(QStringLiteral("OLE")));
+}
+
+// A memo the memo file holds behind a pointer that says "empty" fails its
+// table, named with the record and field, instead of coming over blank.
+TEST_P(ParadoxImportTest, AnEmptyPointerToAHeldMemoFailsItsTable)
+{
+    writeSmall(QStringLiteral("Vadna.DB"), 3);
+    QFile db(sourcePath(QStringLiteral("Vadna.DB")));
+    ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+    const QByteArray head = db.read(4);
+    const int recordSize = static_cast<unsigned char>(head[0]) | static_cast<unsigned char>(head[1]) << 8;
+    const int headerSize = static_cast<unsigned char>(head[2]) | static_cast<unsigned char>(head[3]) << 8;
+    // Record 3: PORADI (4), CIS_ZAK (10), the memo's leader (1) and block pointer (4), then its length.
+    ASSERT_TRUE(db.seek(headerSize + 6 + 2 * recordSize + 4 + 10 + 1 + 4));
+    ASSERT_EQ(db.write(QByteArray(4, '\0')), 4);
+    db.close();
+    const auto reports = import();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].converted());
+    EXPECT_TRUE(reports[0].failure.contains(QLatin1String("record 3")) && reports[0].failure.contains(QLatin1String("POZN")))
+        << reports[0].failure.toStdString();
+    EXPECT_FALSE(store::Table(session, kAlias, QStringLiteral("Vadna.DB")).exists());
 }
 
 } // namespace

@@ -260,6 +260,140 @@ TEST_F(ParadoxReaderTest, ReadsTheOldFormatWrittenFromTheDescription)
         EXPECT_TRUE(v.isBlank()) << shown(v);
 }
 
+// A memo field keeps a leader of 1 to 240 bytes before its ten-byte pointer,
+// a binary, formatted memo, OLE or graphic field one of 0 to 240: the Paradox
+// engine writes the latter three with no leader at all (size 10).
+TEST_F(ParadoxReaderTest, ReadsBlobFieldsOfEverySizeTheFormatAllows)
+{
+    struct Case {
+        const char* what;
+        char type;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {"memo, leader of one byte", pxfMemoBLOb, 11},    {"memo, longest leader", pxfMemoBLOb, 250},
+        {"binary without leader", pxfBLOb, 10},           {"formatted memo without leader", pxfFmtMemoBLOb, 10},
+        {"OLE without leader", pxfOLE, 10},               {"graphic without leader", pxfGraphic, 10},
+        {"formatted memo, longest leader", pxfFmtMemoBLOb, 250},
+    };
+    // In the record, in a block shared with other small ones, in blocks of its own, blank.
+    const std::vector<QByteArray> values = {QByteArray("abc"), QByteArray("{\\rtf1 ") + QByteArray(300, 'r') + '}',
+                                            QByteArray(5000, 'L'), QByteArray()};
+    for (const Case& c : cases) {
+        PxTable t;
+        t.fields = {{"CIS_ZAK", pxfAlpha, 10}, {"OBSAH", c.type, c.size}};
+        for (size_t i = 0; i < values.size(); ++i) {
+            // A graphic in blocks of its own has a header of its own: not this case's business.
+            const bool skip = c.type == pxfGraphic && values[i].size() > 2048;
+            t.rows.push_back({QByteArray::number(static_cast<int>(i)),
+                              values[i].isEmpty() || skip ? PxCell{std::monostate{}} : PxCell{values[i]}});
+        }
+        const QString file = path(QStringLiteral("Velikost%1_%2.DB").arg(static_cast<int>(c.type)).arg(c.size));
+        test::writeWithPxlib(file, t);
+        ParadoxTable table(file);
+        try {
+            table.open();
+            const auto rows = rowsOf(table);
+            ASSERT_EQ(rows.size(), values.size()) << c.what;
+            EXPECT_EQ(table.fields()[1].size, c.size) << c.what;
+            for (size_t i = 0; i < values.size(); ++i) {
+                const QByteArray stored = std::get_if<QByteArray>(&t.rows[i][1]) ? std::get<QByteArray>(t.rows[i][1]) : QByteArray();
+                const ParadoxValue expected = stored.isEmpty() ? blank()
+                    : c.type == pxfMemoBLOb ? ParadoxValue{ParadoxValue::Kind::Text, 0, 0, QString::fromLatin1(stored), {}}
+                                            : bytes(stored);
+                EXPECT_EQ(shown(rows[i][1]), shown(expected)) << c.what << ", value " << i;
+            }
+        } catch (const store::EngineError& error) {
+            ADD_FAILURE() << c.what << ": " << error.message().toStdString();
+        }
+    }
+}
+
+// Sizes the format has for no blob type are damage, named with the field.
+TEST_F(ParadoxReaderTest, RefusesBlobFieldSizesTheFormatDoesNotAllow)
+{
+    struct Case {
+        const char* what;
+        char type;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {"memo without leader", pxfMemoBLOb, 10}, {"binary shorter than its pointer", pxfBLOb, 9},
+        {"graphic shorter than its pointer", pxfGraphic, 9}, {"memo with a leader beyond 240", pxfMemoBLOb, 251},
+        {"OLE with a leader beyond 240", pxfOLE, 255},
+    };
+    for (const Case& c : cases) {
+        PxTable t;
+        t.fields = {{"OBSAH", c.type, 11}};
+        t.rows = {{QByteArray("x")}};
+        const QString file = path(QStringLiteral("Spatna%1_%2.DB").arg(static_cast<int>(c.type)).arg(c.size));
+        test::writeWithPxlib(file, t);
+        QFile db(file);
+        ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(db.seek(0x79));
+        const char size = static_cast<char>(c.size);
+        ASSERT_EQ(db.write(&size, 1), 1);
+        db.close();
+        ParadoxTable table(file);
+        try {
+            table.open();
+            ADD_FAILURE() << c.what << ": opened without complaint";
+        } catch (const store::EngineError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("field 1 has the impossible size %1").arg(c.size)))
+                << c.what << ": " << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(file)) << c.what;
+        }
+    }
+}
+
+// A pointer whose length says "empty" while the memo file holds the memo it
+// points at is damage, not a blank: named with the table, record and field.
+TEST_F(ParadoxReaderTest, AnEmptyPointerToAMemoTheMemoFileHoldsIsDamage)
+{
+    struct Case {
+        const char* what;
+        PxField field;
+        int valueBytes;
+    };
+    const std::vector<Case> cases = {
+        {"memo in a shared block", {"POZN", pxfMemoBLOb, 11}, 100},
+        {"memo in blocks of its own", {"POZN", pxfMemoBLOb, 11}, 6000},
+        {"formatted memo without leader", {"FORMAT", pxfFmtMemoBLOb, 10}, 100},
+    };
+    for (const Case& c : cases) {
+        PxTable t;
+        t.fields = {{"CIS_ZAK", pxfAlpha, 10}, c.field};
+        for (int i = 1; i <= 3; ++i)
+            t.rows.push_back({QByteArray::number(i), QByteArray(c.valueBytes, static_cast<char>('a' + i))});
+        QTemporaryDir caseDir;
+        const QString file = caseDir.filePath(QStringLiteral("Vadna.DB"));
+        test::writeWithPxlib(file, t);
+        QFile db(file);
+        ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+        const QByteArray head = db.read(4);
+        const int recordSize = static_cast<unsigned char>(head[0]) | static_cast<unsigned char>(head[1]) << 8;
+        const int headerSize = static_cast<unsigned char>(head[2]) | static_cast<unsigned char>(head[3]) << 8;
+        // The second record's memo length, after its alpha field, leader and block pointer.
+        const qint64 length = headerSize + 6 + recordSize + 10 + (c.field.size - 10) + 4;
+        ASSERT_TRUE(db.seek(length));
+        ASSERT_EQ(db.write(QByteArray(4, '\0')), 4);
+        db.close();
+
+        ParadoxTable table(file);
+        try {
+            table.open();
+            while (table.next())
+                table.value(1);
+            ADD_FAILURE() << c.what << ": read as blank without complaint";
+        } catch (const store::EngineError& error) {
+            const QString message = error.message();
+            EXPECT_TRUE(message.contains(QLatin1String("Vadna.DB"))) << c.what << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains(QLatin1String("record 2"))) << c.what << ": " << message.toStdString();
+            EXPECT_TRUE(message.contains(QString::fromStdString(c.field.name))) << c.what << ": " << message.toStdString();
+        }
+    }
+}
+
 // Damaged files: each is refused with a message naming the file and the fault.
 TEST_F(ParadoxReaderTest, RefusesDamagedTablesNamingTheFault)
 {

@@ -1,3 +1,4 @@
+#include "AdminRun.h"
 #include "EngineAliases.h"
 #include "PxFixture.h"
 
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -378,6 +380,87 @@ TEST_P(ParadoxRoundTripTest, ReplacingATableRemovesTheIndexesOfTheOldOne)
         EXPECT_FALSE(target.exists(name)) << name.toStdString();
     for (const QString& name : kept)
         EXPECT_TRUE(target.exists(name)) << name.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// An installation's data directory goes out from wherever its alias keeps
+// the tables: the files there, or the server.
+TEST_P(ParadoxRoundTripTest, ExportOfADataDirectoryTakesItsAliasTablesWhereverTheyAre)
+{
+    QTemporaryDir root;
+    QStringList init{QStringLiteral("init"), root.path(), QStringLiteral("--demo"), QStringLiteral("--today"),
+                     QStringLiteral("9.12.2024")};
+    if (engines.onServer())
+        init << QStringLiteral("--server") << engines.uri();
+    const test::AdminRun made = test::admin(init);
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+
+    const test::AdminRun run = test::admin({QStringLiteral("export-paradox"), root.filePath(QStringLiteral("DATA")),
+                                            exported.path()});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList written = QDir(exported.path()).entryList({QStringLiteral("*.DB")}, QDir::Files, QDir::Name);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("%1 of %1 tables written.").arg(written.size()))) << run.out.toStdString();
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB", "Pokladna.DB", "Mzdy.DB"})
+        EXPECT_TRUE(written.contains(QString::fromLatin1(table), Qt::CaseInsensitive)) << table;
+}
+
+// A data directory of an alias on a server stands for the alias when tables
+// come in too: they go to the server, not into files nobody reads.
+TEST_P(ParadoxRoundTripTest, ImportIntoADataDirectoryGoesWhereItsAliasKeepsItsTables)
+{
+    QTemporaryDir root;
+    QStringList init{QStringLiteral("init"), root.path()};
+    if (engines.onServer())
+        init << QStringLiteral("--server") << engines.uri();
+    const test::AdminRun made = test::admin(init);
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    PxTable prices;
+    prices.fields = {{"CIS_ZAK", pxfAlpha, 10}};
+    prices.rows = {{QByteArray("X1")}, {QByteArray("X2")}};
+    test::writeWithPxlib(source.filePath(QStringLiteral("Ceny.DB")), prices);
+
+    const QString data = root.filePath(QStringLiteral("DATA"));
+    const test::AdminRun run = test::admin({QStringLiteral("import-paradox"), source.path(), data});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(QFileInfo::exists(QDir(data).filePath(QStringLiteral("Ceny.DB"))), !engines.onServer());
+    store::Session lot;
+    lot.loadAliases(root.filePath(QStringLiteral("PRG")));
+    store::Table table(lot, QStringLiteral("ZURUV1"), QStringLiteral("Ceny.DB"));
+    ASSERT_TRUE(table.exists());
+    table.open();
+    EXPECT_EQ(table.recordCount(), 2);
+}
+
+// Formatted memos, OLE and graphics without leader, as the Paradox engine
+// writes them, go back with the size they came with.
+TEST_P(ParadoxRoundTripTest, BlobFieldsWithoutLeaderGoBackAsTheyCame)
+{
+    PxTable t;
+    t.fields = {{"CIS_ZAK", pxfAlpha, 10}, {"FORMAT", pxfFmtMemoBLOb, 10}, {"OLE", pxfOLE, 10},
+                {"OBRAZ", pxfGraphic, 10}, {"BINARNI", pxfBLOb, 10}};
+    t.rows.push_back({QByteArray("A1"), QByteArray("{\\rtf1 x}"), QByteArray(3000, '\x07'), QByteArray("BM obraz"),
+                      QByteArray("\x00\x01", 2)});
+    t.rows.push_back({QByteArray("A2"), std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});
+    test::writeWithPxlib(source.filePath(QStringLiteral("Obrazy.DB")), t);
+    importInto(QStringLiteral("FIRST"), source.path());
+    for (const tools::ParadoxExportReport& r : exportFirst())
+        ASSERT_TRUE(r.written()) << r.tableName.toStdString() << ": " << r.failure.toStdString();
+    expectSameLines(paradoxContentOf(exported.filePath(QStringLiteral("Obrazy.DB"))),
+                    paradoxContentOf(source.filePath(QStringLiteral("Obrazy.DB"))), QStringLiteral("Obrazy.DB"));
+}
+
+// A directory that holds no table says so and fails: nothing is written silently.
+TEST(ParadoxExportCommand, ADirectoryWithoutTablesIsRefused)
+{
+    QTemporaryDir empty;
+    QTemporaryDir target;
+    const test::AdminRun run = test::admin({QStringLiteral("export-paradox"), empty.path(), target.path()});
+    EXPECT_NE(run.status, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(empty.path())) << run.err.toStdString();
+    EXPECT_TRUE(QDir(target.path()).isEmpty());
 }
 
 } // namespace
