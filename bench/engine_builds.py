@@ -6,6 +6,8 @@ round, on the file engine (--no-server); engine_bench's own arguments follow
 operation ("ours") and the CPU ratio ours/bare of each build, and reports the
 median and quartiles over the rounds of each build's figures and of the
 round's after/before ratios, so that load shared by a round cancels out.
+The bare side is the same SQLCipher calls in both builds, so the last
+column, after/before of the CPU ratio ours/bare, is the engine's own change.
 
     bench/engine_builds.py BEFORE AFTER [--rounds 8] [-- --pairs=5 --only=locate]
 """
