@@ -14,7 +14,7 @@ its rusage) are reported as median, quartiles and extremes, and each program
 beside the bare one as the median and quartiles of the rounds' ratios, so
 that a machine busy with other work moves both sides of a ratio alike.
 --other adds another vigilo (a build from before a change) started on the
-same lot, in the same rounds. Programs run offscreen, or with --xvfb on an X server of their own (Xvfb).
+same lot, in the same rounds, and the rounds' ratios of the built vigilo to it. Programs run offscreen, or with --xvfb on an X server of their own (Xvfb).
 The server is a private cluster (tests/support/pg-cluster) or the one of
 VIGILO_BENCH_SERVER, in a database of its own dropped afterwards.
 """
@@ -127,6 +127,10 @@ def report(argument, runs, display, times):
         for kind, index in (("wall", 0), ("CPU", 1)):
             ratios = [ours / bare for ours, bare in zip(times[name][index], times["bare"][index])]
             print("%-8s %-5s %s" % (name + "/bare", kind, ratio_summary(ratios)))
+    if "other" in times:
+        for kind, index in (("wall", 0), ("CPU", 1)):
+            ratios = [ours / other for ours, other in zip(times["files"][index], times["other"][index])]
+            print("%-8s %-5s %s" % ("files/other", kind, ratio_summary(ratios)))
     if "server" in times:
         print("server/files, median wall: %.2f" % (statistics.median(times["server"][0]) / statistics.median(times["files"][0])))
 

@@ -292,6 +292,47 @@ int openat64(int dir, const char* path, int flags, ...)
     return real_openat64(dir, path, flags, mode);
 }
 
+/* A fortified program (_FORTIFY_SOURCE) opens through these when the flags
+ * are not known at compile time and no mode is given: never O_CREAT, but
+ * O_TRUNC may be among them. Declared here: glibc does so only for fortified
+ * builds. */
+int __open_2(const char* path, int flags);
+int __open64_2(const char* path, int flags);
+int __openat_2(int dir, const char* path, int flags);
+int __openat64_2(int dir, const char* path, int flags);
+
+int __open_2(const char* path, int flags)
+{
+    REAL(__open_2);
+    if (creates(flags))
+        step();
+    return real___open_2(path, flags);
+}
+
+int __open64_2(const char* path, int flags)
+{
+    REAL(__open64_2);
+    if (creates(flags))
+        step();
+    return real___open64_2(path, flags);
+}
+
+int __openat_2(int dir, const char* path, int flags)
+{
+    REAL(__openat_2);
+    if (creates(flags))
+        step();
+    return real___openat_2(dir, path, flags);
+}
+
+int __openat64_2(int dir, const char* path, int flags)
+{
+    REAL(__openat64_2);
+    if (creates(flags))
+        step();
+    return real___openat64_2(dir, path, flags);
+}
+
 int creat(const char* path, mode_t mode)
 {
     REAL(creat);
