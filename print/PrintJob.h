@@ -26,8 +26,12 @@ void fillCompanyFields(store::Table& table, const environment::InstallationIdent
                        const environment::CompanyBlock& firma);
 
 // Recreates the scratch table with the fields given, always in the
-// environment of alias "ZURUV1", and leaves the handle open on it.
+// environment of alias "ZURUV1", and leaves the handle open on it. On a
+// database server a table there that holds those fields is emptied instead.
 void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields);
+// The scratch table a server holds for every printout: each field of every
+// printout's layout, at its greatest width.
+store::TableLayout scratchTableLayout();
 
 // Starts PD "Print\Print_Taliso.exe" with the parameter text, detached and
 // not waited for. When it cannot be started at all (missing, not

@@ -18,8 +18,9 @@ set(below_Prevody_Form ${subsystem_floor})
 set(below_PrevDoProstr_Form ${subsystem_floor})
 set(below_imports ${subsystem_floor})
 # vigilo-admin lays out installations; the demo lot's photographs go
-# through the import's photo store.
-set(below_tools imports orders environment store platform ui)
+# through the import's photo store; a move to a server makes the print
+# program's scratch table.
+set(below_tools imports print orders environment store platform ui)
 set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form imports tools print/program ${subsystem_floor})
 set(layers platform ui store environment orders print print/program Vigilo_Form Prevody_Form PrevDoProstr_Form
            imports tools app)
