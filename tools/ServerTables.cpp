@@ -485,7 +485,7 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
         TablesMoved finished;
         finished.backup = directory + kBackupPrefix + pending->stamp;
         finished.tables = putAside(directory, finished.backup, tableFiles(directory), OldTables::MoveAside);
-        finished.finishedEarlier = true;
+        finished.done = TablesMoved::Done::FinishedEarlier;
         record.end();
         return finished;
     }
@@ -493,8 +493,12 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
         throw UserError(QStringLiteral("An earlier move of the tables of %1 back into files was cut off; run "
                                        "server-tables with --files again to finish it. %2")
                             .arg(alias, kUnchanged));
-    if (files.isOnServer(alias))
+    if (files.isOnServer(alias)) {
+        // The same command after the move ended (a kill after its last write) has nothing to do.
+        if (!pending && record.server() == uri.trimmed())
+            return {0, 0, QString(), TablesMoved::Done::Already};
         throw UserError(QStringLiteral("The tables of %1 are on a database server already. %2").arg(alias, kUnchanged));
+    }
     const QStringList names = tableFiles(directory);
     if (names.isEmpty())
         throw UserError(QStringLiteral("%1 holds no table files. %2").arg(directory, kUnchanged));
@@ -558,7 +562,7 @@ TablesMoved moveTablesToFiles(const QString& programDirectory, const QString& al
     }
     const QString uri = record.server();
     if (uri.isEmpty())
-        throw UserError(QStringLiteral("The tables of %1 are files already. %2").arg(alias, kUnchanged));
+        return {0, 0, QString(), TablesMoved::Done::Already};
     server.setServer(alias, uri);
     const QString schema = schemaName(server, alias);
     const bool resumed = pending && pending->direction == TableMove::Direction::ToFiles;
@@ -575,7 +579,7 @@ TablesMoved moveTablesToFiles(const QString& programDirectory, const QString& al
                                            "%4 back into files cannot be finished. %5")
                                 .arg(schema, store::pg::serverName(uri), moved.backup, alias, kUnchanged));
         record.switchToFiles();
-        moved.finishedEarlier = true;
+        moved.done = TablesMoved::Done::FinishedEarlier;
         return moved;
     }
     const std::vector<ServerTable> tables = serverTables(conn.get(), schema, uri);

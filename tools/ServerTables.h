@@ -16,8 +16,10 @@ struct TablesMoved {
     int tables = 0;
     qint64 rows = 0;
     QString backup; // the backup directory or the renamed schema
-    // Only the end of an earlier move that was cut off was left to do.
-    bool finishedEarlier = false;
+    // Moved now; only the end of an earlier move that was cut off was left
+    // to do; or the tables were where the command puts them already.
+    enum class Done { Now, FinishedEarlier, Already };
+    Done done = Done::Now;
 };
 
 // Moves every table file of an alias into the schema of the alias on the
@@ -36,8 +38,9 @@ struct TablesMoved {
 // held throughout, go into ZALOHA_<stamp> of their directory. At every moment
 // either the files or the server hold the whole alias. Cut off anywhere, the
 // same command again finishes the move (tables the cut-off run made on the
-// same server are its own to replace). A failure before the switch leaves the
-// files in use. Throws UserError.
+// same server are its own to replace); run again after the move ended it has
+// nothing to do. A failure before the switch leaves the files in use. Throws
+// UserError.
 TablesMoved moveTablesToServer(const QString& programDirectory, const QString& alias, const QString& uri,
                                bool replace, OldTables old = OldTables::MoveAside);
 

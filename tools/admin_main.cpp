@@ -136,22 +136,28 @@ int serverTables(const QStringList& args)
     const QString programDirectory = programDirectoryOf(args[0]);
     const QString alias = args[1].toUpper();
     QTextStream out(stdout);
+    using Done = tools::TablesMoved::Done;
     if (back) {
         const tools::TablesMoved moved = tools::moveTablesToFiles(programDirectory, alias);
-        if (moved.finishedEarlier)
+        if (moved.done == Done::Already)
+            out << alias << ": the tables are files already; nothing to do.\n";
+        else if (moved.done == Done::FinishedEarlier)
             out << alias << ": the cut-off move is finished; the tables are files again, the schema on the server "
                 << "is kept as " << moved.backup << ".\n";
         else
             out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are files again; the schema on "
                 << "the server is kept as " << moved.backup << ".\n";
     } else {
+        const QString server = store::pg::serverName(args[2]);
         const tools::TablesMoved moved = tools::moveTablesToServer(programDirectory, alias, args[2], replace);
-        if (moved.finishedEarlier)
-            out << alias << ": the cut-off move is finished; the tables are on " << store::pg::serverName(args[2])
-                << ", " << moved.tables << " more files were put into " << moved.backup << ".\n";
+        if (moved.done == Done::Already)
+            out << alias << ": the tables are on " << server << " already; nothing to do.\n";
+        else if (moved.done == Done::FinishedEarlier)
+            out << alias << ": the cut-off move is finished; the tables are on " << server << ", " << moved.tables
+                << " more files were put into " << moved.backup << ".\n";
         else
-            out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are on "
-                << store::pg::serverName(args[2]) << "; the files are kept in " << moved.backup << ".\n";
+            out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are on " << server
+                << "; the files are kept in " << moved.backup << ".\n";
     }
     return 0;
 }

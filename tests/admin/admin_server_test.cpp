@@ -536,6 +536,30 @@ TEST_F(ServerTables, KilledAnywhereTheLotIsServedWholeAndTheRepeatFinishes)
     }
 }
 
+// A kill after the move's last write leaves it done: the same command again has nothing to do.
+TEST_F(ServerTables, TheSameCommandAfterTheMoveEndedHasNothingToDo)
+{
+    const QStringList there = {QStringLiteral("server-tables"), root(), kAlias, database->uri()};
+    const QStringList back = {QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")};
+    ASSERT_EQ(admin(there).status, 0);
+    const auto onServer = served();
+    const AdminRun again = admin(there);
+    EXPECT_EQ(again.status, 0) << qPrintable(again.err);
+    EXPECT_TRUE(again.out.contains(QLatin1String("nothing to do"))) << qPrintable(again.out);
+    expectServed(onServer);
+    // Another server is another move: refused.
+    const AdminRun elsewhere = admin({QStringLiteral("server-tables"), root(), kAlias,
+                                      withParameter(database->uri(), QStringLiteral("application_name=jinam"))});
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_TRUE(elsewhere.err.contains(QLatin1String("on a database server already"))) << qPrintable(elsewhere.err);
+
+    ASSERT_EQ(admin(back).status, 0);
+    const AdminRun backAgain = admin(back);
+    EXPECT_EQ(backAgain.status, 0) << qPrintable(backAgain.err);
+    EXPECT_TRUE(backAgain.out.contains(QLatin1String("nothing to do"))) << qPrintable(backAgain.out);
+    expectServed(onServer);
+}
+
 // Backups of the same second exist already: the move takes the next free name.
 TEST_F(ServerTables, ASecondMoveWithinTheSameSecondTakesAnotherBackupName)
 {
