@@ -18,6 +18,16 @@ namespace vigilo::orders::PendingFileWork {
 
 const QString kTableName = QStringLiteral("Nedokoncene.DB");
 
+const store::TableLayout& layout()
+{
+    static const store::TableLayout table{
+        kTableName,
+        {store::autoinc("PORADI"), store::alpha("AKCE", 12), store::memo("SOUBOR"), store::memo("CIL"),
+         store::alpha("CIS_ZAK", 10)},
+        {{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false}}};
+    return table;
+}
+
 namespace {
 
 namespace OrderRecords = store::OrderRecords;
@@ -29,16 +39,6 @@ const QString kInfoRename = QStringLiteral("PREJM_INFO");
 const QString kInfoCopy = QStringLiteral("KOPIE_INFO");
 const QString kTransferred = QStringLiteral("PREVZATO");
 const QChar kSourceSeparator = QLatin1Char('*'); // never part of an alias or a storable order number
-
-const store::TableLayout& layout()
-{
-    static const store::TableLayout table{
-        kTableName,
-        {store::autoinc("PORADI"), store::alpha("AKCE", 12), store::memo("SOUBOR"), store::memo("CIL"),
-         store::alpha("CIS_ZAK", 10)},
-        {{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false}}};
-    return table;
-}
 
 void record(store::Transaction& transaction, const QString& alias, const QString& action, const QString& from,
             const QString& to, const QString& orderNumber)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Layout.h"
 #include "store/Session.h"
 #include "store/Transaction.h"
 
@@ -28,6 +29,8 @@ namespace vigilo::orders {
 namespace PendingFileWork {
 
 extern const QString kTableName; // "Nedokoncene.DB"
+// The table's layout, for whoever makes it ahead of its first use.
+const store::TableLayout& layout();
 
 // Creates the alias's table when it has none; before the transaction starts.
 void prepare(store::Session& session, const QString& alias);

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace vigilo::platform {
 
 struct IniFile::Impl {
@@ -29,6 +31,23 @@ namespace {
 std::string encoded(const QString& text)
 {
     return toCp1250(text).toStdString();
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The open scratch file of a save: its mode (the old file's, which QSaveFile
+// copied) without what the umask takes away.
+bool narrowToUmask(QSaveFile& file)
+{
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0)
+        return false;
+    return ::fchmod(file.handle(), info.st_mode & 0777 & ~currentUmask()) == 0;
 }
 
 } // namespace
@@ -122,7 +141,7 @@ void IniFile::removeKey(const QString& section, const QString& key)
     m_impl->ini.Delete(encoded(section).c_str(), encoded(key).c_str());
 }
 
-void IniFile::save()
+void IniFile::save(Access access)
 {
     std::string data;
     m_impl->ini.Save(data);
@@ -135,7 +154,9 @@ void IniFile::save()
         bytes.append(c);
     }
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The new file takes the old one's mode: narrowed before a byte is in it.
+    if (!file.open(QIODevice::WriteOnly) || (access == Access::WithinUmask && !narrowToUmask(file))
+        || file.write(bytes) != bytes.size() || !file.commit())
         throw UserError(QStringLiteral("Cannot write file %1: %2").arg(m_path, file.errorString()));
     m_loaded = true;
 }

@@ -35,8 +35,12 @@ public:
     void setFlag(const QString& section, const QString& key, bool value);
     // Every line of the key goes; the section stays, also when it is left empty.
     void removeKey(const QString& section, const QString& key);
-    // Throws UserError when the file cannot be written.
-    void save();
+    // Who may read the file once saved: as before (a new file as the umask
+    // allows), or no more than the umask allows, for a file that may hold a
+    // password (a server's address in Vigilo.ini).
+    enum class Access { Kept, WithinUmask };
+    // Replaces the file whole. Throws UserError when it cannot be written.
+    void save(Access access = Access::Kept);
 
     // Parses an INI integer the records program's way.
     static std::optional<qint64> parseInteger(const QString& text);

@@ -4,9 +4,13 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "print/PrintTexts.h"
+#include "print/ProtocolPrint.h"
+#include "print/WatchPrint.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace vigilo::print {
 
@@ -62,11 +66,54 @@ void fillCompanyFields(store::Table& table, const environment::InstallationIdent
     table.setText(QStringLiteral("ZURUV_POBOCKA_SIDLO"), firma.pobockaSidlo);
 }
 
+store::TableLayout scratchTableLayout()
+{
+    store::TableLayout layout{kScratchTableName, {}, {}};
+    for (const auto& fields : {discountListFields(), expiryListFields(), ProtocolPrint::layout()}) {
+        for (const store::FieldDef& field : fields) {
+            const auto same = std::find_if(layout.fields.begin(), layout.fields.end(), [&](const store::FieldDef& f) {
+                return f.name.compare(field.name, Qt::CaseInsensitive) == 0;
+            });
+            if (same == layout.fields.end())
+                layout.fields.push_back(field);
+            else
+                same->width = std::max(same->width, field.width);
+        }
+    }
+    return layout;
+}
+
+namespace {
+
+// Whether the open table has every field, each of its type and at least its width.
+bool holdsFields(const store::Table& table, const std::vector<store::FieldDef>& fields)
+{
+    return std::all_of(fields.begin(), fields.end(), [&](const store::FieldDef& wanted) {
+        if (!table.hasField(wanted.name))
+            return false;
+        const store::FieldDef& found = table.fields()[static_cast<size_t>(table.fieldIndex(wanted.name))];
+        return found.type == wanted.type && found.width >= wanted.width;
+    });
+}
+
+} // namespace
+
 void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields, const QString& tableName)
 {
     table.close();
     table.setAlias(environment::kPrintAlias);
     table.setTableName(tableName);
+    // A workstation's role on a server may write rows but not make tables:
+    // the table made there for every printout (scratchTableLayout) is emptied.
+    if (table.session().isOnServer(environment::kPrintAlias) && table.exists()) {
+        table.open();
+        if (holdsFields(table, fields)) {
+            for (table.first(); !table.isEmpty();)
+                table.deleteRecord();
+            return;
+        }
+        table.close();
+    }
     table.create(store::TableLayout{tableName, fields, {}});
     table.open();
 }

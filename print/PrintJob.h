@@ -29,9 +29,13 @@ void fillCompanyFields(store::Table& table, const environment::InstallationIdent
 
 // Recreates the scratch table (or another of the print program's tables)
 // with the fields given, always in the environment of alias "ZURUV1", and
-// leaves the handle open on it.
+// leaves the handle open on it. On a database server a table there that
+// holds those fields is emptied instead.
 void createScratchTable(store::Table& table, const std::vector<store::FieldDef>& fields,
                         const QString& tableName = kScratchTableName);
+// The scratch table a server holds for every printout: each field of every
+// printout's layout, at its greatest width.
+store::TableLayout scratchTableLayout();
 
 // Starts PD "Print\Print_Taliso.exe" with the parameter text, detached and
 // not waited for. When it cannot be started at all (missing, not

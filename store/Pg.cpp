@@ -30,6 +30,22 @@ bool isBusy(const char* state)
     return code == "55P03" || code == "40P01" || code == "40001";
 }
 
+// What the server's role may not do, said of the statement it refused
+// (insufficient_privilege), never as the failed statement itself.
+std::optional<QString> missingRight(PGconn* conn, const char* state, const std::string& sql)
+{
+    if (std::string_view(state ? state : "") != "42501")
+        return std::nullopt;
+    const QString role = QString::fromUtf8(PQuser(conn));
+    const bool structure = sql.find("CREATE ") != std::string::npos || sql.find("ALTER ") != std::string::npos
+        || sql.find("DROP ") != std::string::npos || sql.find("COMMENT ON") != std::string::npos;
+    if (structure)
+        return QStringLiteral("The database role %1 may not create or change tables here.").arg(role);
+    if (sql.starts_with("SELECT") && sql.find("setval") == std::string::npos)
+        return QStringLiteral("The database role %1 may not read this table.").arg(role);
+    return QStringLiteral("The database role %1 may not write into this table.").arg(role);
+}
+
 // "//host:port/database", as messages name a server.
 QString serverText(const QString& host, const QString& port, const QString& database)
 {
@@ -115,6 +131,8 @@ const char* stateOf(const PGresult* result)
         throw connectionLost(serverNameOf(conn), lostAt(before, sql), table);
     if (isBusy(stateOf(result)))
         throw EngineError(namingTable(kBusy, table));
+    if (const auto refused = missingRight(conn, stateOf(result), sql))
+        throw EngineError(namingTable(*refused, table));
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     throw EngineError(namingTable(firstLine(primary ? primary : PQerrorMessage(conn)), table));
 }

@@ -156,6 +156,12 @@ extern "C" PQnoticeProcessor PQsetNoticeProcessor(PGconn* conn, PQnoticeProcesso
     return own(conn, proc, arg);
 }
 
+extern "C" char* PQuser(const PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQuser)>(libpq(), "PQuser");
+    return own(conn);
+}
+
 extern "C" ConnStatusType PQstatus(const PGconn* conn)
 {
     static auto* const own = lazyFunction<decltype(PQstatus)>(libpq(), "PQstatus");

@@ -495,7 +495,9 @@ bool PgTable::create(PGconn* conn, const QString& locator, const QString& schema
     try {
         // Creators of one table take turns, so "missing" stays true until this one made it.
         run("SELECT pg_advisory_xact_lock(hashtext($1))", {schema.toStdString() + "." + name});
-        run("CREATE SCHEMA IF NOT EXISTS " + qualifiedSchema);
+        // Asked first: making a schema needs a right on the database that a role making tables in it may lack.
+        if (PQntuples(run("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema.toStdString()}).get()) == 0)
+            run("CREATE SCHEMA IF NOT EXISTS " + qualifiedSchema);
         for (const char* domain : {kDateDomain, kLogicalDomain}) {
             const pg::Result found = run("SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace "
                                          "WHERE n.nspname = $1 AND t.typname = $2",

@@ -15,6 +15,10 @@
 
 namespace vigilo::store {
 
+// The most bytes (UTF-8) a server's name of a schema or a table may hold;
+// the server cuts a longer one silently.
+inline constexpr qsizetype kServerNameLimit = 63;
+
 // Rows read ahead in index order, with the key of each; buffers are reused.
 struct RowBatch {
     std::vector<Row> rows;

@@ -1,6 +1,7 @@
 #include "store/Session.h"
 
 #include "store/PgTable.h"
+#include "store/TableMove.h"
 
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -67,6 +68,11 @@ void Session::loadAliases(const QString& programDirectory, const platform::IniFi
             setAlias(alias, directory);
         for (const auto& [alias, uri] : sectionEntries(lines, QLatin1String("Server")))
             setServer(alias, uri);
+        for (const auto& [alias, value] : sectionEntries(lines, QLatin1String(kTableMoveSection))) {
+            const auto move = TableMove::parse(value);
+            if (move && move->direction == TableMove::Direction::ToFiles && isOnServer(alias) && !schemaServes(alias))
+                setServer(alias, QString());
+        }
     }
     // Lines of directory, alias and display name, three by three.
     auto addTriples = [this](const std::optional<QStringList>& lines) {
@@ -116,7 +122,23 @@ QString Session::serverOf(const QString& alias) const
 
 QString Session::schemaOf(const QString& alias) const
 {
-    return alias.trimmed().toUpper();
+    const QString schema = alias.trimmed().toUpper();
+    // The server would cut a longer name, and two aliases could share a schema.
+    if (schema.toUtf8().size() > kServerNameLimit)
+        throw EngineError(QStringLiteral("The alias %1 is too long to name a schema on a database server.").arg(schema));
+    return schema;
+}
+
+bool Session::schemaServes(const QString& alias) const
+{
+    try {
+        const pg::Connection conn = connectServer(alias);
+        const pg::Result found = pg::exec(conn.get(), "SELECT 1 FROM pg_namespace WHERE nspname = $1",
+                                          {schemaOf(alias).toStdString()}, pg::serverName(serverOf(alias)));
+        return PQntuples(found.get()) > 0;
+    } catch (const EngineError&) {
+        return true; // not known: the first table opened there tells the user why
+    }
 }
 
 pg::Connection Session::connectServer(const QString& alias) const

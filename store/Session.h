@@ -30,7 +30,9 @@ public:
     // Reads the aliases of an installation: "Vigilo.ini" [Aliasy] of the
     // program directory, then the environments of Route_Seznam.ddd and
     // Route.ddd for any alias not named there; [Server] names the aliases
-    // whose tables live on a PostgreSQL server (ALIAS=<libpq URI>).
+    // whose tables live on a PostgreSQL server (ALIAS=<libpq URI>). An alias
+    // whose move back to its files was cut off (TableMove) is on the server
+    // only while its schema is still there: the server is asked.
     void loadAliases(const QString& programDirectory);
     // The same with "Vigilo.ini" already read.
     void loadAliases(const QString& programDirectory, const platform::IniFile& vigiloIni);
@@ -57,6 +59,7 @@ public:
     }
     // The aliases whose tables are on a server, in upper case.
     QStringList aliasesOnServer() const { return m_servers.keys(); }
+    // The alias in upper case; EngineError when it is longer than a server's name may be.
     QString schemaOf(const QString& alias) const;
     // A connection of its own to the alias's server, waiting busyTimeout for locks.
     pg::Connection connectServer(const QString& alias) const;
@@ -105,6 +108,8 @@ public:
     int busyTimeout() const { return m_busyTimeoutMs; }
 
 private:
+    // Whether the alias's schema is there on its server; true when the server cannot tell.
+    bool schemaServes(const QString& alias) const;
     Connection openFile(const QString& path, bool create, QByteArray* keyUsed) const;
     // True when the password opens the table, false when it does not fit;
     // a lock of another user is an EngineError.

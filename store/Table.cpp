@@ -953,8 +953,10 @@ void Table::create(const TableLayout& layout)
 
 bool Table::createIfMissing(const TableLayout& layout)
 {
+    // A workstation's role may read and write tables without the right to make
+    // them: a table that is there asks for none.
     if (m_session.isOnServer(m_alias))
-        return createOnServer(layout, false);
+        return !exists() && createOnServer(layout, false);
     if (exists())
         return false;
     const auto [scratch, target] = buildBeside(layout);

@@ -27,6 +27,7 @@ namespace {
 const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] [--server URI]\n"
                       "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
                       "       vigilo-admin server-tables INSTALLATION ALIAS (URI [--replace] | --files)\n"
+                      "       vigilo-admin server-grants ALIAS ROLE\n"
                       "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
                       "       vigilo-admin import-paradox SOURCE_DIR (TARGET_DIR | --alias ALIAS INSTALLATION)\n"
                       "                    [--replace] [--dry-run]\n"
@@ -44,6 +45,9 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "      verifies every value, sets PRG/Vigilo.ini [Server] and moves the files into a\n"
                       "      dated ZALOHA_ directory; --replace replaces tables the schema holds already.\n"
                       "      --files moves them back into files and renames the schema ALIAS_ZALOHA_<date>.\n"
+                      "      Cut off, the same command again finishes the move.\n"
+                      "server-grants  prints the SQL that gives a workstation's ROLE the rights the program\n"
+                      "      needs on the alias's schema, and no more.\n"
                       "dump  prints the rows of a table of a data directory field by field,\n"
                       "      only the rows of one order when CIS_ZAK is given.\n"
                       "import-paradox  converts every Paradox table (*.DB) of SOURCE_DIR into a table of the\n"
@@ -142,15 +146,39 @@ int serverTables(const QStringList& args)
     const QString programDirectory = programDirectoryOf(args[0]);
     const QString alias = args[1].toUpper();
     QTextStream out(stdout);
+    using Done = tools::TablesMoved::Done;
     if (back) {
         const tools::TablesMoved moved = tools::moveTablesToFiles(programDirectory, alias);
-        out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are files again; the schema on "
-            << "the server is kept as " << moved.backup << ".\n";
+        if (moved.done == Done::Already)
+            out << alias << ": the tables are files already; nothing to do.\n";
+        else if (moved.done == Done::FinishedEarlier)
+            out << alias << ": the cut-off move is finished; the tables are files again, the schema on the server "
+                << "is kept as " << moved.backup << ".\n";
+        else
+            out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are files again; the schema on "
+                << "the server is kept as " << moved.backup << ".\n";
     } else {
+        const QString server = store::pg::serverName(args[2]);
         const tools::TablesMoved moved = tools::moveTablesToServer(programDirectory, alias, args[2], replace);
-        out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are on "
-            << store::pg::serverName(args[2]) << "; the files are kept in " << moved.backup << ".\n";
+        if (moved.done == Done::Already)
+            out << alias << ": the tables are on " << server << " already; nothing to do.\n";
+        else if (moved.done == Done::FinishedEarlier)
+            out << alias << ": the cut-off move is finished; the tables are on " << server << ", " << moved.tables
+                << " more files were put into " << moved.backup << ".\n";
+        else
+            out << alias << ": " << moved.tables << " tables, " << moved.rows << " rows are on " << server
+                << "; the files are kept in " << moved.backup << ".\n";
     }
+    return 0;
+}
+
+int serverGrants(const QStringList& args)
+{
+    if (args.size() != 2 || args[1].isEmpty())
+        return usage(QStringLiteral("server-grants wants an alias and a role"));
+    QTextStream out(stdout);
+    for (const QString& statement : tools::workstationGrants(args[0].toUpper(), args[1]))
+        out << statement << "\n";
     return 0;
 }
 
@@ -267,6 +295,8 @@ int main(int argc, char* argv[])
             return init(args.mid(1));
         if (args.value(0) == QLatin1String("server-tables"))
             return serverTables(args.mid(1));
+        if (args.value(0) == QLatin1String("server-grants"))
+            return serverGrants(args.mid(1));
         if (args.value(0) == QLatin1String("import-paradox"))
             return tools::importParadoxCommand(args.mid(1));
         if (args.value(0) == QLatin1String("export-paradox"))

@@ -11,19 +11,24 @@
 #include "environment/TableProtection.h"
 #include "platform/IniFile.h"
 #include "store/Pg.h"
+#include "store/PgTable.h"
 #include "store/Query.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/TableMove.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace vigilo;
 using store::Table;
@@ -97,6 +102,70 @@ QStringList serverSchemas(const QString& uri)
     return names;
 }
 
+void runOnServer(const QString& uri, const QString& sql)
+{
+    const store::pg::Connection conn = store::pg::connect(uri, 5000);
+    store::pg::exec(conn.get(), sql.toStdString(), uri);
+}
+
+// Every schema of the alias and its backups goes: the server as before any move.
+void dropAliasSchemas(const QString& uri)
+{
+    const store::pg::Connection conn = store::pg::connect(uri, 5000);
+    const store::pg::Result found =
+        store::pg::exec(conn.get(), "SELECT nspname FROM pg_namespace WHERE nspname LIKE 'ZURUV1%'", uri);
+    for (int r = 0; r < PQntuples(found.get()); ++r)
+        store::pg::exec(conn.get(), "DROP SCHEMA " + store::pg::quote(QString::fromUtf8(PQgetvalue(found.get(), r, 0))) + " CASCADE",
+                        uri);
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(entry.filePath());
+        if (entry.isSymLink())
+            QFile::link(entry.symLinkTarget(), target);
+        else if (entry.isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
+// Where a run is killed: every call when there are few, else some spread
+// over the run and each of its last ones (the switch and what follows it).
+std::vector<int> killPoints(int total, int limit, int tail)
+{
+    std::set<int> points;
+    if (total <= limit) {
+        for (int k = 1; k <= total; ++k)
+            points.insert(k);
+    } else {
+        for (int i = 1; i <= limit - tail; ++i)
+            points.insert(i * (total - tail) / (limit - tail));
+        for (int k = total - tail + 1; k <= total; ++k)
+            points.insert(k);
+    }
+    return {points.begin(), points.end()};
+}
+
+int fileCallsOf(const QStringList& arguments)
+{
+    QTemporaryDir dir;
+    const QString countFile = dir.filePath(QStringLiteral("count"));
+    const AdminRun run = test::adminKilledAt(arguments, 0, countFile);
+    EXPECT_EQ(run.status, 0) << qPrintable(run.err);
+    QFile file(countFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toInt();
+}
+
 // A demo lot in its files, with one more table of its own layout (widths,
 // dates, logicals, memo, a case-free index, NULLs and accented text): every
 // table file of the alias moves, not only the order tables.
@@ -162,6 +231,50 @@ protected:
         session.loadAliases(programDirectory());
         return session;
     }
+    // What a start finds now: the alias's table files, or its schema's tables.
+    std::map<QString, TableContent> served() const
+    {
+        store::Session session = programSession();
+        QStringList names;
+        if (session.isOnServer(kAlias)) {
+            const store::pg::Connection conn = session.connectServer(kAlias);
+            names = store::PgTable::tableNames(conn.get(), session.schemaOf(kAlias));
+        } else {
+            for (const auto& [name, hash] : tableFiles(dataDirectory()))
+                names << name;
+        }
+        std::map<QString, TableContent> all;
+        for (const QString& name : names)
+            all[name] = contentOf(session, name);
+        return all;
+    }
+    // Every table of the expected ones served whole; the repeat may have more (the program's own tables).
+    void expectServed(const std::map<QString, TableContent>& expected) const
+    {
+        std::map<QString, TableContent> found;
+        try {
+            found = served();
+        } catch (const UserError& error) {
+            ADD_FAILURE() << "the lot cannot be read: " << qPrintable(error.message());
+            return;
+        }
+        for (const auto& [name, content] : expected) {
+            const auto it = found.find(name);
+            if (it == found.end())
+                ADD_FAILURE() << qPrintable(name) << " is served by neither the files nor the server";
+            else
+                EXPECT_EQ(it->second, content) << qPrintable(name);
+        }
+    }
+    bool moveNoted() const
+    {
+        return platform::IniFile(programDirectory() + QStringLiteral("Vigilo.ini"))
+            .hasKey(QLatin1String(store::kTableMoveSection), kAlias);
+    }
+    QStringList backupDirectories() const
+    {
+        return QDir(dataDirectory()).entryList({QStringLiteral("ZALOHA_*")}, QDir::Dirs);
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<test::ScratchDatabase> database;
@@ -203,7 +316,16 @@ TEST_F(ServerTables, ThereAndBackKeepsEveryValueAndTheOriginalFiles)
     EXPECT_FALSE(platform::IniFile(programDirectory() + QStringLiteral("Vigilo.ini")).hasKey(QStringLiteral("Server"), kAlias));
     store::Session again = programSession();
     ASSERT_FALSE(again.isOnServer(kAlias));
-    EXPECT_EQ(tableFiles(dataDirectory()).size(), originals.size());
+    // With the tables the move made for the program on the server.
+    auto backNames = originals;
+    backNames[QStringLiteral("Nedokoncene.DB")];
+    backNames[QStringLiteral("TiskPrehledy.DB")];
+    std::vector<QString> names, expectedNames;
+    for (const auto& [name, hash] : tableFiles(dataDirectory()))
+        names.push_back(name);
+    for (const auto& [name, hash] : backNames)
+        expectedNames.push_back(name);
+    EXPECT_EQ(names, expectedNames);
     for (const auto& [name, content] : expectedBack)
         EXPECT_EQ(contentOf(again, name), content) << qPrintable(name);
     // The schema is kept under another name, so the alias can move there again.
@@ -352,6 +474,240 @@ TEST_F(ServerTables, BackRefusesATableFileThatIsThere)
     EXPECT_EQ(QDir(dataDirectory()).entryList({QStringLiteral("*.db")}, QDir::Files).size(), 1);
     EXPECT_EQ(serverLine(), database->uri());
     EXPECT_EQ(serverSchemas(database->uri()), QStringList{kAlias});
+}
+
+// A kill at any call that changes a file, in either direction: at every
+// moment the files or the server serve every table whole, and the same
+// command again finishes the move.
+TEST_F(ServerTables, KilledAnywhereTheLotIsServedWholeAndTheRepeatFinishes)
+{
+    store::Session files = programSession();
+    const auto before = contents(files);
+    const auto originals = tableFiles(dataDirectory());
+    const QString pristine = dir.path() + QStringLiteral("/pristine");
+    copyTree(root(), pristine);
+    const QStringList there = {QStringLiteral("server-tables"), root(), kAlias, database->uri()};
+    const QStringList back = {QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")};
+    const auto startFromFiles = [&] {
+        copyTree(pristine, root());
+        dropAliasSchemas(database->uri());
+    };
+
+    const int thereCalls = fileCallsOf(there);
+    ASSERT_GT(thereCalls, 10);
+    for (const int k : killPoints(thereCalls, 16, 10)) {
+        SCOPED_TRACE(QStringLiteral("to the server, killed at call %1 of %2").arg(k).arg(thereCalls).toStdString());
+        startFromFiles();
+        const AdminRun killed = test::adminKilledAt(there, k);
+        ASSERT_TRUE(killed.killed) << qPrintable(killed.err);
+        expectServed(before);
+        const AdminRun again = admin(there);
+        ASSERT_EQ(again.status, 0) << qPrintable(again.err);
+        EXPECT_EQ(serverLine(), database->uri());
+        EXPECT_FALSE(moveNoted());
+        expectServed(before);
+        EXPECT_TRUE(tableFiles(dataDirectory()).empty());
+        const QStringList backups = backupDirectories();
+        ASSERT_EQ(backups.size(), 1) << qPrintable(backups.join(QLatin1Char(' ')));
+        EXPECT_EQ(tableFiles(dataDirectory() + backups[0] + QLatin1Char('/')), originals);
+    }
+
+    startFromFiles();
+    ASSERT_EQ(admin(there).status, 0);
+    const int backCalls = fileCallsOf(back);
+    ASSERT_GT(backCalls, 10);
+    for (const int k : killPoints(backCalls, 10, 5)) {
+        SCOPED_TRACE(QStringLiteral("back into files, killed at call %1 of %2").arg(k).arg(backCalls).toStdString());
+        startFromFiles();
+        ASSERT_EQ(admin(there).status, 0);
+        const auto onServer = served();
+        const AdminRun killed = test::adminKilledAt(back, k);
+        ASSERT_TRUE(killed.killed) << qPrintable(killed.err);
+        expectServed(onServer);
+        const AdminRun again = admin(back);
+        ASSERT_EQ(again.status, 0) << qPrintable(again.err);
+        EXPECT_TRUE(serverLine().isEmpty());
+        EXPECT_FALSE(moveNoted());
+        EXPECT_FALSE(programSession().isOnServer(kAlias));
+        expectServed(onServer);
+        const QStringList schemas = serverSchemas(database->uri());
+        ASSERT_EQ(schemas.size(), 1);
+        EXPECT_TRUE(schemas[0].startsWith(QLatin1String("ZURUV1_ZALOHA_"))) << qPrintable(schemas[0]);
+    }
+}
+
+// A kill after the move's last write leaves it done: the same command again has nothing to do.
+TEST_F(ServerTables, TheSameCommandAfterTheMoveEndedHasNothingToDo)
+{
+    const QStringList there = {QStringLiteral("server-tables"), root(), kAlias, database->uri()};
+    const QStringList back = {QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")};
+    ASSERT_EQ(admin(there).status, 0);
+    const auto onServer = served();
+    const AdminRun again = admin(there);
+    EXPECT_EQ(again.status, 0) << qPrintable(again.err);
+    EXPECT_TRUE(again.out.contains(QLatin1String("nothing to do"))) << qPrintable(again.out);
+    expectServed(onServer);
+    // Another server is another move: refused.
+    const AdminRun elsewhere = admin({QStringLiteral("server-tables"), root(), kAlias,
+                                      withParameter(database->uri(), QStringLiteral("application_name=jinam"))});
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_TRUE(elsewhere.err.contains(QLatin1String("on a database server already"))) << qPrintable(elsewhere.err);
+
+    ASSERT_EQ(admin(back).status, 0);
+    const AdminRun backAgain = admin(back);
+    EXPECT_EQ(backAgain.status, 0) << qPrintable(backAgain.err);
+    EXPECT_TRUE(backAgain.out.contains(QLatin1String("nothing to do"))) << qPrintable(backAgain.out);
+    expectServed(onServer);
+}
+
+// Backups of the same second exist already: the move takes the next free name.
+TEST_F(ServerTables, ASecondMoveWithinTheSameSecondTakesAnotherBackupName)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 30; ++s) {
+        const QString stamp = now.addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        ASSERT_TRUE(QDir().mkpath(dataDirectory() + QStringLiteral("ZALOHA_") + stamp));
+        runOnServer(database->uri(), QStringLiteral("CREATE SCHEMA \"ZURUV1_ZALOHA_%1\"").arg(stamp));
+    }
+    const AdminRun there = admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()});
+    ASSERT_EQ(there.status, 0) << qPrintable(there.err);
+    EXPECT_TRUE(tableFiles(dataDirectory()).empty());
+    const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});
+    ASSERT_EQ(back.status, 0) << qPrintable(back.err);
+    EXPECT_FALSE(tableFiles(dataDirectory()).empty());
+    static const QRegularExpression taken(QStringLiteral("ZALOHA_\\d{8}_\\d{6}_2\\b"));
+    EXPECT_TRUE(taken.match(there.out).hasMatch()) << qPrintable(there.out);
+    EXPECT_TRUE(taken.match(back.out).hasMatch()) << qPrintable(back.out);
+}
+
+// The way back checks the rename that retires the schema before anything
+// changes: a role that may not do it gets no files and leaves the server in use.
+TEST_F(ServerTables, ARoleThatMayNotRenameTheSchemaChangesNothingOnTheWayBack)
+{
+    ASSERT_EQ(admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()}).status, 0);
+    const auto cluster = test::testServer();
+    test::ScratchRole mover(*cluster);
+    // Everything but owning the schema.
+    runOnServer(database->uri(), QStringLiteral("GRANT USAGE, CREATE ON SCHEMA \"ZURUV1\" TO %1").arg(mover.name()));
+    runOnServer(database->uri(), QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA \"ZURUV1\" TO %1").arg(mover.name()));
+    runOnServer(database->uri(), QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2")
+                                     .arg(database->uri().section(QLatin1Char('/'), -1).section(QLatin1Char('?'), 0, 0),
+                                          mover.name()));
+    platform::IniFile ini(programDirectory() + QStringLiteral("Vigilo.ini"));
+    ini.setText(QStringLiteral("Server"), kAlias, mover.uriOf(database->uri()));
+    ini.save();
+    const QByteArray iniBefore = fileHash(programDirectory() + QStringLiteral("Vigilo.ini"));
+    const auto onServer = served();
+
+    const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});
+    EXPECT_EQ(back.status, 1);
+    EXPECT_TRUE(back.err.contains(QLatin1String("may not rename the schema"))) << qPrintable(back.err);
+    EXPECT_TRUE(back.err.contains(QLatin1String("Nothing was changed."))) << qPrintable(back.err);
+    EXPECT_TRUE(tableFiles(dataDirectory()).empty());
+    EXPECT_EQ(fileHash(programDirectory() + QStringLiteral("Vigilo.ini")), iniBefore);
+    EXPECT_EQ(serverSchemas(database->uri()), QStringList{kAlias});
+    expectServed(onServer);
+    runOnServer(database->uri(), QStringLiteral("DROP OWNED BY %1").arg(mover.name()));
+}
+
+// Names the server would cut or that could not come back as files are refused
+// before anything changes; a long alias that fits keeps a backup name that fits.
+TEST_F(ServerTables, NamesThatCannotMoveBothWaysAreRefusedBeforeAnythingChanges)
+{
+    struct Case {
+        const char* name;
+        QString alias;
+        QString tableFile; // made in the alias's directory
+        const char* says;
+    };
+    const QString longAlias = QStringLiteral("A").repeated(64);
+    const Case cases[] = {
+        {"an alias of 64 bytes", longAlias, {}, "too long"},
+        {"an alias of 32 two-byte letters (64 bytes)", QStringLiteral("Ž").repeated(32), {}, "too long"},
+        {"a table name with a space", kAlias, QStringLiteral("Moje tabulka.DB"), "cannot move"},
+        {"a table name with a semicolon", kAlias, QStringLiteral("a;b.DB"), "cannot move"},
+        {"a table name with a quote", kAlias, QStringLiteral("O'Neil.DB"), "cannot move"},
+        {"a table name of 64 letters", kAlias, QStringLiteral("T").repeated(64) + QStringLiteral(".DB"), "cannot move"},
+        {"two names that differ only in case", kAlias, QStringLiteral("MZDY.DB"), "differ only in case"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::IniFile ini(programDirectory() + QStringLiteral("Vigilo.ini"));
+        ini.setText(QStringLiteral("Aliasy"), c.alias, dataDirectory());
+        ini.save();
+        QString made;
+        if (!c.tableFile.isEmpty()) {
+            made = dataDirectory() + c.tableFile;
+            ASSERT_TRUE(QFile::copy(dataDirectory() + QStringLiteral("Mzdy.DB"), made));
+        }
+        const auto files = tableFiles(dataDirectory());
+        const QByteArray iniBefore = fileHash(programDirectory() + QStringLiteral("Vigilo.ini"));
+
+        const AdminRun run = admin({QStringLiteral("server-tables"), root(), c.alias, database->uri()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(QLatin1String("Nothing was changed."))) << qPrintable(run.err);
+        EXPECT_EQ(tableFiles(dataDirectory()), files);
+        EXPECT_EQ(fileHash(programDirectory() + QStringLiteral("Vigilo.ini")), iniBefore);
+        EXPECT_TRUE(serverSchemas(database->uri()).isEmpty());
+        const store::pg::Connection conn = store::pg::connect(database->uri(), 5000);
+        EXPECT_EQ(PQntuples(store::pg::exec(conn.get(), "SELECT 1 FROM pg_namespace WHERE nspname LIKE 'AAAA%'",
+                                            database->uri()).get()),
+                  0);
+        if (!made.isEmpty())
+            QFile::remove(made);
+    }
+    // The program's own view of such an alias on a server.
+    store::Session session;
+    session.setAlias(longAlias, dataDirectory());
+    session.setServer(longAlias, database->uri());
+    EXPECT_THROW(session.schemaOf(longAlias), store::EngineError);
+
+    // The longest alias that fits moves there and back; its backup's name is cut to fit beside it.
+    const QString fits = QStringLiteral("B").repeated(63);
+    platform::IniFile ini(programDirectory() + QStringLiteral("Vigilo.ini"));
+    ini.setText(QStringLiteral("Aliasy"), fits, dataDirectory());
+    ini.save();
+    ASSERT_EQ(admin({QStringLiteral("server-tables"), root(), fits, database->uri()}).status, 0);
+    const AdminRun back = admin({QStringLiteral("server-tables"), root(), fits, QStringLiteral("--files")});
+    ASSERT_EQ(back.status, 0) << qPrintable(back.err);
+    const store::pg::Connection conn = store::pg::connect(database->uri(), 5000);
+    const store::pg::Result schemas =
+        store::pg::exec(conn.get(), "SELECT nspname FROM pg_namespace WHERE nspname LIKE 'BBB%' ORDER BY 1", database->uri());
+    ASSERT_EQ(PQntuples(schemas.get()), 1);
+    const QString backup = QString::fromUtf8(PQgetvalue(schemas.get(), 0, 0));
+    EXPECT_TRUE(backup.contains(QLatin1String("_ZALOHA_"))) << qPrintable(backup);
+    EXPECT_LE(backup.toUtf8().size(), 63);
+}
+
+// A server's address may hold a password: Vigilo.ini is no more readable than the umask allows.
+TEST_F(ServerTables, VigiloIniKeepsToTheUmask)
+{
+    const QString path = programDirectory() + QStringLiteral("Vigilo.ini");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+    test::AdminSetup strict;
+    strict.umask = 077;
+    const AdminRun there = admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()}, 60000, strict);
+    ASSERT_EQ(there.status, 0) << qPrintable(there.err);
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOwner);
+}
+
+// The tables the program would make at their first use are made by the move,
+// so a workstation's role that may not make tables still works.
+TEST_F(ServerTables, TheProgramsOwnTablesAreMadeOnTheServer)
+{
+    ASSERT_EQ(admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()}).status, 0);
+    store::Session onServer = programSession();
+    EXPECT_TRUE(Table(onServer, kAlias, QStringLiteral("Nedokoncene.DB")).exists());
+    Table scratch(onServer, kAlias, QStringLiteral("TiskPrehledy.DB"));
+    ASSERT_TRUE(scratch.exists());
+    scratch.open();
+    for (const char* field : {"PORADI", "RADEK", "R13", "DUVOD_STORNO_VYMAZ", "ZURUV_POBOCKA_SIDLO"})
+        EXPECT_TRUE(scratch.hasField(QString::fromLatin1(field))) << field;
 }
 
 // A demo lot made on the server answers the morning's watch as the same lot in files does.

@@ -1,10 +1,11 @@
 /* Preloaded into the campaign driver: counts the calls that change files
  * (writes, syncs, renames, links, unlinks, truncations, creations) once the
  * driver has armed it, and kills the process with SIGKILL just before the
- * VIGILO_CRASH_AT-th of them. Writes to the standard streams do not count,
- * so the driver can report what it shows. VIGILO_CRASH_COUNT names a file
- * that receives the number of calls counted when the process ends normally.
- * VIGILO_CRASH_FROM_START=1 arms it as the process starts. */
+ * VIGILO_CRASH_AT-th of them; with VIGILO_CRASH_ARMED=1 it is armed as it
+ * is loaded, for programs that do not arm it (vigilo-admin). Writes to the
+ * standard streams do not count, so the driver can report what it shows.
+ * VIGILO_CRASH_COUNT names a file
+ * that receives the number of calls counted when the process ends normally. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,15 +32,6 @@ __attribute__((visibility("default"))) void vigilo_crash_arm(void)
     atomic_store(&armed, 1);
 }
 
-/* A program that does not arm the shim itself (vigilo-admin) is armed as it
- * starts when VIGILO_CRASH_FROM_START is 1: its every call counts. */
-__attribute__((constructor)) static void arm_from_start(void)
-{
-    const char* from_start = getenv("VIGILO_CRASH_FROM_START");
-    if (from_start && from_start[0] == '1' && from_start[1] == '\0')
-        vigilo_crash_arm();
-}
-
 static void step(void)
 {
     if (!atomic_load(&armed))
@@ -53,6 +45,13 @@ static void step_fd(int fd)
 {
     if (fd > 2)
         step();
+}
+
+__attribute__((constructor)) static void armed_at_load(void)
+{
+    const char* armed_now = getenv("VIGILO_CRASH_ARMED");
+    if (armed_now && armed_now[0] == '1')
+        vigilo_crash_arm();
 }
 
 __attribute__((destructor)) static void report(void)

@@ -16,6 +16,10 @@
 //       --no-photos           PRESUN: photographs not carried
 //       --busy-timeout MS     how long a locked table is waited for (default: the engine's)
 //   vigilo_ops state ROOT
+//   vigilo_ops served PRGDIR ALIAS
+//       which engine serves the alias as the program's start finds it (a
+//       move between files and a server cut off included) and every row of
+//       each of its tables, opened with the installation's passwords
 //   vigilo_ops fetch PRGDIR PORT BRANCH
 //       the branch's download from a plain FTP server on 127.0.0.1:PORT
 //       (tests/exchange/hostile_ftp.py), with the program's limits
@@ -37,6 +41,7 @@
 #include "app/ErrorBoundary.h"
 #include "app/Startup.h"
 #include "environment/Context.h"
+#include "environment/Settings.h"
 #include "environment/TableProtection.h"
 #include "orders/Numbering.h"
 #include "platform/Dates.h"
@@ -73,6 +78,7 @@ namespace {
 [[noreturn]] void usage()
 {
     std::fprintf(stderr, "usage: vigilo_ops run [options] PRGDIR ARGUMENT | vigilo_ops state ROOT\n"
+                         "       vigilo_ops served PRGDIR ALIAS\n"
                          "       vigilo_ops fetch PRGDIR PORT BRANCH | vigilo_ops select FILE\n");
     std::exit(2);
 }
@@ -495,6 +501,52 @@ int state(const QString& rootArgument)
     return 0;
 }
 
+// --- served ------------------------------------------------------------------
+
+int served(const QString& programDirectory, const QString& alias)
+{
+    store::Session session;
+    session.loadAliases(programDirectory);
+    const QString code = environment::InstallationIdentity::read(programDirectory).installationCode;
+    session.harden(environment::masterPassword(code));
+    session.addPassword(environment::tablePassword(code));
+    QStringList names;
+    if (session.isOnServer(alias)) {
+        const store::pg::Connection conn = session.connectServer(alias);
+        names = store::PgTable::tableNames(conn.get(), session.schemaOf(alias));
+    } else {
+        names = QDir(session.directoryOf(alias)).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    }
+    QJsonObject tables;
+    for (const QString& name : names) {
+        QJsonObject table;
+        try {
+            store::Table rowsOf(session, alias, name);
+            rowsOf.open();
+            table[QStringLiteral("protected")] = rowsOf.isProtected();
+            QJsonArray rows;
+            for (rowsOf.first(); !rowsOf.eof(); rowsOf.next()) {
+                QJsonObject row;
+                for (size_t i = 0; i < rowsOf.fields().size(); ++i) {
+                    const QString& field = rowsOf.fields()[i].name;
+                    row[field] = rowsOf.isNull(field) ? QJsonValue() : QJsonValue(rowsOf.text(static_cast<int>(i)));
+                }
+                rows.append(row);
+            }
+            table[QStringLiteral("rows")] = rows;
+        } catch (const UserError& error) {
+            table[QStringLiteral("error")] = error.message();
+        }
+        tables[name] = table;
+    }
+    QJsonObject out;
+    out[QStringLiteral("engine")] = session.isOnServer(alias) ? QStringLiteral("server") : QStringLiteral("files");
+    out[QStringLiteral("tables")] = tables;
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
+
 } // namespace
 
 // The download of the Import tab, its window left out.
@@ -537,6 +589,8 @@ int main(int argc, char** argv)
             return run(argc, argv);
         if (command == QLatin1String("state") && argc == 3)
             return state(QString::fromLocal8Bit(argv[2]));
+        if (command == QLatin1String("served") && argc == 4)
+            return served(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
         if (command == QLatin1String("fetch") && argc == 5)
             return fetch(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt(),
                          QString::fromLocal8Bit(argv[4]));

@@ -142,6 +142,7 @@ protected:
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConversionTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, ConversionTest, test::kWorkstation, test::engineName);
 
 TEST_P(ConversionTest, MediationToBuyoutInPlaceMovesRowsAndFiles)
 {

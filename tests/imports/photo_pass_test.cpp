@@ -67,6 +67,7 @@ protected:
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, PhotoPassTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, PhotoPassTest, test::kWorkstation, test::engineName);
 
 TEST_P(PhotoPassTest, StoresEachPhotoThreeTimesUnderTheOrdersNameAndListsIt)
 {

@@ -49,6 +49,7 @@ protected:
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, PipelineTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, PipelineTest, test::kWorkstation, test::engineName);
 
 TEST_P(PipelineTest, EachOfferBecomesAnOrderOfFourRowsNumberedFromTheSeries)
 {
@@ -212,7 +213,7 @@ TEST_P(PipelineTest, ATechnicalStateRowThatFailsIsReportedAndTheRunGoesOn)
     // A checklist table of an older layout, without the doors field.
     store::TableLayout older = store::layouts::tsCheck();
     std::erase_if(older.fields, [](const store::FieldDef& f) { return f.name == "KAROS_POCET_DVERI"; });
-    store::Table(inst.session, "ZURUV1", "TScheck.DB").create(older);
+    store::Table(inst.owner(), "ZURUV1", "TScheck.DB").create(older);
 
     PortalImport import = portalImport(PortalSource::TipMoto);
     writeList(import, {test::sampleOffer(PortalSource::TipMoto, 1), test::sampleOffer(PortalSource::TipMoto, 2)});

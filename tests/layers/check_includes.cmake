@@ -18,7 +18,8 @@ set(below_Prevody_Form ${subsystem_floor})
 set(below_PrevDoProstr_Form ${subsystem_floor})
 set(below_imports ${subsystem_floor})
 # vigilo-admin lays out installations; the demo lot's photographs go
-# through the import's photo store. Its morning mail takes the watch lists'
+# through the import's photo store; a move to a server makes the print
+# program's scratch table. Its morning mail takes the watch lists'
 # logic (not their window), the environments of the transfer's list and the
 # print program's tables.
 set(below_tools Vigilo_Form PrevDoProstr_Form print imports orders environment store platform ui)

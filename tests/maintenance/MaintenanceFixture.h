@@ -73,7 +73,7 @@ protected:
         for (const store::TableLayout* layout :
              {&store::layouts::prijeti(), &store::layouts::prehledy(), &store::layouts::tsVyb(),
               &store::layouts::tsCheck(), &store::layouts::pokladna(), &store::layouts::mzdy()}) {
-            store::Table(inst.session, "ZURUV1", layout->tableName).create(*layout);
+            store::Table(inst.owner(), "ZURUV1", layout->tableName).create(*layout);
         }
         inst.dialogs.clear();
     }

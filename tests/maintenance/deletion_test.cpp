@@ -2,10 +2,12 @@
 
 #include "Prevody_Form/MaintenanceOperation.h"
 #include "Prevody_Form/OrderDeletion.h"
+#include "environment/EngineMessages.h"
 #include "orders/PendingFileWork.h"
 #include "platform/TextFile.h"
-#include "store/Transaction.h"
 #include "store/EngineError.h"
+#include "store/Pg.h"
+#include "store/Transaction.h"
 
 using namespace vigilo;
 using namespace vigilo::maintenance;
@@ -56,6 +58,7 @@ protected:
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, DeletionTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, DeletionTest, test::kWorkstation, test::engineName);
 
 TEST_P(DeletionTest, RemovesTheOrderWithItsPhotographsButNotItsNote)
 {
@@ -267,4 +270,39 @@ TEST_P(DeletionTest, FileWorkLeftByACrashIsFinishedByTheNextRun)
     store::Table pending(inst.session, "ZURUV1", orders::PendingFileWork::kTableName);
     pending.open();
     EXPECT_TRUE(pending.isEmpty());
+}
+
+namespace {
+
+// A workstation's role that lacks a right the deletion needs.
+class DeletionWithoutARight : public ::testing::Test, public test::MaintenanceBase {
+protected:
+    DeletionWithoutARight() : MaintenanceBase(test::Engine::Workstation) {}
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+};
+
+} // namespace
+
+// The missing right is said in the lot's language, naming the role; the order stays whole.
+TEST_F(DeletionWithoutARight, IsNamedInTheLotsLanguage)
+{
+    addOrder("12/24", {}, {{"FOTKY", "FOTO\\FOTO2024\\12_24_1.JPG"}});
+    {
+        const store::pg::Connection conn = inst.owner().connectServer("ZURUV1");
+        store::pg::exec(conn.get(),
+                        "REVOKE INSERT ON \"ZURUV1\".\"Nedokoncene\" FROM " + store::pg::quote(inst.workstationRole()),
+                        "ZURUV1");
+    }
+    try {
+        OrderDeletion(inst.context, *inst.data).deleteOrder("12/24");
+        ADD_FAILURE() << "deleted without the right";
+    } catch (const UserError& error) {
+        const QString shown = environment::userMessage(error, environment::Language::Czech);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Databázová role %1 nemá právo zapisovat do této tabulky.")
+                                         .arg(inst.workstationRole())))
+            << qPrintable(shown);
+        EXPECT_TRUE(shown.contains(QLatin1String("Nedokoncene"))) << qPrintable(shown);
+    }
+    for (const QString table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(rows(table, "12/24"), 1) << table.toStdString();
 }

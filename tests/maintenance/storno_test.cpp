@@ -65,6 +65,7 @@ protected:
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, StornoTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, StornoTest, test::kWorkstation, test::engineName);
 
 TEST_P(StornoTest, ClearsTheSaleAndKeepsTheRest)
 {

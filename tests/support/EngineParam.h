@@ -16,6 +16,10 @@ inline const auto kBothEngines = ::testing::Values(Engine::Files, Engine::Server
 // engines, and the current one's tables in another database than the others'.
 inline const auto kEnginePairs = ::testing::Values(Engine::Files, Engine::Server, Engine::FilesToServer,
                                                    Engine::ServerToFiles, Engine::TwoServers);
+// The suites of the program's modes run once more on the server through a
+// workstation's role that holds only the rights the documentation gives it:
+// INSTANTIATE_TEST_SUITE_P(Workstation, Suite, kWorkstation, engineName).
+inline const auto kWorkstation = ::testing::Values(Engine::Workstation);
 
 inline std::string engineWord(Engine engine)
 {
@@ -30,6 +34,8 @@ inline std::string engineWord(Engine engine)
         return "ServerToFiles";
     case Engine::TwoServers:
         return "TwoServers";
+    case Engine::Workstation:
+        return "Workstation";
     }
     return "?";
 }

@@ -6,6 +6,7 @@
 #include "store/PgTable.h"
 #include "environment/DataEnvironment.h"
 #include "tools/Installation.h"
+#include "tools/ServerTables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,7 @@ void TestInstallation::moveTablesToServer()
         const bool current = alias == QLatin1String("ZURUV1");
         switch (m_engine) {
         case Engine::Server:
+        case Engine::Workstation:
             return m_database->uri();
         case Engine::FilesToServer:
             return current ? QString() : m_database->uri();
@@ -52,6 +54,10 @@ void TestInstallation::moveTablesToServer()
         }
         return QString();
     };
+    if (m_engine == Engine::Workstation) {
+        m_role = std::make_unique<ScratchRole>(*cluster);
+        m_owner = std::make_unique<store::Session>();
+    }
     platform::IniFile vigiloIni(programDirectory() + QStringLiteral("Vigilo.ini"));
     store::Session setup;
     for (const auto& env : environment::kEnvironments) {
@@ -60,10 +66,19 @@ void TestInstallation::moveTablesToServer()
         if (uri.isEmpty())
             continue;
         const QString directory = dataDirectory(QString::fromLatin1(env.directory));
-        vigiloIni.setText(QStringLiteral("Server"), alias, uri);
+        vigiloIni.setText(QStringLiteral("Server"), alias, m_role ? m_role->uriOf(uri) : uri);
         setup.setAlias(alias, directory);
         setup.setServer(alias, uri);
         tools::createOrderTables(setup, alias);
+        if (m_role) {
+            // As a lot's administrator sets a workstation up.
+            tools::createProgramTables(setup, alias);
+            const store::pg::Connection conn = setup.connectServer(alias);
+            for (const QString& grant : tools::workstationGrants(setup.schemaOf(alias), m_role->name()))
+                store::pg::exec(conn.get(), grant.toStdString(), uri);
+            m_owner->setAlias(alias, directory);
+            m_owner->setServer(alias, uri);
+        }
         // The files stay out of the way: a test that reached them would pass for the wrong reason.
         for (const QString& file : QDir(directory).entryList({QStringLiteral("*.DB")}, QDir::Files))
             QFile::remove(directory + file);
@@ -105,13 +120,14 @@ void TestInstallation::setSetting(const QString& section, const QString& key, co
 
 bool TestInstallation::dropTable(const QString& alias, const QString& tableName)
 {
-    if (!session.isOnServer(alias))
-        return QFile::remove(session.tablePath(alias, tableName));
-    const store::pg::Connection conn = session.connectServer(alias);
-    const QString locator = session.serverTableLocator(alias, tableName);
-    if (!store::PgTable::exists(conn.get(), session.schemaOf(alias), tableName))
+    store::Session& admin = owner();
+    if (!admin.isOnServer(alias))
+        return QFile::remove(admin.tablePath(alias, tableName));
+    const store::pg::Connection conn = admin.connectServer(alias);
+    const QString locator = admin.serverTableLocator(alias, tableName);
+    if (!store::PgTable::exists(conn.get(), admin.schemaOf(alias), tableName))
         return false;
-    const store::PgTable table(conn.get(), locator, session.schemaOf(alias), tableName);
+    const store::PgTable table(conn.get(), locator, admin.schemaOf(alias), tableName);
     store::pg::exec(conn.get(), "DROP TABLE " + table.qualifiedName(), locator);
     return true;
 }

@@ -18,7 +18,8 @@ namespace vigilo::test {
 // (environment DATA, alias ZURUV1, its settings) and a fixed today.
 // With Engine::Server every alias's tables are on a database of its own on
 // the test cluster ([Server] of Vigilo.ini), the rest stays in the directories;
-// the mixed engines put ZURUV1 and the other aliases apart (TestServer.h).
+// the mixed engines put ZURUV1 and the other aliases apart, and
+// Engine::Workstation signs in with a workstation's role (TestServer.h).
 class TestInstallation {
 public:
     explicit TestInstallation(const QDate& today = QDate(2024, 12, 9), Engine engine = Engine::Files);
@@ -40,6 +41,11 @@ public:
                     const QString& environment = QStringLiteral("DATA"));
     // Removes a table of an alias from whichever engine holds it; false when there was none.
     bool dropTable(const QString& alias, const QString& tableName);
+    // A session as the lot's administrator has it, for making and dropping
+    // tables: with Engine::Workstation the tables' owner, else session itself.
+    store::Session& owner() { return m_owner ? *m_owner : session; }
+    // The role the program signs in with under Engine::Workstation; empty otherwise.
+    QString workstationRole() const { return m_role ? m_role->name() : QString(); }
     // Writes a file under ROOT (a relative path with "\" or "/") in Windows-1250, CR LF.
     void writeFile(const QString& relativePath, const QStringList& lines);
 
@@ -55,6 +61,8 @@ private:
     QTemporaryDir m_dir;
     Engine m_engine;
     bool m_serverMissing = false;
+    std::unique_ptr<ScratchRole> m_role; // Engine::Workstation; dropped after the database
+    std::unique_ptr<store::Session> m_owner;
     std::unique_ptr<ScratchDatabase> m_database;
     std::unique_ptr<ScratchDatabase> m_otherDatabase; // Engine::TwoServers
 };

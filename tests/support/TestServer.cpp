@@ -60,6 +60,29 @@ ScratchDatabase::~ScratchDatabase()
     }
 }
 
+ScratchRole::ScratchRole(const QString& clusterUri)
+    : m_clusterUri(clusterUri), m_name(QStringLiteral("ws_") + QUuid::createUuid().toString(QUuid::Id128).left(20))
+{
+    const store::pg::Connection conn = store::pg::connect(m_clusterUri, 30000);
+    store::pg::exec(conn.get(), "CREATE ROLE " + store::pg::quote(m_name) + " LOGIN", m_clusterUri);
+}
+
+ScratchRole::~ScratchRole()
+{
+    try {
+        const store::pg::Connection conn = store::pg::connect(m_clusterUri, 30000);
+        store::pg::exec(conn.get(), "DROP ROLE IF EXISTS " + store::pg::quote(m_name), m_clusterUri);
+    } catch (...) {
+        // The cluster goes with the run; a role left behind harms nothing.
+    }
+}
+
+QString ScratchRole::uriOf(const QString& databaseUri) const
+{
+    return databaseUri + (databaseUri.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+        + QStringLiteral("user=") + m_name;
+}
+
 OtherProgramWrite::OtherProgramWrite(const store::Session& session, const QString& alias, const QString& tableName)
 {
     if (!session.isOnServer(alias)) {

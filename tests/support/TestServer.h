@@ -18,6 +18,10 @@ enum class Engine {
     FilesToServer, // ZURUV1 on files, the others on the server
     ServerToFiles, // ZURUV1 on the server, the others on files
     TwoServers,    // ZURUV1 on one server database, the others on another
+    // Every alias on the server as with Server, its tables made by their owner
+    // as vigilo-admin makes them; the program works through a role of its own
+    // that holds only the workstation's rights (tools::workstationGrants).
+    Workstation,
 };
 
 // The PostgreSQL cluster CTest starts for a run (tests/support/pg-cluster):
@@ -44,6 +48,24 @@ private:
     QString m_clusterUri;
     QString m_name;
     QString m_uri;
+};
+
+// A role of its own on the test cluster for one test, dropped with it (after
+// the databases it was given rights in).
+class ScratchRole {
+public:
+    explicit ScratchRole(const QString& clusterUri);
+    ~ScratchRole();
+    ScratchRole(const ScratchRole&) = delete;
+    ScratchRole& operator=(const ScratchRole&) = delete;
+
+    const QString& name() const { return m_name; }
+    // The URI of a database of the cluster, signing in as this role.
+    QString uriOf(const QString& databaseUri) const;
+
+private:
+    QString m_clusterUri;
+    QString m_name;
 };
 
 // Another program in the middle of a write to one table of an alias, on

@@ -117,6 +117,7 @@ protected:
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, TipCarsImportTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, TipCarsImportTest, test::kWorkstation, test::engineName);
 
 TEST_P(TipCarsImportTest, OffersBecomeOrdersWithTheirPhotosAndTheSeriesMovesOn)
 {
@@ -218,7 +219,7 @@ TEST_P(TipCarsImportTest, OffersBecomeOrdersWithTheirPhotosAndTheSeriesMovesOn)
     backup.setAlias("ZALOHA", inst.dataDirectory() + "Zaloha");
     for (const char* name : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
         store::Table t(backup, "ZALOHA", name);
-        if (GetParam() == test::Engine::Server) {
+        if (GetParam() != test::Engine::Files) {
             EXPECT_FALSE(t.exists()) << name;
             continue;
         }

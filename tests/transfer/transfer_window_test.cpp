@@ -104,6 +104,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransferWindowOnEngines, test::kEnginePairs, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, TransferWindowOnEngines, test::kWorkstation, test::engineName);
 
 } // namespace
 
@@ -322,6 +323,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransferOnEngines, test::kEnginePairs, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, TransferOnEngines, test::kWorkstation, test::engineName);
 
 TEST_P(TransferOnEngines, DeletionKeepsTheCashBookWhenAskedAndTheWagesNever)
 {

@@ -91,6 +91,7 @@ protected:
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, XmlExportTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, XmlExportTest, test::kWorkstation, test::engineName);
 
 TEST_P(XmlExportTest, WritesTheGoldenDocumentByteForByte)
 {
@@ -197,7 +198,7 @@ TEST_P(XmlExportTest, FollowsTheRulesOfEachCase)
         for (auto it = c.lines.begin(); it != c.lines.end(); ++it)
             EXPECT_EQ(lines[it.key() - 1], it.value()) << c.name << ", line " << it.key();
         for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
-            store::Table(inst.session, kAlias, table).create(test::layoutOf(table));
+            store::Table(inst.owner(), kAlias, table).create(test::layoutOf(table));
     }
 }
 

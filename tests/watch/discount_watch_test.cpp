@@ -61,7 +61,9 @@ class DiscountWatchApply : public ::testing::TestWithParam<test::Engine> {};
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, DiscountWatchTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, DiscountWatchTest, test::kWorkstation, test::engineName);
 INSTANTIATE_TEST_SUITE_P(Engines, DiscountWatchApply, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, DiscountWatchApply, test::kWorkstation, test::engineName);
 
 TEST_P(DiscountWatchTest, ListsOnlyDueVehiclesOnOfferNotDealtWith)
 {

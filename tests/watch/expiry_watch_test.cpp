@@ -147,6 +147,7 @@ const QString kDashes(96, '-');
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExpiryListTest, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, ExpiryListTest, test::kWorkstation, test::engineName);
 
 TEST_P(ExpiryListTest, StkListCharacterForCharacter)
 {

@@ -1,3 +1,4 @@
+#include "EngineParam.h"
 #include "PrintProgramStandIn.h"
 #include "TestInstallation.h"
 #include "WatchRows.h"
@@ -229,4 +230,48 @@ TEST_F(WatchPrintTest, APrintProgramThatCannotStartIsReportedInTheLotsLanguage)
         EXPECT_EQ(inst.dialogs.shown[0].text, c.message);
         EXPECT_EQ(inst.dialogs.shown[0].caption, QString(c.currency) == "Sk" ? "Upozornenie ..." : "Upozornění ...");
     }
+}
+
+namespace {
+
+// The scratch table on either engine, and through a workstation's role that
+// may write rows on the server but not make tables.
+class ScratchTableOnEngines : public ::testing::TestWithParam<test::Engine> {
+protected:
+    void SetUp() override { VIGILO_SKIP_WITHOUT_SERVER(inst); }
+
+    test::TestInstallation inst{kToday, GetParam()};
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, ScratchTableOnEngines, test::kBothEngines, test::engineName);
+INSTANTIATE_TEST_SUITE_P(Workstation, ScratchTableOnEngines, test::kWorkstation, test::engineName);
+
+TEST_P(ScratchTableOnEngines, EachPrintoutFindsOnlyItsOwnRows)
+{
+    test::OrderRows orders{inst.session};
+    orders.overview({{"CIS_ZAK", "1/24"}, {"STAV_ZAKAZKY", "nabízeno"}, {"PRODEJ_CENA", 950}, {"SLEVA_CENA", 890},
+                     {"DAT_SLEVY", kToday}});
+    print::WatchPrint printer(inst.session, inst.context.identity, inst.context.settings, inst.context.programDirectory,
+                              inst.dialogs);
+    const auto printed = [&](const QString& field) {
+        store::Table scratch(inst.session, "ZURUV1", "TiskPrehledy.DB");
+        scratch.open();
+        QStringList values;
+        for (scratch.first(); !scratch.eof(); scratch.next())
+            values << scratch.text(field);
+        return values;
+    };
+    const auto discountList = [&] {
+        watch::DiscountWatch(*inst.data, inst.context.settings, inst.clock).runQuery();
+        printer.writeDiscountList(inst.data->QueryPrehledy);
+    };
+
+    discountList();
+    EXPECT_EQ(printed("CIS_ZAK"), QStringList({"1/24"}));
+    printer.writeExpiryList({"", "one line"});
+    EXPECT_EQ(printed("RADEK"), QStringList({"", "one line"}));
+    discountList();
+    EXPECT_EQ(printed("CIS_ZAK"), QStringList({"1/24"}));
 }
