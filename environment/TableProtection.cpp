@@ -91,6 +91,9 @@ void TableProtection::protect(store::Table& table)
     if (!wasProtected) {
         setPassword(table, password);
         m_dialogs.message(tableProtectedText(table.tableName()));
+    } else if (table.isProtectedUnbound()) {
+        // Once, and silently: the values are bound to their rows from now on.
+        rebuild(table, QString(), [](store::Table& t) { t.bindProtectedValues(); });
     }
 }
 
@@ -101,6 +104,12 @@ bool TableProtection::isProtected(const store::Table& table)
 
 void TableProtection::setPassword(store::Table& table, const QString& password)
 {
+    rebuild(table, password, [&](store::Table& t) { t.restructure(password); });
+}
+
+void TableProtection::rebuild(store::Table& table, const QString& password,
+                              const std::function<void(store::Table&)>& change)
+{
     const bool wasOpen = table.isOpen();
     const bool wasExclusive = table.isExclusive();
     if (wasOpen && !wasExclusive)
@@ -109,7 +118,7 @@ void TableProtection::setPassword(store::Table& table, const QString& password)
     table.session().addPassword(password);
     try {
         table.openExclusive();
-        table.restructure(password);
+        change(table);
     } catch (const UserError&) {
         if (!wasExclusive) {
             table.close(); // lets go of the lock

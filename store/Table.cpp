@@ -1045,7 +1045,31 @@ bool Table::isProtected() const
     if (!m_session.isOnServer(m_alias))
         return Session::isProtectedFile(path());
     const pg::Connection conn = m_session.connectServer(m_alias);
-    return PgTable::isProtected(conn.get(), m_session.schemaOf(m_alias), m_tableName).value_or(true);
+    return PgTable::protectionOf(conn.get(), m_session.schemaOf(m_alias), m_tableName).value_or(PgTable::Protection::Bound)
+        != PgTable::Protection::Plain;
+}
+
+bool Table::isProtectedUnbound() const
+{
+    if (!m_session.isOnServer(m_alias))
+        return false;
+    const pg::Connection conn = m_session.connectServer(m_alias);
+    return PgTable::protectionOf(conn.get(), m_session.schemaOf(m_alias), m_tableName)
+        == PgTable::Protection::Unbound;
+}
+
+void Table::bindProtectedValues()
+{
+    if (!isOpen() || !m_exclusive)
+        throw EngineError(QStringLiteral("Table %1 must be opened exclusively to be restructured.").arg(m_tableName));
+    try {
+        if (m_pg)
+            m_pg->bindToRows();
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
 }
 
 } // namespace vigilo::store

@@ -36,9 +36,16 @@ QString stamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
 
-// libpq's first line stays for the administrator; the sentence before it says what to do.
+// libpq's first line stays for the administrator; the sentence before it says what happened and what to do.
 QString connectionProblem(const QString& message)
 {
+    if (message.startsWith(QLatin1String("The address of the database server is not valid")))
+        return QStringLiteral("The server address is not valid: check its form "
+                              "(postgresql://user@host:port/database?option=value) and that each % starts a "
+                              "two-digit escape.");
+    if (message.startsWith(QLatin1String("The TLS certificate check")))
+        return QStringLiteral("The server's certificate could not be checked: see sslmode, sslrootcert and the "
+                              "certificate files in ~/.postgresql/.");
     if (message.contains(QLatin1String("SSL"), Qt::CaseInsensitive)
         && message.contains(QLatin1String("not support"), Qt::CaseInsensitive))
         return QStringLiteral("The server offers no encrypted connection (TLS), which the address requires "
