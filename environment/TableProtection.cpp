@@ -80,7 +80,8 @@ void TableProtection::protect(store::Table& table)
     const QString password = tablePassword(m_installationCode);
     if (!password.isEmpty())
         m_session.addPassword(password);
-    const bool wasProtected = isProtected(table);
+    const store::Table::Protection protection = table.protection();
+    const bool wasProtected = protection != store::Table::Protection::None;
     if (isReversed()) {
         if (wasProtected) {
             setPassword(table, QString());
@@ -91,7 +92,7 @@ void TableProtection::protect(store::Table& table)
     if (!wasProtected) {
         setPassword(table, password);
         m_dialogs.message(tableProtectedText(table.tableName()));
-    } else if (table.isProtectedUnbound()) {
+    } else if (protection == store::Table::Protection::Unbound) {
         // Once, and silently: the values are bound to their rows from now on.
         rebuild(table, QString(), [](store::Table& t) { t.bindProtectedValues(); });
     }

@@ -115,8 +115,8 @@ std::optional<ValueCipher::Form> formOf(unsigned char first)
 
 } // namespace
 
-ValueCipher::ValueCipher(const QByteArray& tableKey, const QString& tableName)
-    : m_table(tableName.toUpper().toStdString())
+ValueCipher::ValueCipher(const QByteArray& tableKey, const QString& tableName, Form form)
+    : m_table(tableName.toUpper().toStdString()), m_form(form)
 {
     // The session's key reads "x'<64 hex digits>'".
     std::string raw;

@@ -38,8 +38,8 @@ public:
     };
 
     // The key is the table password's key of the session (Session::keyFor),
-    // never sent to the server. A new cipher seals in the bound form.
-    ValueCipher(const QByteArray& tableKey, const QString& tableName);
+    // never sent to the server. A table's cipher takes its verifier's form (adopt).
+    ValueCipher(const QByteArray& tableKey, const QString& tableName, Form form = Form::Bound);
     ~ValueCipher();
     ValueCipher(const ValueCipher&) = delete;
     ValueCipher& operator=(const ValueCipher&) = delete;

@@ -150,6 +150,14 @@ std::string verifierOf(std::string_view tableComment)
         : std::string();
 }
 
+// The form's byte is authenticated with the rest: this one is a claim until a key opens it.
+PgTable::Protection protectionOfVerifier(const std::string& verifier)
+{
+    if (verifier.empty())
+        return PgTable::Protection::Plain;
+    return verifier.starts_with("\\x01") ? PgTable::Protection::Unbound : PgTable::Protection::Bound;
+}
+
 // A field as the verifier of a bound table records it: "NAME<tab>alpha 40".
 std::string layoutLine(const FieldDef& def)
 {
@@ -195,12 +203,12 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
         "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "JOIN pg_type t ON t.oid = a.atttypid "
         "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' "
-        "ORDER BY c.relname, a.attnum",
+        "ORDER BY c.relname <> $2, c.relname, a.attnum",
         {schema.toStdString(), stem(tableName)});
     const int rows = PQntuples(columns.get());
     if (rows == 0)
         throw EngineError(namingTable(QStringLiteral("Table does not exist."), m_locator));
-    // Names differing in case alone: the first one, as a file lookup without case would find.
+    // Names differing in case alone: the one of this very name, else the first, as a file lookup without case finds.
     const std::string relname = PQgetvalue(columns.get(), 0, 0);
     m_schema = pg::quote(schema);
     m_stem = QString::fromStdString(stem(tableName));
@@ -906,19 +914,21 @@ void PgTable::restructure(std::unique_ptr<pg::ValueCipher> next, Within within)
     }
 }
 
+bool PgTable::isBound() const
+{
+    return m_cipher ? m_cipher->form() == pg::ValueCipher::Form::Bound : protectionOfVerifier(m_verifier) == Protection::Bound;
+}
+
 std::optional<PgTable::Protection> PgTable::protectionOf(PGconn* conn, const QString& schema, const QString& tableName)
 {
     const pg::Result result = pg::exec(conn,
         "SELECT obj_description(c.oid, 'pg_class') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' ORDER BY c.relname LIMIT 1",
+        "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' ORDER BY c.relname <> $2, c.relname "
+        "LIMIT 1",
         {schema.toStdString(), stem(tableName)}, schema);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
-    const std::string verifier = verifierOf(PQgetvalue(result.get(), 0, 0));
-    if (verifier.empty())
-        return Protection::Plain;
-    // The form's byte is authenticated with the rest: this one is a claim until a key opens it.
-    return verifier.starts_with("\\x01") ? Protection::Unbound : Protection::Bound;
+    return protectionOfVerifier(verifierOf(PQgetvalue(result.get(), 0, 0)));
 }
 
 } // namespace vigilo::store

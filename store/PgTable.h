@@ -55,6 +55,8 @@ public:
     enum class Protection { Plain, Unbound, Bound };
 
     bool isProtected() const { return !m_verifier.empty(); }
+    // Protected with each value bound to its row (as the verifier claims until a key opens it).
+    bool isBound() const;
     // Takes the key (Session::keyFor) of a protected table's password; false
     // when it is not the table's. Sealed fields that are not as the
     // table's comment records them are damage.

@@ -208,6 +208,21 @@ QStringList tableFiles(const QString& directory)
     return QDir(directory).entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
 }
 
+// Tables are found without regard to case, in a directory and on the server
+// alike: two whose names differ in case alone would be taken for one, and
+// the copy of one would replace the other's.
+void refuseCaseTwins(const QStringList& names, const QString& where)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        for (qsizetype j = i + 1; j < names.size(); ++j) {
+            if (names[i].compare(names[j], Qt::CaseInsensitive) == 0)
+                throw UserError(QStringLiteral("The tables %1 and %2 of %3 differ only in case, and the program would "
+                                               "take them for one. %4")
+                                    .arg(names[i], names[j], where, kUnchanged));
+        }
+    }
+}
+
 void refuseOccupiedSchema(PGconn* conn, const QString& schema, const QString& uri)
 {
     if (!schemaTables(conn, schema, uri).isEmpty())
@@ -266,6 +281,7 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
     const QStringList names = tableFiles(directory);
     if (names.isEmpty())
         throw UserError(QStringLiteral("%1 holds no table files. %2").arg(directory, kUnchanged));
+    refuseCaseTwins(names, directory);
     store::Session server;
     server.setAlias(alias, directory);
     server.setServer(alias, uri);
@@ -324,6 +340,7 @@ TablesMoved moveTablesToFiles(const QString& programDirectory, const QString& al
     if (names.isEmpty())
         throw UserError(QStringLiteral("The schema %1 on %2 holds no tables. %3")
                             .arg(schema, store::pg::serverName(uri), kUnchanged));
+    refuseCaseTwins(names, QStringLiteral("the schema %1 on %2").arg(schema, store::pg::serverName(uri)));
     store::Session files;
     files.setAlias(alias, directory);
     const QString password = preparedForProtection(programDirectory, {&server, &files});

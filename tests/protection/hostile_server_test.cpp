@@ -137,7 +137,6 @@ protected:
     // The rows as protected, to put back after each change.
     void keepRows()
     {
-        run("DROP TABLE IF EXISTS public.kept");
         run(std::string("CREATE TABLE public.kept AS SELECT * FROM ") + kPrijeti);
     }
     void restoreRows()
@@ -386,21 +385,23 @@ TEST_F(HostileServerTest, ATableProtectedBeforeRowsWereBoundOpensAndIsBoundAtThe
     ASSERT_TRUE(tableComment().startsWith("vigilo protected 01")) << tableComment().toStdString();
     const QStringList unboundCells = raw.cells("Prijeti");
     EXPECT_EQ(sellers(), before);
+    EXPECT_EQ(intake.protection(), Table::Protection::Unbound);
     intake.open();
-    EXPECT_TRUE(intake.isProtectedUnbound());
+    EXPECT_EQ(intake.protection(), Table::Protection::Unbound);
     intake.close();
 
     protection.protect(intake);
     EXPECT_TRUE(inst.dialogs.shown.empty()) << "the binding is no news to the user";
     EXPECT_TRUE(tableComment().startsWith("vigilo protected 02")) << tableComment().toStdString();
-    EXPECT_FALSE(intake.isProtectedUnbound());
+    EXPECT_EQ(intake.protection(), Table::Protection::Protected);
     EXPECT_EQ(sellers(), before);
     const QStringList boundCells = raw.cells("Prijeti");
     for (const QString& name : columns(true)) {
         const QString cell = name + "=";
         for (const QString& unbound : unboundCells) {
-            if (unbound.startsWith(cell))
+            if (unbound.startsWith(cell)) {
                 EXPECT_FALSE(boundCells.contains(unbound)) << "left unbound: " << unbound.toStdString();
+            }
         }
     }
     // Bound now: a value moved to another row fails.
