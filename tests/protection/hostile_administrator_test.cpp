@@ -85,7 +85,7 @@ std::string unboundSeal(const QByteArray& sessionKey, const std::string& field, 
 }
 
 // Two orders of Prijeti on the server, protected, their sellers' personal data in them.
-class HostileServerTest : public ::testing::Test {
+class HostileAdministratorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -242,7 +242,7 @@ protected:
 
 } // namespace
 
-TEST_F(HostileServerTest, AValueMovedToAnotherRowFailsItsCheck)
+TEST_F(HostileAdministratorTest, AValueMovedToAnotherRowFailsItsCheck)
 {
     const QStringList sealed = columns(true);
     const QStringList allButKey = [&] {
@@ -309,7 +309,7 @@ TEST_F(HostileServerTest, AValueMovedToAnotherRowFailsItsCheck)
 }
 
 // What the server can still do: put back a value the same field of the same row held before.
-TEST_F(HostileServerTest, AnOlderValueOfTheSameRowAndFieldIsAllTheServerCanPutBack)
+TEST_F(HostileAdministratorTest, AnOlderValueOfTheSameRowAndFieldIsAllTheServerCanPutBack)
 {
     const std::string older = raw.value("Prijeti", "RC_PRODAVAJICIHO", "31/26");
     intake.open();
@@ -327,7 +327,7 @@ TEST_F(HostileServerTest, AnOlderValueOfTheSameRowAndFieldIsAllTheServerCanPutBa
     expectRefused("34/26", failedCheck("RC_PRODAVAJICIHO"));
 }
 
-TEST_F(HostileServerTest, AChangedLayoutOfAnEncipheredFieldIsNamed)
+TEST_F(HostileAdministratorTest, AChangedLayoutOfAnEncipheredFieldIsNamed)
 {
     const std::string name = "\"JMENO_PRODAVAJICIHO\"";
     const std::string target = std::string(kPrijeti) + "." + name;
@@ -378,7 +378,7 @@ TEST_F(HostileServerTest, AChangedLayoutOfAnEncipheredFieldIsNamed)
     }
 }
 
-TEST_F(HostileServerTest, ATableProtectedBeforeRowsWereBoundOpensAndIsBoundAtTheNextStart)
+TEST_F(HostileAdministratorTest, ATableProtectedBeforeRowsWereBoundOpensAndIsBoundAtTheNextStart)
 {
     const QStringList before = sellers();
     makeUnbound();
@@ -410,7 +410,7 @@ TEST_F(HostileServerTest, ATableProtectedBeforeRowsWereBoundOpensAndIsBoundAtThe
     expectRefused("34/26", failedCheck("RC_PRODAVAJICIHO"));
 }
 
-TEST_F(HostileServerTest, ABoundTableRefusesValuesAndAVerifierOfTheUnboundForm)
+TEST_F(HostileAdministratorTest, ABoundTableRefusesValuesAndAVerifierOfTheUnboundForm)
 {
     makeUnbound();
     const std::string unboundRc = raw.value("Prijeti", "RC_PRODAVAJICIHO", "31/26");
@@ -436,7 +436,7 @@ TEST_F(HostileServerTest, ABoundTableRefusesValuesAndAVerifierOfTheUnboundForm)
     EXPECT_EQ(tableComment(), unboundComment) << "the table stays as it was";
 }
 
-TEST_F(HostileServerTest, TheProgramsOwnRenumberingAndCopiesAreSealedAnew)
+TEST_F(HostileAdministratorTest, TheProgramsOwnRenumberingAndCopiesAreSealedAnew)
 {
     const std::string before = raw.value("Prijeti", "RC_PRODAVAJICIHO", "31/26");
     // A renumbering inside an operation's transaction, as PREC-ZAK does it.
