@@ -388,9 +388,9 @@ qint64 PgTable::count()
 
 // Posts repeat a few sets of changed fields: each set's statement is built
 // once (at most kKeptUpdates of them).
-const std::string& PgTable::updateSql(const std::vector<size_t>& changed, bool guarded)
+const std::string& PgTable::updateSql(const std::vector<size_t>& changed, bool guarded, bool readBack)
 {
-    auto it = m_updates.find({changed, guarded});
+    auto it = m_updates.find({changed, guarded, readBack});
     if (it != m_updates.end())
         return it->second;
     if (m_updates.size() >= kKeptUpdates)
@@ -404,8 +404,9 @@ const std::string& PgTable::updateSql(const std::vector<size_t>& changed, bool g
         where += " AND " + pg::quote(m_fields[static_cast<size_t>(m_orderField)].name) + " IS NOT DISTINCT FROM $"
             + std::to_string(parameter + 2);
     // The row comes back as stored in the same round trip: a post needs no read after it.
-    std::string sql = "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where + " RETURNING " + m_selectList;
-    return m_updates.emplace(std::pair{changed, guarded}, std::move(sql)).first->second;
+    std::string sql =
+        "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where + " RETURNING " + (readBack ? m_selectList : m_key);
+    return m_updates.emplace(std::tuple{changed, guarded, readBack}, std::move(sql)).first->second;
 }
 
 template <typename Work>
@@ -432,7 +433,7 @@ pg::ValueCipher::RowIdentity PgTable::identityOf(qint64 key, const Row& values) 
 }
 
 bool PgTable::write(qint64 key, const std::vector<size_t>& fields, const Row& values, qint64 sealedKey,
-                    const std::optional<Value>& guard, RowBatch& stored)
+                    const std::optional<Value>& guard, RowBatch* stored)
 {
     const pg::ValueCipher::RowIdentity identity = identityOf(sealedKey, values);
     pg::Parameters parameters;
@@ -441,7 +442,9 @@ bool PgTable::write(qint64 key, const std::vector<size_t>& fields, const Row& va
     parameters.push_back(std::to_string(key));
     if (guard)
         parameters.push_back(parameterOf(*guard));
-    const bool updated = fetch(updateSql(fields, guard.has_value()), parameters, stored) > 0;
+    const std::string& sql = updateSql(fields, guard.has_value(), stored != nullptr);
+    const bool updated =
+        stored ? fetch(sql, parameters, *stored) > 0 : PQntuples(runPrepared(sql, parameters).get()) > 0;
     if (updated && m_keyIsIdentity && m_keyIsField
         && std::find(fields.begin(), fields.end(), static_cast<size_t>(m_keyField)) != fields.end())
         runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
@@ -467,13 +470,13 @@ bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& 
     };
     const bool sealing = std::any_of(changed.begin(), changed.end(), [&](size_t i) { return m_sealed[i]; });
     if (sealedFields().empty() || (!sealing && !touches(m_keyField) && !touches(m_orderField)))
-        return write(key, changed, values, key, std::nullopt, stored);
+        return write(key, changed, values, key, std::nullopt, &stored);
     if (touches(m_keyField) || touches(m_orderField))
         return rebindRow(key, changed, values, stored);
     // Sealed for the order number the handle read; another user's renumbering since then is caught here.
     const std::optional<Value> guard =
         m_orderField >= 0 ? std::optional<Value>(values[static_cast<size_t>(m_orderField)]) : std::nullopt;
-    return write(key, changed, values, key, guard, stored) || rebindRow(key, changed, values, stored);
+    return write(key, changed, values, key, guard, &stored) || rebindRow(key, changed, values, stored);
 }
 
 bool PgTable::rebindRow(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
@@ -495,7 +498,7 @@ bool PgTable::rebindRow(qint64 key, const std::vector<size_t>& changed, const Ro
         fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
         const Value* newKey = m_keyField >= 0 ? &row[static_cast<size_t>(m_keyField)] : nullptr;
         const qint64 sealedKey = newKey && newKey->kind == Value::Kind::Integer ? newKey->number : key;
-        return write(key, fields, row, sealedKey, std::nullopt, stored);
+        return write(key, fields, row, sealedKey, std::nullopt, &stored);
     });
 }
 
@@ -524,8 +527,8 @@ qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
                 plain.push_back(i);
         }
         const qint64 key = insertRow(plain, values, std::nullopt);
-        RowBatch written;
-        write(key, sealed, values, key, std::nullopt, written);
+        // Read back by the handle anyway, as every new row is.
+        write(key, sealed, values, key, std::nullopt, nullptr);
         return key;
     });
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -123,9 +124,10 @@ private:
     std::string retype(size_t field, bool sealed) const;
     // Writes the fields of the row of the key, sealing them for the row's
     // identity after the write; with a guard, only while the row still
-    // holds that order number. False when no row was written.
+    // holds that order number. The row as stored comes back into stored,
+    // unless there is none. False when no row was written.
     bool write(qint64 key, const std::vector<size_t>& fields, const Row& values, qint64 sealedKey,
-               const std::optional<Value>& guard, RowBatch& stored);
+               const std::optional<Value>& guard, RowBatch* stored);
     // Seals every field of the row again, for the identity it has after the change.
     bool rebindRow(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
     qint64 insertRow(const std::vector<size_t>& given, const Row& values, std::optional<qint64> key);
@@ -136,7 +138,7 @@ private:
     // For the statements a handle runs again and again.
     pg::Result runPrepared(const std::string& sql, const pg::Parameters& parameters = {});
     void lockExclusive(const char* endingBefore);
-    const std::string& updateSql(const std::vector<size_t>& changed, bool guarded);
+    const std::string& updateSql(const std::vector<size_t>& changed, bool guarded, bool readBack);
 
     PGconn* m_conn;
     QString m_locator;
@@ -154,7 +156,8 @@ private:
     std::string m_verifier;     // empty for a plain table
     std::unique_ptr<pg::ValueCipher> m_cipher;
     static constexpr size_t kKeptUpdates = 16;
-    std::map<std::pair<std::vector<size_t>, bool>, std::string> m_updates; // by the changed fields' indexes and the guard
+    // By the changed fields' indexes, the guard and the read-back.
+    std::map<std::tuple<std::vector<size_t>, bool, bool>, std::string> m_updates;
 };
 
 } // namespace vigilo::store
