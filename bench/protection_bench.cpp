@@ -3,11 +3,12 @@
 // that finds both tables already protected. For comparison, the open a
 // SQLCipher passphrase would cost, and the one-time rebuild of the table.
 // With VIGILO_BENCH_SERVER=<libpq URI> (e.g. the test cluster's, build/pg/uri)
-// the same table on a server, plain beside enciphered: a walk, a post, and
-// protecting and unprotecting it. It uses the schemas BENCHPLAIN and BENCHPROT
+// the same table on a server, plain beside enciphered: a walk, a post, an
+// append, a renumbering, and protecting and unprotecting it. It uses the schemas BENCHPLAIN and BENCHPROT
 // there, made anew on each run.
 #include "environment/TableProtection.h"
 #include "store/OrderLayouts.h"
+#include "store/PgCipher.h"
 #include "store/Session.h"
 #include "store/Table.h"
 
@@ -161,6 +162,23 @@ void SetAndRemovePassword(benchmark::State& state)
 }
 BENCHMARK(SetAndRemovePassword)->Unit(benchmark::kMillisecond);
 
+// One value sealed and opened again, in either form: what binding it to its row costs.
+void SealAndOpenValue(benchmark::State& state, pg::ValueCipher::Form form)
+{
+    pg::ValueCipher cipher(QByteArray(32, 'k'), QStringLiteral("Prijeti"), form);
+    const Value order{Value::Kind::Text, 0, "124/24"};
+    const pg::ValueCipher::RowIdentity row{42, &order};
+    const Value name{Value::Kind::Text, 0, "Jaroslava"};
+    const QString field = QStringLiteral("JMENO_PRODAVAJICIHO");
+    Value read;
+    for (auto _ : state) {
+        const std::string sealed = cipher.seal(name, field, row);
+        benchmark::DoNotOptimize(cipher.open(sealed, field, row, read));
+    }
+}
+BENCHMARK_CAPTURE(SealAndOpenValue, Unbound, pg::ValueCipher::Form::Unbound)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(SealAndOpenValue, Bound, pg::ValueCipher::Form::Bound)->Unit(benchmark::kNanosecond);
+
 const QString kPlainAlias = QStringLiteral("BENCHPLAIN");
 const QString kProtectedAlias = QStringLiteral("BENCHPROT");
 
@@ -262,6 +280,41 @@ void ServerOpen(benchmark::State& state, const QString& alias)
 }
 BENCHMARK_CAPTURE(ServerOpen, Plain, kPlainAlias)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ServerOpen, Protected, kProtectedAlias)->Unit(benchmark::kMicrosecond);
+
+// One row appended: a protected table's key is drawn before its values are sealed.
+void ServerAppend(benchmark::State& state, const QString& alias)
+{
+    const auto table = serverTable(state, alias);
+    if (!table)
+        return;
+    table->open();
+    for (auto _ : state) {
+        table->append();
+        table->setText(QStringLiteral("CIS_ZAK"), QStringLiteral("N/24"));
+        table->setText(QStringLiteral("JMENO_PRODAVAJICIHO"), QStringLiteral("Jan"));
+        table->post();
+    }
+}
+BENCHMARK_CAPTURE(ServerAppend, Plain, kPlainAlias)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK_CAPTURE(ServerAppend, Protected, kProtectedAlias)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// An order renumbered there and back: every enciphered value of the row sealed again.
+void ServerRenumber(benchmark::State& state, const QString& alias)
+{
+    const auto table = serverTable(state, alias);
+    if (!table)
+        return;
+    table->open();
+    table->locate(QStringLiteral("CIS_ZAK"), QStringLiteral("600/24"));
+    bool renumbered = false;
+    for (auto _ : state) {
+        table->edit();
+        table->setText(QStringLiteral("CIS_ZAK"), (renumbered = !renumbered) ? QStringLiteral("V600/24") : QStringLiteral("600/24"));
+        table->post();
+    }
+}
+BENCHMARK_CAPTURE(ServerRenumber, Plain, kPlainAlias)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ServerRenumber, Protected, kProtectedAlias)->Unit(benchmark::kMicrosecond);
 
 // Protecting the plain table and taking it off again: two rewrites of every row.
 void ServerSetAndRemovePassword(benchmark::State& state)

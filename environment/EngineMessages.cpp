@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "store/EngineError.h"
+#include "store/Pg.h"
 #include "ui/Dialogs.h"
 
 #include <QDir>
@@ -39,6 +40,9 @@ const std::vector<EngineText>& engineTexts()
         {QStringLiteral("Table is damaged: a value of field %1 fails its check."),
          {QStringLiteral("Tabulka je poškozená nebo byla změněna mimo program: hodnota pole %1 neprošla kontrolou."),
           QStringLiteral("Tabuľka je poškodená alebo bola zmenená mimo programu: hodnota poľa %1 neprešla kontrolou.")}},
+        {QStringLiteral("Table is damaged: the layout of field %1 was changed."),
+         {QStringLiteral("Tabulka je poškozená nebo byla změněna mimo program: definice pole %1 byla změněna."),
+          QStringLiteral("Tabuľka je poškodená alebo bola zmenená mimo programu: definícia poľa %1 bola zmenená.")}},
         {QStringLiteral("A protected table on a database server cannot be searched or sorted by field %1."),
          {QStringLiteral("V chráněné tabulce na databázovém serveru nelze hledat ani řadit podle pole %1."),
           QStringLiteral("V chránenej tabuľke na databázovom serveri nemožno hľadať ani zoraďovať podľa poľa %1.")}},
@@ -65,6 +69,12 @@ const std::vector<EngineText>& engineTexts()
         {QStringLiteral("The connection to the database server %1 was lost."),
          {QStringLiteral("Spojení s databázovým serverem %1 bylo přerušeno."),
           QStringLiteral("Spojenie s databázovým serverom %1 bolo prerušené.")}},
+        {QStringLiteral("The address of the database server is not valid: %1"),
+         {QStringLiteral("Adresa databázového serveru není platná: %1"),
+          QStringLiteral("Adresa databázového servera nie je platná: %1")}},
+        {QStringLiteral("The TLS certificate check of the connection to the database server %1 failed: %2"),
+         {QStringLiteral("Kontrola certifikátu TLS při spojení s databázovým serverem %1 selhala: %2"),
+          QStringLiteral("Kontrola certifikátu TLS pri spojení s databázovým serverom %1 zlyhala: %2")}},
         {QStringLiteral("Cannot connect to the database server %1: %2"),
          {QStringLiteral("Nelze se spojit s databázovým serverem %1: %2"),
           QStringLiteral("Nie je možné spojiť sa s databázovým serverom %1: %2")}},
@@ -222,8 +232,10 @@ QStringList tableLines(const QString& paths, Language language)
 
 } // namespace
 
-QString engineMessage(const QString& engineText, Language language)
+QString engineMessage(const QString& text, Language language)
 {
+    // Whatever libpq or the server said passes here last before the user sees it.
+    const QString engineText = store::pg::withoutPasswords(text);
     const qsizetype tableAt = engineText.indexOf(kEngineTableLine);
     if (tableAt < 0)
         return reasonIn(engineText, language);
@@ -256,10 +268,10 @@ QString httpReason(const platform::HttpError& error, Language language)
     return kHttpFailed.in(language);
 }
 
-QString userMessage(const UserError& error, Language language)
+namespace {
+
+QString ownMessage(const UserError& error, Language language)
 {
-    if (dynamic_cast<const store::EngineError*>(&error))
-        return engineMessage(error.message(), language);
     if (const auto* http = dynamic_cast<const platform::HttpError*>(&error)) {
         QStringList lines{httpReason(*http, language)};
         if (!http->url().isEmpty())
@@ -270,6 +282,15 @@ QString userMessage(const UserError& error, Language language)
         return lines.join(QLatin1Char('\n'));
     }
     return error.message();
+}
+
+} // namespace
+
+QString userMessage(const UserError& error, Language language)
+{
+    if (dynamic_cast<const store::EngineError*>(&error))
+        return engineMessage(error.message(), language);
+    return store::pg::withoutPasswords(ownMessage(error, language));
 }
 
 void showUserError(ui::Dialogs& dialogs, const UserError& error, Language language)

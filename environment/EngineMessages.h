@@ -17,7 +17,7 @@ namespace vigilo::environment {
 // user's language here, with the table and its directory on lines of their
 // own. So are the HTTP client's: the reason, then the address and curl's
 // words on lines of their own. Every other error already speaks the user's
-// language.
+// language. No password of a server address passes (pg::withoutPasswords).
 QString userMessage(const UserError& error, Language language);
 
 // What went wrong with a request, one sentence without the address.

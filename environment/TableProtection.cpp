@@ -80,7 +80,8 @@ void TableProtection::protect(store::Table& table)
     const QString password = tablePassword(m_installationCode);
     if (!password.isEmpty())
         m_session.addPassword(password);
-    const bool wasProtected = isProtected(table);
+    const store::Table::Protection protection = table.protection();
+    const bool wasProtected = protection != store::Table::Protection::None;
     if (isReversed()) {
         if (wasProtected) {
             setPassword(table, QString());
@@ -91,6 +92,9 @@ void TableProtection::protect(store::Table& table)
     if (!wasProtected) {
         setPassword(table, password);
         m_dialogs.message(tableProtectedText(table.tableName()));
+    } else if (protection == store::Table::Protection::Unbound) {
+        // Once, and silently: the values are bound to their rows from now on.
+        rebuild(table, QString(), [](store::Table& t) { t.bindProtectedValues(); });
     }
 }
 
@@ -101,6 +105,12 @@ bool TableProtection::isProtected(const store::Table& table)
 
 void TableProtection::setPassword(store::Table& table, const QString& password)
 {
+    rebuild(table, password, [&](store::Table& t) { t.restructure(password); });
+}
+
+void TableProtection::rebuild(store::Table& table, const QString& password,
+                              const std::function<void(store::Table&)>& change)
+{
     const bool wasOpen = table.isOpen();
     const bool wasExclusive = table.isExclusive();
     if (wasOpen && !wasExclusive)
@@ -109,7 +119,7 @@ void TableProtection::setPassword(store::Table& table, const QString& password)
     table.session().addPassword(password);
     try {
         table.openExclusive();
-        table.restructure(password);
+        change(table);
     } catch (const UserError&) {
         if (!wasExclusive) {
             table.close(); // lets go of the lock

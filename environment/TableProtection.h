@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vigilo::environment {
 
 // The two passwords of the protection, from the program's two constants and
@@ -31,9 +33,10 @@ public:
 
     // Makes sure the table carries the table password (with the reversing
     // marker: carries none) and gives the session that password; a change is
-    // announced. Hardens the engine before the first table. An engine error,
-    // such as a table another program holds, leaves the table as it was and
-    // is thrown.
+    // announced. A server table protected before values were bound to their
+    // rows has them bound, unannounced. Hardens the engine before the first
+    // table. An engine error, such as a table another program holds, leaves
+    // the table as it was and is thrown.
     void protect(store::Table& table);
 
     // A keyed table counts as protected, and so does a file that cannot be read.
@@ -46,6 +49,9 @@ public:
 
 private:
     void hardenOnce();
+    // Opens the table exclusively for the change (which closes it), then
+    // leaves the handle open or closed, exclusive or not, as it was.
+    static void rebuild(store::Table& table, const QString& password, const std::function<void(store::Table&)>& change);
 
     store::Session& m_session;
     ui::Dialogs& m_dialogs;

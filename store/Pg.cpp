@@ -4,8 +4,11 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
@@ -134,7 +137,7 @@ const char* stateOf(const PGresult* result)
     if (const auto refused = missingRight(conn, stateOf(result), sql))
         throw EngineError(namingTable(*refused, table));
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    throw EngineError(namingTable(firstLine(primary ? primary : PQerrorMessage(conn)), table));
+    throw EngineError(namingTable(withoutPasswords(firstLine(primary ? primary : PQerrorMessage(conn)), {}, conn), table));
 }
 
 Result checked(PGconn* conn, Result result, const QString& table, PGTransactionStatusType before,
@@ -224,6 +227,119 @@ ConnectionLost connectionLost(const QString& server, LostAt where, const QString
     return ConnectionLost(namingTable(text.arg(server), table));
 }
 
+namespace {
+
+const QString kHidden = QStringLiteral("***");
+
+// The passwords a text about the connection might quote.
+QStringList passwordsOf(const QString& uri, const PGconn* conn)
+{
+    QStringList found;
+    const auto add = [&](const QString& password) {
+        for (const QString& form : {password, QUrl::fromPercentEncoding(password.toUtf8())}) {
+            if (!form.isEmpty() && !found.contains(form))
+                found << form;
+        }
+    };
+    // As written, even where libpq cannot take the URI apart: "user:password@",
+    // the user info ending at the first "@" or "/" as libpq reads it, or at
+    // the last "@" as a person may have meant it.
+    static const QRegularExpression scheme(QStringLiteral("^\\s*postgres(?:ql)?://"));
+    if (const auto start = scheme.match(uri); start.hasMatch()) {
+        const QString rest = uri.mid(start.capturedEnd());
+        static const QRegularExpression userInfoEnd(QStringLiteral("[@/]"));
+        const qsizetype end = rest.indexOf(userInfoEnd);
+        for (const qsizetype at : {end >= 0 && rest[end] == QLatin1Char('@') ? end : -1, rest.lastIndexOf(QLatin1Char('@'))}) {
+            const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+            if (at > 0 && colon >= 0 && colon < at)
+                add(rest.mid(colon + 1, at - colon - 1));
+        }
+    }
+    // ... a "password=" of the query or of keyword/value form.
+    static const QRegularExpression keyword(QStringLiteral("password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|[^&\\s]*)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (auto it = keyword.globalMatch(uri); it.hasNext();) {
+        QString value = it.next().captured(1);
+        if (value.startsWith(QLatin1Char('\'')))
+            value = value.mid(1).chopped(value.endsWith(QLatin1Char('\'')) && value.size() > 1 ? 1 : 0);
+        add(value);
+    }
+    if (PQconninfoOption* options = uri.isEmpty() ? nullptr : PQconninfoParse(uri.toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o) {
+            if (qstrcmp(o->keyword, "password") == 0 && o->val)
+                add(QString::fromUtf8(o->val));
+        }
+        PQconninfoFree(options);
+    }
+    if (conn && PQpass(conn))
+        add(QString::fromUtf8(PQpass(conn)));
+    return found;
+}
+
+// Whether a quoted piece of a text shows the password or a piece of it.
+bool shows(const QString& quoted, const QString& password)
+{
+    if (quoted.contains(password) || (!quoted.isEmpty() && password.contains(quoted)))
+        return true;
+    constexpr qsizetype kPiece = 3;
+    for (qsizetype i = 0; i + kPiece <= password.size(); ++i) {
+        if (quoted.contains(QStringView(password).mid(i, kPiece)))
+            return true;
+    }
+    return false;
+}
+
+// What the reason of a failed connection says happened: an address libpq
+// cannot read (its syntax, or a value of one of its options), a server
+// certificate that cannot be verified, or no connection at all.
+EngineError connectionRefused(const QString& uri, const QString& reason)
+{
+    static const QRegularExpression scheme(QStringLiteral("^\\s*postgres(?:ql)?://"));
+    // A bare database name is no address to parse.
+    const bool address = uri.contains(QLatin1Char('=')) || scheme.match(uri).hasMatch();
+    PQconninfoOption* options = address ? PQconninfoParse(uri.toUtf8().constData(), nullptr) : nullptr;
+    const bool parsed = !address || options;
+    if (options)
+        PQconninfoFree(options);
+    if (!parsed || reason.startsWith(QLatin1String("invalid ")))
+        return EngineError(QStringLiteral("The address of the database server is not valid: %1").arg(reason));
+    if (reason.contains(QLatin1String("certificate"), Qt::CaseInsensitive))
+        return EngineError(
+            QStringLiteral("The TLS certificate check of the connection to the database server %1 failed: %2")
+                .arg(serverName(uri), reason));
+    return EngineError(QStringLiteral("Cannot connect to the database server %1: %2").arg(serverName(uri), reason));
+}
+
+} // namespace
+
+QString withoutPasswords(const QString& text, const QString& uri, const PGconn* conn)
+{
+    const QStringList passwords = passwordsOf(uri, conn);
+    QString out;
+    // libpq quotes the pieces of an address it could not take: each goes whole when it shows a password.
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    qsizetype from = 0;
+    for (auto it = quoted.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString piece = match.captured(1);
+        const bool hide = std::any_of(passwords.begin(), passwords.end(),
+                                      [&](const QString& password) { return shows(piece, password); });
+        out += text.mid(from, match.capturedStart() - from);
+        out += hide ? QLatin1Char('"') + kHidden + QLatin1Char('"') : match.captured(0);
+        from = match.capturedEnd();
+    }
+    out += text.mid(from);
+    // Unquoted, the password itself; a very short one would take whole words with it.
+    for (const QString& password : passwords) {
+        if (password.size() >= 3)
+            out.replace(password, kHidden);
+    }
+    // Any URI in the text keeps its user and host, not its password.
+    static const QRegularExpression inUri(QStringLiteral("(postgres(?:ql)?://[^:/?#@\\s\"]*:)[^@\\s\"]*@"));
+    out.replace(inUri, QStringLiteral("\\1") + kHidden + QLatin1Char('@'));
+    return out;
+}
+
 QString serverName(const QString& uri)
 {
     PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), nullptr);
@@ -258,8 +374,7 @@ Connection connect(const QString& uri, int busyTimeoutMs)
     if (!conn)
         throw EngineError(QStringLiteral("Cannot connect to the database server %1: out of memory.").arg(serverName(uri)));
     if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw EngineError(QStringLiteral("Cannot connect to the database server %1: %2")
-                              .arg(serverName(uri), firstLine(PQerrorMessage(conn.get()))));
+        throw connectionRefused(uri, withoutPasswords(firstLine(PQerrorMessage(conn.get())), uri, conn.get()));
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
     keepPreparedWith(conn.get());
     const std::string setup = "SET client_encoding = 'UTF8'; SET bytea_output = 'hex'; SET lock_timeout = "

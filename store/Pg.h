@@ -34,10 +34,16 @@ using Parameters = std::vector<Parameter>;
 // The server as messages name it: "//host:port/database", never a user or a password.
 QString serverName(const QString& uri);
 
+// A text of libpq or of the server with the passwords taken out, before it
+// is passed on anywhere: the URI's password (as written and %-decoded) and
+// the one the connection used (~/.pgpass too), where the text quotes it or a
+// piece of it, and the password of any URI the text holds.
+QString withoutPasswords(const QString& text, const QString& uri = QString(), const PGconn* conn = nullptr);
+
 // Connects to the server of the URI (credentials and TLS as libpq finds
 // them: the URI, ~/.pgpass, a service file). A lock of another user is
 // waited for busyTimeoutMs, then "Table is busy.". Throws EngineError
-// naming the server.
+// naming the server, or saying the address is not valid.
 Connection connect(const QString& uri, int busyTimeoutMs);
 
 // The connection to the server was lost: the server rolls back whatever

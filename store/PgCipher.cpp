@@ -7,12 +7,12 @@
 #include <openssl/rand.h>
 
 #include <cstring>
+#include <utility>
 
 namespace vigilo::store::pg {
 
 namespace {
 
-constexpr unsigned char kVersion = 1;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
 constexpr size_t kKeySize = 32;
@@ -104,10 +104,19 @@ bool valueOf(std::string_view plain, Value& into)
     throw EngineError(QStringLiteral("The cipher of the table library failed."));
 }
 
+std::optional<ValueCipher::Form> formOf(unsigned char first)
+{
+    if (first == static_cast<unsigned char>(ValueCipher::Form::Unbound))
+        return ValueCipher::Form::Unbound;
+    if (first == static_cast<unsigned char>(ValueCipher::Form::Bound))
+        return ValueCipher::Form::Bound;
+    return std::nullopt;
+}
+
 } // namespace
 
-ValueCipher::ValueCipher(const QByteArray& tableKey, const QString& tableName)
-    : m_table(tableName.toUpper().toStdString()), m_encrypt(EVP_CIPHER_CTX_new()), m_decrypt(EVP_CIPHER_CTX_new())
+ValueCipher::ValueCipher(const QByteArray& tableKey, const QString& tableName, Form form)
+    : m_table(tableName.toUpper().toStdString()), m_form(form)
 {
     // The session's key reads "x'<64 hex digits>'".
     std::string raw;
@@ -119,9 +128,26 @@ ValueCipher::ValueCipher(const QByteArray& tableKey, const QString& tableName)
     const bool derived = HMAC(EVP_sha256(), raw.data(), static_cast<int>(raw.size()),
                               reinterpret_cast<const unsigned char*>(kPurpose), sizeof kPurpose - 1, m_key, &length)
         && length == kKeySize;
-    if (!derived || !m_encrypt || !m_decrypt
-        || EVP_EncryptInit_ex(m_encrypt, EVP_aes_256_gcm(), nullptr, m_key, nullptr) != 1
+    OPENSSL_cleanse(raw.data(), raw.size());
+    if (!derived)
+        cipherFailed();
+    start();
+}
+
+ValueCipher::ValueCipher(const unsigned char* key, std::string table, Form form)
+    : m_table(std::move(table)), m_form(form)
+{
+    std::memcpy(m_key, key, sizeof m_key);
+    start();
+}
+
+void ValueCipher::start()
+{
+    m_encrypt = EVP_CIPHER_CTX_new();
+    m_decrypt = EVP_CIPHER_CTX_new();
+    if (!m_encrypt || !m_decrypt || EVP_EncryptInit_ex(m_encrypt, EVP_aes_256_gcm(), nullptr, m_key, nullptr) != 1
         || EVP_DecryptInit_ex(m_decrypt, EVP_aes_256_gcm(), nullptr, m_key, nullptr) != 1) {
+        OPENSSL_cleanse(m_key, sizeof m_key);
         EVP_CIPHER_CTX_free(m_encrypt);
         EVP_CIPHER_CTX_free(m_decrypt);
         cipherFailed();
@@ -135,22 +161,36 @@ ValueCipher::~ValueCipher()
     EVP_CIPHER_CTX_free(m_decrypt);
 }
 
-std::string ValueCipher::additionalData(const QString& field) const
+std::unique_ptr<ValueCipher> ValueCipher::bound() const
 {
-    std::string data(1, static_cast<char>(kVersion));
+    return std::unique_ptr<ValueCipher>(new ValueCipher(m_key, m_table, Form::Bound));
+}
+
+std::string ValueCipher::additionalData(const QString& field, const RowIdentity& row, Form form) const
+{
+    std::string data(1, static_cast<char>(form));
     data += m_table;
     data += '\0';
     data += field.toUpper().toStdString();
+    if (form == Form::Unbound)
+        return data;
+    data += '\0';
+    auto key = static_cast<quint64>(row.key);
+    for (int i = 0; i < 8; ++i, key >>= 8)
+        data += static_cast<char>(key & 0xFF);
+    // Last, so its length needs no mark; whether there is one is the table's layout.
+    if (row.order)
+        data += plainBytes(*row.order);
     return data;
 }
 
-std::string ValueCipher::seal(const Value& value, const QString& field) const
+std::string ValueCipher::seal(const Value& value, const QString& field, const RowIdentity& row) const
 {
     const std::string plain = plainBytes(value);
-    const std::string aad = additionalData(field);
+    const std::string aad = additionalData(field, row, m_form);
     std::string sealed(1 + kNonceSize + plain.size() + kTagSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-    out[0] = kVersion;
+    out[0] = static_cast<unsigned char>(m_form);
     unsigned char* nonce = out + 1;
     unsigned char* body = nonce + kNonceSize;
     int length = 0;
@@ -167,17 +207,18 @@ std::string ValueCipher::seal(const Value& value, const QString& field) const
     return byteaText(out, sealed.size());
 }
 
-bool ValueCipher::open(std::string_view sealed, const QString& field, Value& into) const
+bool ValueCipher::open(std::string_view sealed, const QString& field, const RowIdentity& row, Value& into) const
 {
     std::string bytes;
+    // A value of the other form is refused: an older value must not escape the row's binding.
     if (!sealed.starts_with("\\x") || !fromHex(sealed.substr(2), bytes) || bytes.size() < 1 + kNonceSize + kTagSize
-        || static_cast<unsigned char>(bytes[0]) != kVersion)
+        || static_cast<unsigned char>(bytes[0]) != static_cast<unsigned char>(m_form))
         return false;
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* nonce = in + 1;
     const unsigned char* body = nonce + kNonceSize;
     const size_t bodySize = bytes.size() - 1 - kNonceSize - kTagSize;
-    const std::string aad = additionalData(field);
+    const std::string aad = additionalData(field, row, m_form);
     std::string plain(bodySize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     unsigned char tag[kTagSize];
@@ -194,16 +235,32 @@ bool ValueCipher::open(std::string_view sealed, const QString& field, Value& int
     return valueOf(plain, into);
 }
 
-std::string ValueCipher::verifier() const
+std::string ValueCipher::verifier(const std::string& sealedLayout) const
 {
-    return seal(Value{Value::Kind::Text, 0, m_table}, QString::fromLatin1(kVerifierField));
+    std::string text = m_table;
+    if (m_form == Form::Bound)
+        text += '\n' + sealedLayout;
+    return seal(Value{Value::Kind::Text, 0, text}, QString::fromLatin1(kVerifierField), RowIdentity{});
 }
 
-bool ValueCipher::fits(std::string_view verifier) const
+std::optional<std::string> ValueCipher::adopt(std::string_view verifier)
 {
+    std::string first;
+    if (verifier.size() < 4 || !verifier.starts_with("\\x") || !fromHex(verifier.substr(2, 2), first))
+        return std::nullopt;
+    const std::optional<Form> form = formOf(static_cast<unsigned char>(first[0]));
+    if (!form)
+        return std::nullopt;
+    const Form before = std::exchange(m_form, *form);
     Value value;
-    return open(verifier, QString::fromLatin1(kVerifierField), value) && value.kind == Value::Kind::Text
-        && value.text == m_table;
+    if (open(verifier, QString::fromLatin1(kVerifierField), RowIdentity{}, value) && value.kind == Value::Kind::Text) {
+        if (m_form == Form::Unbound && value.text == m_table)
+            return std::string();
+        if (m_form == Form::Bound && value.text.starts_with(m_table + '\n'))
+            return value.text.substr(m_table.size() + 1);
+    }
+    m_form = before;
+    return std::nullopt;
 }
 
 } // namespace vigilo::store::pg

@@ -114,6 +114,12 @@ extern "C" int PQntuples(const PGresult* res)
     return own(res);
 }
 
+extern "C" char* PQpass(const PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQpass)>(libpq(), "PQpass");
+    return own(conn);
+}
+
 extern "C" char* PQport(const PGconn* conn)
 {
     static auto* const own = lazyFunction<decltype(PQport)>(libpq(), "PQport");

@@ -15,6 +15,8 @@ namespace vigilo::store {
 namespace {
 
 const char kDateDomain[] = "vigilo_date";
+// The order number a protected table's values are bound to, besides the row's key; lookups need it plain.
+const char kOrderField[] = "CIS_ZAK";
 const char kLogicalDomain[] = "vigilo_logical";
 const char kHiddenKey[] = "rowid";
 
@@ -148,6 +150,20 @@ std::string verifierOf(std::string_view tableComment)
         : std::string();
 }
 
+// The form's byte is authenticated with the rest: this one is a claim until a key opens it.
+PgTable::Protection protectionOfVerifier(const std::string& verifier)
+{
+    if (verifier.empty())
+        return PgTable::Protection::Plain;
+    return verifier.starts_with("\\x01") ? PgTable::Protection::Unbound : PgTable::Protection::Bound;
+}
+
+// A field as the verifier of a bound table records it: "NAME<tab>alpha 40".
+std::string layoutLine(const FieldDef& def)
+{
+    return def.name.toStdString() + "\t" + sealedComment(def).substr(sizeof kSealedPrefix - 1);
+}
+
 // Our domains live in the alias's schema, beside its tables.
 std::string columnType(const FieldDef& def, const std::string& schema)
 {
@@ -180,17 +196,19 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
     const pg::Result columns = runPrepared(
         "SELECT c.relname, a.attname, t.typname, a.atttypmod, a.attidentity <> '', "
         "  EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)), "
-        "  col_description(c.oid, a.attnum), obj_description(c.oid, 'pg_class') "
+        "  col_description(c.oid, a.attnum), "
+        // Once per table: a bound table's comment records its sealed fields.
+        "  CASE WHEN a.attnum = min(a.attnum) OVER (PARTITION BY c.oid) THEN obj_description(c.oid, 'pg_class') END "
         "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
         "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "JOIN pg_type t ON t.oid = a.atttypid "
         "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' "
-        "ORDER BY c.relname, a.attnum",
+        "ORDER BY c.relname <> $2, c.relname, a.attnum",
         {schema.toStdString(), stem(tableName)});
     const int rows = PQntuples(columns.get());
     if (rows == 0)
         throw EngineError(namingTable(QStringLiteral("Table does not exist."), m_locator));
-    // Names differing in case alone: the first one, as a file lookup without case would find.
+    // Names differing in case alone: the one of this very name, else the first, as a file lookup without case finds.
     const std::string relname = PQgetvalue(columns.get(), 0, 0);
     m_schema = pg::quote(schema);
     m_stem = QString::fromStdString(stem(tableName));
@@ -222,14 +240,25 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
             def.type = FieldType::Logical;
         else if (type == "int8" || type == "int4" || type == "int2")
             def.type = identity ? FieldType::AutoInc : FieldType::Integer;
-        const bool sealed = type == "bytea" && sealedField(PQgetvalue(columns.get(), r, 6), def);
-        def.origin = paradoxOrigin(PQgetvalue(columns.get(), r, 6));
+        const std::string_view comment = PQgetvalue(columns.get(), r, 6);
+        const bool sealed = type == "bytea" && sealedField(comment, def);
+        // We make bytea columns only to seal a field: one whose comment is
+        // gone or unreadable, or a sealed field of another type or in a table
+        // not marked protected, would show enciphered bytes as its value.
+        if ((type == "bytea" && !sealed) || (type != "bytea" && comment.starts_with(kSealedPrefix))
+            || (sealed && m_verifier.empty()))
+            layoutChanged(name);
+        def.origin = paradoxOrigin(comment);
         m_sealed.push_back(sealed);
         m_fields.push_back(def);
         names.push_back(pg::quote(name));
     }
     if (m_key.empty())
         throw EngineError(namingTable(QStringLiteral("Table is damaged: it has no primary index."), m_locator));
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(QLatin1String(kOrderField), Qt::CaseInsensitive) == 0 && !m_sealed[i])
+            m_orderField = static_cast<int>(i);
+    }
     m_selectList = m_key;
     for (const std::string& n : names)
         m_selectList += ", " + n;
@@ -251,23 +280,47 @@ void PgTable::failedCheck(size_t field) const
         QStringLiteral("Table is damaged: a value of field %1 fails its check.").arg(m_fields[field].name), m_locator));
 }
 
+void PgTable::layoutChanged(const QString& field) const
+{
+    throw EngineError(namingTable(QStringLiteral("Table is damaged: the layout of field %1 was changed.").arg(field),
+                                  m_locator));
+}
+
+void PgTable::readPlain(std::optional<std::string_view> text, size_t field, Value& into) const
+{
+    if (!text) {
+        into.kind = Value::Kind::Null;
+    } else if (isText(m_fields[field].type)) {
+        into.kind = Value::Kind::Text;
+        into.text.assign(text->data(), text->size());
+    } else {
+        into.kind = Value::Kind::Integer;
+        std::from_chars(text->data(), text->data() + text->size(), into.number);
+    }
+}
+
 void PgTable::readRow(const PGresult* result, int row, Row& into) const
 {
+    // The row's identity as the server holds it: a value sealed for another row fails.
+    pg::ValueCipher::RowIdentity identity;
+    Value order;
+    if (m_cipher) {
+        if (const auto key = pg::cell(result, row, 0))
+            std::from_chars(key->data(), key->data() + key->size(), identity.key);
+        if (m_orderField >= 0) {
+            readPlain(pg::cell(result, row, m_orderField + 1), static_cast<size_t>(m_orderField), order);
+            identity.order = &order;
+        }
+    }
     for (size_t c = 0; c < m_fields.size(); ++c) {
         Value& value = into[c];
         const auto text = pg::cell(result, row, static_cast<int>(c) + 1);
         if (m_sealed[c]) {
             // Every value of the field is sealed, an empty one too: a bare NULL was put there behind our back.
-            if (!text || !m_cipher || !m_cipher->open(*text, m_fields[c].name, value))
+            if (!text || !m_cipher || !m_cipher->open(*text, m_fields[c].name, identity, value))
                 failedCheck(c);
-        } else if (!text) {
-            value.kind = Value::Kind::Null;
-        } else if (isText(m_fields[c].type)) {
-            value.kind = Value::Kind::Text;
-            value.text.assign(text->data(), text->size());
         } else {
-            value.kind = Value::Kind::Integer;
-            std::from_chars(text->data(), text->data() + text->size(), value.number);
+            readPlain(text, c, value);
         }
     }
 }
@@ -335,9 +388,9 @@ qint64 PgTable::count()
 
 // Posts repeat a few sets of changed fields: each set's statement is built
 // once (at most kKeptUpdates of them).
-const std::string& PgTable::updateSql(const std::vector<size_t>& changed)
+const std::string& PgTable::updateSql(const std::vector<size_t>& changed, bool guarded, bool readBack)
 {
-    auto it = m_updates.find(changed);
+    auto it = m_updates.find({changed, guarded, readBack});
     if (it != m_updates.end())
         return it->second;
     if (m_updates.size() >= kKeptUpdates)
@@ -346,40 +399,148 @@ const std::string& PgTable::updateSql(const std::vector<size_t>& changed)
     size_t parameter = 0;
     for (size_t i : changed)
         sets += (sets.empty() ? "" : ", ") + pg::quote(m_fields[i].name) + " = $" + std::to_string(++parameter);
+    std::string where = m_key + " = $" + std::to_string(parameter + 1);
+    if (guarded)
+        where += " AND " + pg::quote(m_fields[static_cast<size_t>(m_orderField)].name) + " IS NOT DISTINCT FROM $"
+            + std::to_string(parameter + 2);
     // The row comes back as stored in the same round trip: a post needs no read after it.
-    std::string sql = "UPDATE " + m_qualified + " SET " + sets + " WHERE " + m_key + " = $"
-        + std::to_string(parameter + 1) + " RETURNING " + m_selectList;
-    return m_updates.emplace(changed, std::move(sql)).first->second;
+    std::string sql =
+        "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where + " RETURNING " + (readBack ? m_selectList : m_key);
+    return m_updates.emplace(std::tuple{changed, guarded, readBack}, std::move(sql)).first->second;
 }
 
-bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
+template <typename Work>
+auto PgTable::atomically(Work work)
 {
+    const bool own = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    if (own)
+        run("BEGIN");
+    try {
+        auto result = work();
+        if (own)
+            run("COMMIT");
+        return result;
+    } catch (...) {
+        if (own)
+            pg::Result(PQexec(m_conn, "ROLLBACK")); // fails only on a lost connection, which the server rolls back
+        throw;
+    }
+}
+
+pg::ValueCipher::RowIdentity PgTable::identityOf(qint64 key, const Row& values) const
+{
+    return {key, m_orderField >= 0 ? &values[static_cast<size_t>(m_orderField)] : nullptr};
+}
+
+bool PgTable::write(qint64 key, const std::vector<size_t>& fields, const Row& values, qint64 sealedKey,
+                    const std::optional<Value>& guard, RowBatch* stored)
+{
+    const pg::ValueCipher::RowIdentity identity = identityOf(sealedKey, values);
     pg::Parameters parameters;
-    for (size_t i : changed)
-        parameters.push_back(parameterFor(i, values[i]));
+    for (size_t i : fields)
+        parameters.push_back(parameterFor(i, values[i], identity));
     parameters.push_back(std::to_string(key));
-    const bool updated = fetch(updateSql(changed), parameters, stored) > 0;
+    if (guard)
+        parameters.push_back(parameterOf(*guard));
+    const std::string& sql = updateSql(fields, guard.has_value(), stored != nullptr);
+    const bool updated =
+        stored ? fetch(sql, parameters, *stored) > 0 : PQntuples(runPrepared(sql, parameters).get()) > 0;
     if (updated && m_keyIsIdentity && m_keyIsField
-        && std::find(changed.begin(), changed.end(), static_cast<size_t>(m_keyField)) != changed.end())
+        && std::find(fields.begin(), fields.end(), static_cast<size_t>(m_keyField)) != fields.end())
         runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
                 + "), 1))",
             {m_qualified, m_fields[static_cast<size_t>(m_keyField)].name.toStdString()});
     return updated;
 }
 
+std::vector<size_t> PgTable::sealedFields() const
+{
+    std::vector<size_t> sealed;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_sealed[i])
+            sealed.push_back(i);
+    }
+    return sealed;
+}
+
+bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
+{
+    const auto touches = [&](int field) {
+        return field >= 0 && std::find(changed.begin(), changed.end(), static_cast<size_t>(field)) != changed.end();
+    };
+    const bool sealing = std::any_of(changed.begin(), changed.end(), [&](size_t i) { return m_sealed[i]; });
+    if (sealedFields().empty() || (!sealing && !touches(m_keyField) && !touches(m_orderField)))
+        return write(key, changed, values, key, std::nullopt, &stored);
+    if (touches(m_keyField) || touches(m_orderField))
+        return rebindRow(key, changed, values, stored);
+    // Sealed for the order number the handle read; another user's renumbering since then is caught here.
+    const std::optional<Value> guard =
+        m_orderField >= 0 ? std::optional<Value>(values[static_cast<size_t>(m_orderField)]) : std::nullopt;
+    return write(key, changed, values, key, guard, &stored) || rebindRow(key, changed, values, stored);
+}
+
+bool PgTable::rebindRow(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
+{
+    return atomically([&] {
+        // The row as stored, each value checked against the identity it has now: a value that
+        // fails is never sealed anew for another row. Held until the transaction ends.
+        RowBatch current;
+        if (fetch("SELECT " + m_selectList + " FROM " + m_qualified + " WHERE " + m_key + " = $1 FOR UPDATE",
+                  {std::to_string(key)}, current)
+            == 0)
+            return false;
+        Row row = std::move(current.rows[0]);
+        for (size_t i : changed)
+            row[i] = values[i];
+        std::vector<size_t> fields = sealedFields();
+        fields.insert(fields.end(), changed.begin(), changed.end());
+        std::sort(fields.begin(), fields.end());
+        fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+        const Value* newKey = m_keyField >= 0 ? &row[static_cast<size_t>(m_keyField)] : nullptr;
+        const qint64 sealedKey = newKey && newKey->kind == Value::Kind::Integer ? newKey->number : key;
+        return write(key, fields, row, sealedKey, std::nullopt, &stored);
+    });
+}
+
 qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
+{
+    const std::vector<size_t> sealed = sealedFields();
+    // A protected table's empty values are sealed as well, so no field is left bare.
+    std::vector<size_t> given = changed;
+    for (size_t i : sealed) {
+        if (std::find(changed.begin(), changed.end(), i) == changed.end())
+            given.push_back(i);
+    }
+    if (sealed.empty())
+        return insertRow(changed, values, std::nullopt);
+    const bool keyGiven = m_keyField >= 0
+        && std::find(changed.begin(), changed.end(), static_cast<size_t>(m_keyField)) != changed.end()
+        && values[static_cast<size_t>(m_keyField)].kind == Value::Kind::Integer;
+    if (keyGiven)
+        return insertRow(given, values, values[static_cast<size_t>(m_keyField)].number);
+    // The seal needs the key the server draws: the plain fields go first, the
+    // sealed ones into the same row in the same transaction.
+    return atomically([&] {
+        std::vector<size_t> plain;
+        for (size_t i : changed) {
+            if (!m_sealed[i])
+                plain.push_back(i);
+        }
+        const qint64 key = insertRow(plain, values, std::nullopt);
+        // Read back by the handle anyway, as every new row is.
+        write(key, sealed, values, key, std::nullopt, nullptr);
+        return key;
+    });
+}
+
+qint64 PgTable::insertRow(const std::vector<size_t>& given, const Row& values, std::optional<qint64> key)
 {
     std::string names, marks;
     pg::Parameters parameters;
     bool keyGiven = false;
-    std::vector<size_t> given = changed;
-    // A protected table's empty values are sealed as well, so no field is left bare.
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_sealed[i] && std::find(changed.begin(), changed.end(), i) == changed.end())
-            given.push_back(i);
-    }
+    const pg::ValueCipher::RowIdentity identity = identityOf(key.value_or(0), values);
     for (size_t i : given) {
-        parameters.push_back(parameterFor(i, values[i]));
+        parameters.push_back(parameterFor(i, values[i], identity));
         names += (names.empty() ? "" : ", ") + pg::quote(m_fields[i].name);
         marks += (marks.empty() ? "$" : ", $") + std::to_string(parameters.size());
         keyGiven = keyGiven || static_cast<int>(i) == m_keyField;
@@ -393,13 +554,13 @@ qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
         ? "INSERT INTO " + m_qualified + " DEFAULT VALUES RETURNING " + m_key
         : "INSERT INTO " + m_qualified + " (" + names + ") VALUES (" + marks + ") RETURNING " + m_key;
     const pg::Result result = runPrepared(sql, parameters);
-    const qint64 key = std::atoll(PQgetvalue(result.get(), 0, 0));
+    const qint64 inserted = std::atoll(PQgetvalue(result.get(), 0, 0));
     // A key given by hand moves the sequence past it, so the next one drawn is free.
     if (keyGiven && m_keyIsIdentity)
         runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
                 + "), 1))",
             {m_qualified, m_fields[static_cast<size_t>(m_keyField)].name.toStdString()});
-    return key;
+    return inserted;
 }
 
 void PgTable::remove(qint64 key)
@@ -558,13 +719,13 @@ bool PgTable::create(PGconn* conn, const QString& locator, const QString& schema
     return true;
 }
 
-pg::Parameter PgTable::parameterFor(size_t field, const Value& value) const
+pg::Parameter PgTable::parameterFor(size_t field, const Value& value, const pg::ValueCipher::RowIdentity& row) const
 {
     if (!m_sealed[field])
         return parameterOf(value);
     if (!m_cipher)
         throw EngineError(namingTable(QStringLiteral("Invalid password or damaged table."), m_locator));
-    return m_cipher->seal(value, m_fields[field].name);
+    return m_cipher->seal(value, m_fields[field].name, row);
 }
 
 size_t PgTable::locateSealed(size_t field, const Value& value, bool blank, RowBatch& into)
@@ -612,18 +773,47 @@ void PgTable::requirePlain(const QString& sql) const
 bool PgTable::unlock(const QByteArray& key)
 {
     auto cipher = std::make_unique<pg::ValueCipher>(key, m_stem);
-    if (!cipher->fits(m_verifier))
+    const std::optional<std::string> recorded = cipher->adopt(m_verifier);
+    if (!recorded)
         return false;
+    if (cipher->form() == pg::ValueCipher::Form::Bound)
+        requireRecordedLayout(*recorded);
     m_cipher = std::move(cipher);
     return true;
 }
 
-std::vector<bool> PgTable::fieldsToSeal()
+std::string PgTable::sealedLayout() const
 {
-    if (isProtected())
-        return m_sealed;
-    // What lookups need stays plain: the key, the order number and every indexed field.
-    std::set<QString> plain{QStringLiteral("CIS_ZAK"), QStringLiteral("PORADI")};
+    std::string layout;
+    for (size_t i : sealedFields())
+        layout += layoutLine(m_fields[i]) + "\n";
+    return layout;
+}
+
+// The sealed fields as the table's verifier, which nobody without the key
+// can make, records them: a column made plain, retyped or described anew
+// behind our back is named.
+void PgTable::requireRecordedLayout(const std::string& recorded) const
+{
+    std::map<QString, std::string> expected;
+    for (const QString& line : QString::fromStdString(recorded).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        expected.emplace(line.section(QLatin1Char('\t'), 0, 0), line.toStdString());
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const auto found = expected.find(m_fields[i].name);
+        if (found == expected.end() ? m_sealed[i] : !m_sealed[i] || found->second != layoutLine(m_fields[i]))
+            layoutChanged(m_fields[i].name);
+        if (found != expected.end())
+            expected.erase(found);
+    }
+    if (!expected.empty())
+        layoutChanged(expected.begin()->first);
+}
+
+// What a first protection seals: every field but the key, the order number
+// and the indexed fields, which lookups need plain.
+std::vector<bool> PgTable::personalFields()
+{
+    std::set<QString> plain{QString::fromLatin1(kOrderField), QStringLiteral("PORADI")};
     const pg::Result indexed = run("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
                                    "AND a.attnum = ANY (i.indkey) WHERE i.indrelid = $1::regclass",
                                    {m_qualified});
@@ -636,6 +826,24 @@ std::vector<bool> PgTable::fieldsToSeal()
     return seal;
 }
 
+std::vector<bool> PgTable::fieldsToSeal(const pg::ValueCipher* next)
+{
+    if (!next)
+        return std::vector<bool>(m_fields.size(), false);
+    if (!isProtected())
+        return personalFields();
+    // An unbound table records no layout: before its values are bound, a
+    // field it would have sealed that is plain now was changed behind our back.
+    if (m_cipher && m_cipher->form() == pg::ValueCipher::Form::Unbound) {
+        const std::vector<bool> personal = personalFields();
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (personal[i] && !m_sealed[i])
+                layoutChanged(m_fields[i].name);
+        }
+    }
+    return m_sealed;
+}
+
 std::string PgTable::retype(size_t field, bool sealed) const
 {
     return "ALTER COLUMN " + pg::quote(m_fields[field].name) + " TYPE "
@@ -644,13 +852,24 @@ std::string PgTable::retype(size_t field, bool sealed) const
 
 void PgTable::restructure(const QByteArray& key, Within within)
 {
+    restructure(key.isEmpty() ? nullptr : std::make_unique<pg::ValueCipher>(key, m_stem), within);
+}
+
+void PgTable::bindToRows(Within within)
+{
+    if (!m_cipher || m_cipher->form() == pg::ValueCipher::Form::Bound)
+        return;
+    restructure(m_cipher->bound(), within);
+}
+
+void PgTable::restructure(std::unique_ptr<pg::ValueCipher> next, Within within)
+{
     const bool own = within == Within::OwnTransaction;
     const std::vector<bool> wasSealed = m_sealed;
     const std::string oldVerifier = m_verifier;
     std::unique_ptr<pg::ValueCipher> oldCipher;
     try {
-        std::unique_ptr<pg::ValueCipher> next = key.isEmpty() ? nullptr : std::make_unique<pg::ValueCipher>(key, m_stem);
-        const std::vector<bool> seal = next ? fieldsToSeal() : std::vector<bool>(m_fields.size(), false);
+        const std::vector<bool> seal = fieldsToSeal(next.get());
         // Every row as it reads now, before its columns change type.
         RowBatch all;
         fetch("SELECT " + m_selectList + " FROM " + m_qualified + " ORDER BY " + m_key, {}, all);
@@ -682,7 +901,7 @@ void PgTable::restructure(const QByteArray& key, Within within)
                 run("COMMENT ON COLUMN " + m_qualified + "." + pg::quote(m_fields[i].name) + " IS "
                     + commentValue(columnComment(m_fields[i], seal[i])));
         }
-        m_verifier = m_cipher ? m_cipher->verifier() : std::string();
+        m_verifier = m_cipher ? m_cipher->verifier(sealedLayout()) : std::string();
         run("COMMENT ON TABLE " + m_qualified + " IS "
             + (m_cipher ? "'" + std::string(kProtectedPrefix) + m_verifier.substr(2) + "'" : std::string("NULL")));
         if (own)
@@ -700,15 +919,21 @@ void PgTable::restructure(const QByteArray& key, Within within)
     }
 }
 
-std::optional<bool> PgTable::isProtected(PGconn* conn, const QString& schema, const QString& tableName)
+bool PgTable::isBound() const
+{
+    return m_cipher ? m_cipher->form() == pg::ValueCipher::Form::Bound : protectionOfVerifier(m_verifier) == Protection::Bound;
+}
+
+std::optional<PgTable::Protection> PgTable::protectionOf(PGconn* conn, const QString& schema, const QString& tableName)
 {
     const pg::Result result = pg::exec(conn,
         "SELECT obj_description(c.oid, 'pg_class') FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' ORDER BY c.relname LIMIT 1",
+        "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' ORDER BY c.relname <> $2, c.relname "
+        "LIMIT 1",
         {schema.toStdString(), stem(tableName)}, schema);
     if (PQntuples(result.get()) == 0)
         return std::nullopt;
-    return !verifierOf(PQgetvalue(result.get(), 0, 0)).empty();
+    return protectionOfVerifier(verifierOf(PQgetvalue(result.get(), 0, 0)));
 }
 
 } // namespace vigilo::store

@@ -11,6 +11,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vigilo::store {
@@ -33,7 +36,9 @@ struct RowBatch {
 // (PORADI), or a hidden "rowid" column in a table without one.
 // A protected table keeps every value but the key and the indexed fields
 // enciphered (pg::ValueCipher) in bytea columns whose comments give the
-// fields' own types; the table's comment tells a password that fits.
+// fields' own types, each value bound to its row's key and order number; the
+// table's comment tells a password that fits and records which fields are
+// sealed.
 class PgTable {
 public:
     // Whether a change commits itself or becomes part of the caller's transaction.
@@ -51,16 +56,25 @@ public:
     // "ALIAS"."Table", as SQL names it.
     const std::string& qualifiedName() const { return m_qualified; }
 
+    // How a table's values are kept: plain, or sealed with or without their rows' identity.
+    enum class Protection { Plain, Unbound, Bound };
+
     bool isProtected() const { return !m_verifier.empty(); }
+    // Protected with each value bound to its row (as the verifier claims until a key opens it).
+    bool isBound() const;
     // Takes the key (Session::keyFor) of a protected table's password; false
-    // when it is not the table's.
+    // when it is not the table's. Sealed fields that are not as the
+    // table's comment records them are damage.
     bool unlock(const QByteArray& key);
     // Inside the exclusive handle's transaction: enciphers the table's values
     // with the key, or deciphers them with none, and commits. A failure
     // rolls everything back.
     void restructure(const QByteArray& key, Within within = Within::OwnTransaction);
-    // Whether the table is protected; nullopt when there is no such table.
-    static std::optional<bool> isProtected(PGconn* conn, const QString& schema, const QString& tableName);
+    // The same for an unlocked table protected before values were bound to
+    // their rows: every value is sealed again, bound, with the key it has.
+    void bindToRows(Within within = Within::OwnTransaction);
+    // nullopt when there is no such table.
+    static std::optional<Protection> protectionOf(PGconn* conn, const QString& schema, const QString& tableName);
 
     size_t read(Read which, qint64 key, size_t limit, RowBatch& into);
     // The first row in key order whose field holds the value; blank finds NULL or "".
@@ -98,17 +112,37 @@ private:
     size_t fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,
                  const std::vector<Oid>& types = {});
     void readRow(const PGresult* result, int row, Row& into) const;
+    void readPlain(std::optional<std::string_view> text, size_t field, Value& into) const;
     [[noreturn]] void failedCheck(size_t field) const;
-    pg::Parameter parameterFor(size_t field, const Value& value) const;
+    [[noreturn]] void layoutChanged(const QString& field) const;
+    void requireRecordedLayout(const std::string& recorded) const;
+    std::string sealedLayout() const;
+    pg::ValueCipher::RowIdentity identityOf(qint64 key, const Row& values) const;
+    pg::Parameter parameterFor(size_t field, const Value& value, const pg::ValueCipher::RowIdentity& row) const;
     size_t locateSealed(size_t field, const Value& value, bool blank, RowBatch& into);
     void requirePlain(const QString& sql) const;
-    std::vector<bool> fieldsToSeal();
+    std::vector<size_t> sealedFields() const;
+    std::vector<bool> personalFields();
+    std::vector<bool> fieldsToSeal(const pg::ValueCipher* next);
+    void restructure(std::unique_ptr<pg::ValueCipher> next, Within within);
     std::string retype(size_t field, bool sealed) const;
+    // Writes the fields of the row of the key, sealing them for the row's
+    // identity after the write; with a guard, only while the row still
+    // holds that order number. The row as stored comes back into stored,
+    // unless there is none. False when no row was written.
+    bool write(qint64 key, const std::vector<size_t>& fields, const Row& values, qint64 sealedKey,
+               const std::optional<Value>& guard, RowBatch* stored);
+    // Seals every field of the row again, for the identity it has after the change.
+    bool rebindRow(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
+    qint64 insertRow(const std::vector<size_t>& given, const Row& values, std::optional<qint64> key);
+    // The work inside the connection's transaction, or in one of its own when none is open.
+    template <typename Work>
+    auto atomically(Work work);
     pg::Result run(const std::string& sql, const pg::Parameters& parameters = {});
     // For the statements a handle runs again and again.
     pg::Result runPrepared(const std::string& sql, const pg::Parameters& parameters = {});
     void lockExclusive(const char* endingBefore);
-    const std::string& updateSql(const std::vector<size_t>& changed);
+    const std::string& updateSql(const std::vector<size_t>& changed, bool guarded, bool readBack);
 
     PGconn* m_conn;
     QString m_locator;
@@ -118,6 +152,7 @@ private:
     bool m_keyIsIdentity = false;
     bool m_keyIsField = false;
     int m_keyField = -1;
+    int m_orderField = -1; // CIS_ZAK, plain, where the table has it
     std::vector<FieldDef> m_fields;
     std::string m_schema;
     QString m_stem;
@@ -125,7 +160,8 @@ private:
     std::string m_verifier;     // empty for a plain table
     std::unique_ptr<pg::ValueCipher> m_cipher;
     static constexpr size_t kKeptUpdates = 16;
-    std::map<std::vector<size_t>, std::string> m_updates; // by the changed fields' indexes
+    // By the changed fields' indexes, the guard and the read-back.
+    std::map<std::tuple<std::vector<size_t>, bool, bool>, std::string> m_updates;
 };
 
 } // namespace vigilo::store

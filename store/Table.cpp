@@ -1040,14 +1040,39 @@ void Table::protectInTransaction(const QString& password)
     m_pg->restructure(m_session.keyFor(password), PgTable::Within::CallersTransaction);
 }
 
-bool Table::isProtected() const
+Table::Protection Table::protection() const
 {
     if (m_pg)
-        return m_pg->isProtected();
+        return !m_pg->isProtected() ? Protection::None
+            : m_pg->isBound()       ? Protection::Protected
+                                    : Protection::Unbound;
     if (!m_session.isOnServer(m_alias))
-        return Session::isProtectedFile(path());
+        return Session::isProtectedFile(path()) ? Protection::Protected : Protection::None;
     const pg::Connection conn = m_session.connectServer(m_alias);
-    return PgTable::isProtected(conn.get(), m_session.schemaOf(m_alias), m_tableName).value_or(true);
+    switch (PgTable::protectionOf(conn.get(), m_session.schemaOf(m_alias), m_tableName)
+                .value_or(PgTable::Protection::Bound)) {
+    case PgTable::Protection::Plain:
+        return Protection::None;
+    case PgTable::Protection::Unbound:
+        return Protection::Unbound;
+    case PgTable::Protection::Bound:
+        break;
+    }
+    return Protection::Protected;
+}
+
+void Table::bindProtectedValues()
+{
+    if (!isOpen() || !m_exclusive)
+        throw EngineError(QStringLiteral("Table %1 must be opened exclusively to be restructured.").arg(m_tableName));
+    try {
+        if (m_pg)
+            m_pg->bindToRows();
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
 }
 
 } // namespace vigilo::store

@@ -84,7 +84,17 @@ public:
     void protectInTransaction(const QString& password);
     // Whether the table is protected, as its engine keeps it; a table that
     // is missing or cannot be read counts as protected.
-    bool isProtected() const;
+    enum class Protection {
+        None,
+        Protected,
+        Unbound, // on a server, from before values were bound to their rows: one could be moved to another row unnoticed
+    };
+    Protection protection() const;
+    bool isProtected() const { return protection() != Protection::None; }
+    // Seals the values of such a table again, each bound to its row, with
+    // the key it has; as restructure, the handle must be open exclusively
+    // and is closed afterwards.
+    void bindProtectedValues();
     // Creates the table when no file of it exists; an existing one (another
     // program's, created a moment ago) is never replaced. True when this call made it.
     bool createIfMissing(const TableLayout& layout);

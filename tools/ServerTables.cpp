@@ -40,9 +40,16 @@ using store::TableMove;
 const QString kUnchanged = QStringLiteral("Nothing was changed.");
 const QString kBackupPrefix = QStringLiteral("ZALOHA_");
 
-// libpq's first line stays for the administrator; the sentence before it says what to do.
+// libpq's first line stays for the administrator; the sentence before it says what happened and what to do.
 QString connectionProblem(const QString& message)
 {
+    if (message.startsWith(QLatin1String("The address of the database server is not valid")))
+        return QStringLiteral("The server address is not valid: check its form "
+                              "(postgresql://user@host:port/database?option=value) and that each % starts a "
+                              "two-digit escape.");
+    if (message.startsWith(QLatin1String("The TLS certificate check")))
+        return QStringLiteral("The server's certificate could not be checked: see sslmode, sslrootcert and the "
+                              "certificate files in ~/.postgresql/.");
     if (message.contains(QLatin1String("SSL"), Qt::CaseInsensitive)
         && message.contains(QLatin1String("not support"), Qt::CaseInsensitive))
         return QStringLiteral("The server offers no encrypted connection (TLS), which the address requires "
@@ -72,18 +79,12 @@ QString stemOf(const QString& fileName)
 // Refused before anything changes, in either direction alike.
 void requireMovableNames(const QStringList& fileNames)
 {
-    QHash<QString, QString> seen;
     for (const QString& name : fileNames) {
         const QString stem = stemOf(name);
         if (!movableTableName(stem))
             throw UserError(QStringLiteral("The table \"%1\" has a name that cannot move between files and a database "
                                            "server: letters A-Z, digits and _ only, at most 63 of them. %2")
                                 .arg(stem, kUnchanged));
-        // Names are matched without regard to case: two such tables would become one.
-        const auto other = seen.constFind(stem.toLower());
-        if (other != seen.constEnd())
-            throw UserError(QStringLiteral("The tables \"%1\" and \"%2\" differ only in case. %3").arg(*other, stem, kUnchanged));
-        seen.insert(stem.toLower(), stem);
     }
 }
 
@@ -401,6 +402,21 @@ QStringList tableFiles(const QString& directory)
     return QDir(directory).entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
 }
 
+// Tables are found without regard to case, in a directory and on the server
+// alike: two whose names differ in case alone would be taken for one, and
+// the copy of one would replace the other's.
+void refuseCaseTwins(const QStringList& names, const QString& where)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        for (qsizetype j = i + 1; j < names.size(); ++j) {
+            if (names[i].compare(names[j], Qt::CaseInsensitive) == 0)
+                throw UserError(QStringLiteral("The tables %1 and %2 of %3 differ only in case, and the program would "
+                                               "take them for one. %4")
+                                    .arg(names[i], names[j], where, kUnchanged));
+        }
+    }
+}
+
 void refuseOccupiedSchema(PGconn* conn, const QString& schema, const QString& uri)
 {
     if (!serverTables(conn, schema, uri).empty())
@@ -502,6 +518,7 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
     const QStringList names = tableFiles(directory);
     if (names.isEmpty())
         throw UserError(QStringLiteral("%1 holds no table files. %2").arg(directory, kUnchanged));
+    refuseCaseTwins(names, directory);
     requireMovableNames(names);
     store::Session server;
     server.setAlias(alias, directory);
@@ -589,6 +606,7 @@ TablesMoved moveTablesToFiles(const QString& programDirectory, const QString& al
     if (names.isEmpty())
         throw UserError(QStringLiteral("The schema %1 on %2 holds no tables. %3")
                             .arg(schema, store::pg::serverName(uri), kUnchanged));
+    refuseCaseTwins(names, QStringLiteral("the schema %1 on %2").arg(schema, store::pg::serverName(uri)));
     requireMovableNames(names);
     requireRightsToFiles(conn.get(), schema, uri, tables);
     store::Session files;

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/ProgramOptions.h"
 #include "platform/RuntimeDirectory.h"
+#include "store/Pg.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/DemoData.h"
@@ -311,7 +312,7 @@ int main(int argc, char* argv[])
         if (args.value(0) == QLatin1String("vymena-info") && (args.size() == 5 || (args.size() == 6 && args[5] == QLatin1String("--tls"))))
             return vymenaInfo(args.mid(1));
     } catch (const UserError& error) {
-        std::fprintf(stderr, "vigilo-admin: %s\n", qPrintable(error.message()));
+        std::fprintf(stderr, "vigilo-admin: %s\n", qPrintable(store::pg::withoutPasswords(error.message())));
         return 1;
     } catch (const tools::CommandLineProblem& problem) {
         return usage(problem.text);

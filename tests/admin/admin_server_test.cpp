@@ -4,6 +4,7 @@
 #include "EngineParam.h"
 #include "ExchangeServers.h"
 #include "TestServer.h"
+#include "TlsAnswering.h"
 
 #include "ScriptedDialogs.h"
 #include "Vigilo_Form/DiscountWatch.h"
@@ -334,7 +335,17 @@ TEST_F(ServerTables, ThereAndBackKeepsEveryValueAndTheOriginalFiles)
     EXPECT_TRUE(schemas[0].startsWith(QLatin1String("ZURUV1_ZALOHA_"))) << qPrintable(schemas[0]);
 }
 
-enum class Refusal { Unreachable, Authentication, NoDatabase, SchemaHoldsTables, TlsRequired, TwoLines, Protected };
+enum class Refusal {
+    Unreachable,
+    Authentication,
+    NoDatabase,
+    SchemaHoldsTables,
+    TlsRequired,
+    BadAddress,
+    Certificate,
+    TwoLines,
+    Protected
+};
 
 struct RefusalCase {
     const char* name;
@@ -344,12 +355,15 @@ struct RefusalCase {
 
 TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
 {
+    const test::TlsAnswering tls;
     const RefusalCase cases[] = {
         {"a free port", Refusal::Unreachable, "does not answer"},
         {"an unknown user", Refusal::Authentication, "did not accept the user"},
         {"an unknown database", Refusal::NoDatabase, "no database of the name"},
         {"a schema with tables", Refusal::SchemaHoldsTables, "holds tables already"},
         {"sslmode=require without TLS", Refusal::TlsRequired, "no encrypted connection"},
+        {"a bad %-escape in the password", Refusal::BadAddress, "The server address is not valid"},
+        {"a root certificate that is not there", Refusal::Certificate, "certificate could not be checked"},
         {"an address over two lines", Refusal::TwoLines, "control characters"},
         {"a table protected by another password", Refusal::Protected, "Invalid password or damaged table."},
     };
@@ -370,6 +384,13 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
             break;
         case Refusal::TlsRequired:
             uri = withParameter(uri, QStringLiteral("sslmode=require"));
+            break;
+        case Refusal::BadAddress:
+            uri = QStringLiteral("postgresql://lot:spatne%zz@127.0.0.1:%1/vigilo").arg(test::freePort());
+            break;
+        case Refusal::Certificate:
+            uri = QStringLiteral("postgresql://lot:spatne@127.0.0.1:%1/vigilo?sslmode=verify-full&sslrootcert=/nonexistent")
+                      .arg(tls.port());
             break;
         case Refusal::TwoLines:
             uri += QStringLiteral("\r\n[Aliasy]\r\nZURUV1=/");
@@ -395,7 +416,7 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
 
         const AdminRun run = admin({QStringLiteral("server-tables"), root(), kAlias, uri});
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(c.says))) << qPrintable(run.err);
         EXPECT_TRUE(run.err.contains(QLatin1String("Nothing was changed."))) << qPrintable(run.err);
         EXPECT_FALSE(run.err.contains(QLatin1String("spatne"))) << "the password is shown";
         EXPECT_EQ(tableFiles(dataDirectory()), files);
@@ -403,6 +424,39 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
         EXPECT_EQ(serverSchemas(database->uri()), schemas);
         EXPECT_TRUE(QDir(dataDirectory()).entryList({QStringLiteral("ZALOHA_*")}, QDir::Dirs).isEmpty());
     }
+}
+
+// A directory and the server find tables without regard to case: two of one
+// name but its case would become one table, the other's rows lost.
+TEST_F(ServerTables, TablesWhoseNamesDifferOnlyInCaseAreRefusedEitherWay)
+{
+    ASSERT_TRUE(QFile::copy(dataDirectory() + QStringLiteral("Mzdy.DB"), dataDirectory() + QStringLiteral("MZDY.DB")));
+    const auto files = tableFiles(dataDirectory());
+    const QByteArray ini = fileHash(programDirectory() + QStringLiteral("Vigilo.ini"));
+    const AdminRun there = admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()});
+    EXPECT_EQ(there.status, 1);
+    const QString firstLine = there.err.section(QLatin1Char('\n'), 0, 0);
+    for (const char* says : {"MZDY.DB", "Mzdy.DB", "differ only in case", "Nothing was changed."})
+        EXPECT_TRUE(firstLine.contains(QLatin1String(says))) << qPrintable(there.err);
+    EXPECT_EQ(tableFiles(dataDirectory()), files);
+    EXPECT_EQ(fileHash(programDirectory() + QStringLiteral("Vigilo.ini")), ini);
+    EXPECT_TRUE(serverSchemas(database->uri()).isEmpty());
+
+    ASSERT_TRUE(QFile::remove(dataDirectory() + QStringLiteral("MZDY.DB")));
+    const AdminRun moved = admin({QStringLiteral("server-tables"), root(), kAlias, database->uri()});
+    ASSERT_EQ(moved.status, 0) << qPrintable(moved.err);
+    {
+        const store::pg::Connection conn = store::pg::connect(database->uri(), 5000);
+        store::pg::exec(conn.get(), "CREATE TABLE \"ZURUV1\".\"MZDY\" (LIKE \"ZURUV1\".\"Mzdy\" INCLUDING ALL)", QString());
+    }
+    const QByteArray serverIni = fileHash(programDirectory() + QStringLiteral("Vigilo.ini"));
+    const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});
+    EXPECT_EQ(back.status, 1);
+    for (const char* says : {"MZDY", "Mzdy", "differ only in case", "Nothing was changed."})
+        EXPECT_TRUE(back.err.section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(says))) << qPrintable(back.err);
+    EXPECT_TRUE(tableFiles(dataDirectory()).empty());
+    EXPECT_EQ(fileHash(programDirectory() + QStringLiteral("Vigilo.ini")), serverIni);
+    EXPECT_EQ(serverSchemas(database->uri()), QStringList{kAlias});
 }
 
 TEST_F(ServerTables, AProtectedTableStaysProtectedThereAndBack)

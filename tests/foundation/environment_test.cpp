@@ -190,6 +190,26 @@ TEST(EngineMessages, SpeakTheUsersLanguageAndNameTheTableAndItsDirectory)
          "(10.0.0.5), port 5432 failed: Connection refused",
          "Nie je možné spojiť sa s databázovým serverom //lot-server:5432/vigilo: connection to server at "
          "\"lot-server\" (10.0.0.5), port 5432 failed: Connection refused"},
+        // What happened comes first: an address libpq cannot read, a certificate it cannot check.
+        {"The address of the database server is not valid: invalid percent-encoded token: \"***\"",
+         "Adresa databázového serveru není platná: invalid percent-encoded token: \"***\"",
+         "Adresa databázového servera nie je platná: invalid percent-encoded token: \"***\""},
+        {"The TLS certificate check of the connection to the database server //lot-server:5432/vigilo failed: "
+         "root certificate file \"/root/.postgresql/root.crt\" does not exist",
+         "Kontrola certifikátu TLS při spojení s databázovým serverem //lot-server:5432/vigilo selhala: "
+         "root certificate file \"/root/.postgresql/root.crt\" does not exist",
+         "Kontrola certifikátu TLS pri spojení s databázovým serverom //lot-server:5432/vigilo zlyhala: "
+         "root certificate file \"/root/.postgresql/root.crt\" does not exist"},
+        {"Table is damaged: the layout of field JMENO_PRODAVAJICIHO was changed.\n"
+         "Table: //lot-server:5432/vigilo/ZURUV1/Prijeti",
+         "Tabulka je poškozená nebo byla změněna mimo program: definice pole JMENO_PRODAVAJICIHO byla změněna.\n"
+         "Tabulka: Prijeti\nAdresář: //lot-server:5432/vigilo/ZURUV1",
+         "Tabuľka je poškodená alebo bola zmenená mimo programu: definícia poľa JMENO_PRODAVAJICIHO bola zmenená.\n"
+         "Tabuľka: Prijeti\nAdresár: //lot-server:5432/vigilo/ZURUV1"},
+        // The password of an address that reached a message goes before anyone reads it.
+        {"near \"postgresql://lot:tajne@lot-server/vigilo\": syntax error",
+         "Chyba databáze: near \"postgresql://lot:***@lot-server/vigilo\": syntax error",
+         "Chyba databázy: near \"postgresql://lot:***@lot-server/vigilo\": syntax error"},
         // A text the list does not know keeps its words behind a heading of the user's language.
         {"near \"x\": syntax error", "Chyba databáze: near \"x\": syntax error", "Chyba databázy: near \"x\": syntax error"},
     };
@@ -214,4 +234,7 @@ TEST(EngineMessages, OnlyTheEnginesErrorsAreTranslated)
     // A message of the program's own is already in the user's language.
     const UserError own(QStringLiteral("Table is busy."));
     EXPECT_EQ(environment::userMessage(own, Language::Slovak), "Table is busy.");
+    // Nor does one of its own show the password of a server's address.
+    const UserError address(QStringLiteral("Adresa postgresql://lot:tajne@lot-server/vigilo nefunguje."));
+    EXPECT_EQ(environment::userMessage(address, Language::Czech), "Adresa postgresql://lot:***@lot-server/vigilo nefunguje.");
 }
