@@ -469,7 +469,7 @@ QStringList workstationGrants(const QString& schema, const QString& role)
 {
     const QString s = QString::fromStdString(store::pg::quote(schema));
     const QString r = QString::fromStdString(store::pg::quote(role));
-    // The sequences are the identity keys': an insert draws, a key given by hand moves one on.
+    // The sequences are the identity keys: an insert draws from one, a key given by hand moves it on.
     return {QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2;").arg(s, r),
             QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2;").arg(s, r),
             QStringLiteral("GRANT USAGE, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2;").arg(s, r),
