@@ -387,7 +387,8 @@ class VehicleDeletionOnAServerLot(ServerLotCase):
 
     def test_the_orders_rows_leave_every_table_and_nothing_else_changes(self):
         before = self.server_tables()
-        self.assertNotIn(("ZURUV1", "Nedokoncene"), before)
+        # The lot's move to the server made the pending file work's table, so a workstation needs no right to make it.
+        self.assertEqual(before[("ZURUV1", "Nedokoncene")], [])
         order_tables = ("Prijeti", "Prehledy", "TSvyb", "Pokladna", "Mzdy")
         for table in order_tables:
             self.assertIn("V48/24", [n for n, _ in before[("ZURUV1", table)]], table)
@@ -397,9 +398,9 @@ class VehicleDeletionOnAServerLot(ServerLotCase):
         self.delete_typed_48_24()
 
         after = self.server_tables()
-        # The pending file work's table is made at its first use, and is empty once the photos are gone.
-        self.assertEqual(after.pop(("ZURUV1", "Nedokoncene"), []), [])
-        self.assertEqual(sorted(after), sorted(before))  # no other table made or dropped
+        # The pending file work is empty once the photos are gone.
+        self.assertEqual(after[("ZURUV1", "Nedokoncene")], [])
+        self.assertEqual(sorted(after), sorted(before))  # no table made or dropped
         for key, rows in before.items():
             kept = [row for row in rows if not (key[0] == "ZURUV1" and row[0] == "V48/24")]
             self.assertEqual(after[key], kept, key)  # the order's rows gone, every other row as it was
