@@ -309,7 +309,8 @@ void ServerRenumber(benchmark::State& state, const QString& alias)
     bool renumbered = false;
     for (auto _ : state) {
         table->edit();
-        table->setText(QStringLiteral("CIS_ZAK"), (renumbered = !renumbered) ? QStringLiteral("V600/24") : QStringLiteral("600/24"));
+        renumbered = !renumbered;
+        table->setText(QStringLiteral("CIS_ZAK"), renumbered ? QStringLiteral("V600/24") : QStringLiteral("600/24"));
         table->post();
     }
 }

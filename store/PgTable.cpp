@@ -404,8 +404,8 @@ const std::string& PgTable::updateSql(const std::vector<size_t>& changed, bool g
         where += " AND " + pg::quote(m_fields[static_cast<size_t>(m_orderField)].name) + " IS NOT DISTINCT FROM $"
             + std::to_string(parameter + 2);
     // The row comes back as stored in the same round trip: a post needs no read after it.
-    std::string sql =
-        "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where + " RETURNING " + (readBack ? m_selectList : m_key);
+    std::string sql = "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where + " RETURNING "
+        + (readBack ? m_selectList : m_key);
     return m_updates.emplace(std::tuple{changed, guarded, readBack}, std::move(sql)).first->second;
 }
 
@@ -919,7 +919,9 @@ void PgTable::restructure(std::unique_ptr<pg::ValueCipher> next, Within within)
 
 bool PgTable::isBound() const
 {
-    return m_cipher ? m_cipher->form() == pg::ValueCipher::Form::Bound : protectionOfVerifier(m_verifier) == Protection::Bound;
+    if (m_cipher)
+        return m_cipher->form() == pg::ValueCipher::Form::Bound;
+    return protectionOfVerifier(m_verifier) == Protection::Bound;
 }
 
 std::optional<PgTable::Protection> PgTable::protectionOf(PGconn* conn, const QString& schema, const QString& tableName)

@@ -231,7 +231,10 @@ protected:
         run(std::string("COMMENT ON TABLE ") + kPrijeti + " IS 'vigilo protected " + verifier + "'");
     }
 
-    QString tableComment() { return one(std::string("SELECT obj_description('") + kPrijeti + "'::regclass, 'pg_class')"); }
+    QString tableComment()
+    {
+        return one(std::string("SELECT obj_description('") + kPrijeti + "'::regclass, 'pg_class')");
+    }
 
     test::TestInstallation inst{test::Engine::Server};
     QString code = inst.context.identity.installationCode;
@@ -253,7 +256,8 @@ TEST_F(HostileAdministratorTest, AValueMovedToAnotherRowFailsItsCheck)
     const QStringList keys = column(std::string("SELECT \"PORADI\" FROM ") + kPrijeti + " ORDER BY \"CIS_ZAK\"");
     ASSERT_EQ(keys.size(), 2);
     const std::string swapWith = " = (SELECT %1 FROM public.kept k WHERE k.\"CIS_ZAK\" = CASE t.\"CIS_ZAK\" "
-                                 "WHEN '31/26' THEN '34/26' ELSE '31/26' END) WHERE t.\"CIS_ZAK\" IN ('31/26', '34/26')";
+                                 "WHEN '31/26' THEN '34/26' ELSE '31/26' END) "
+                                 "WHERE t.\"CIS_ZAK\" IN ('31/26', '34/26')";
     const auto swap = [&](const QStringList& fields) {
         const std::string list = columnList(fields);
         return std::string("UPDATE ") + kPrijeti + " t SET (" + list + ")"
@@ -331,9 +335,9 @@ TEST_F(HostileAdministratorTest, AChangedLayoutOfAnEncipheredFieldIsNamed)
 {
     const std::string name = "\"JMENO_PRODAVAJICIHO\"";
     const std::string target = std::string(kPrijeti) + "." + name;
-    const QString comment =
-        one(std::string("SELECT col_description('") + kPrijeti + "'::regclass, attnum) FROM pg_attribute WHERE attrelid = '"
-            + kPrijeti + "'::regclass AND attname = 'JMENO_PRODAVAJICIHO'");
+    const QString comment = one(std::string("SELECT col_description('") + kPrijeti
+                                + "'::regclass, attnum) FROM pg_attribute WHERE attrelid = '" + kPrijeti
+                                + "'::regclass AND attname = 'JMENO_PRODAVAJICIHO'");
     ASSERT_TRUE(comment.startsWith("vigilo sealed alpha ")) << comment.toStdString();
     const QString protectedComment = tableComment();
     const std::string setComment = "COMMENT ON COLUMN " + target + " IS ";
@@ -421,7 +425,8 @@ TEST_F(HostileAdministratorTest, ABoundTableRefusesValuesAndAVerifierOfTheUnboun
     const QStringList before = sellers();
 
     // The old form of the same field of the same row: it would take no row along.
-    run(std::string("UPDATE ") + kPrijeti + " SET \"RC_PRODAVAJICIHO\" = '" + unboundRc + "' WHERE \"CIS_ZAK\" = '31/26'");
+    run(std::string("UPDATE ") + kPrijeti + " SET \"RC_PRODAVAJICIHO\" = '" + unboundRc
+        + "' WHERE \"CIS_ZAK\" = '31/26'");
     expectRefused("31/26", failedCheck("RC_PRODAVAJICIHO"));
     // The table's comment of before: its values are of the bound form, which an unbound table never holds.
     run(std::string("COMMENT ON TABLE ") + kPrijeti + " IS " + quoted(unboundComment));
