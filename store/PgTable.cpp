@@ -211,6 +211,7 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
     // Names differing in case alone: the one of this very name, else the first, as a file lookup without case finds.
     const std::string relname = PQgetvalue(columns.get(), 0, 0);
     m_schema = pg::quote(schema);
+    m_schemaName = schema;
     m_stem = QString::fromStdString(stem(tableName));
     m_qualified = m_schema + "." + pg::quote(QString::fromStdString(relname));
     m_verifier = verifierOf(PQgetvalue(columns.get(), 0, 7));
@@ -770,7 +771,7 @@ void PgTable::requirePlain(const QString& sql) const
 
 bool PgTable::unlock(const QByteArray& key)
 {
-    auto cipher = std::make_unique<pg::ValueCipher>(key, m_stem);
+    auto cipher = std::make_unique<pg::ValueCipher>(key, m_schemaName, m_stem);
     const std::optional<std::string> recorded = cipher->adopt(m_verifier);
     if (!recorded)
         return false;
@@ -850,7 +851,7 @@ std::string PgTable::retype(size_t field, bool sealed) const
 
 void PgTable::restructure(const QByteArray& key, Within within)
 {
-    restructure(key.isEmpty() ? nullptr : std::make_unique<pg::ValueCipher>(key, m_stem), within);
+    restructure(key.isEmpty() ? nullptr : std::make_unique<pg::ValueCipher>(key, m_schemaName, m_stem), within);
 }
 
 void PgTable::bindToRows(Within within)
