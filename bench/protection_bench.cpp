@@ -165,7 +165,7 @@ BENCHMARK(SetAndRemovePassword)->Unit(benchmark::kMillisecond);
 // One value sealed and opened again, in either form: what binding it to its row costs.
 void SealAndOpenValue(benchmark::State& state, pg::ValueCipher::Form form)
 {
-    pg::ValueCipher cipher(QByteArray(32, 'k'), QStringLiteral("Prijeti"), form);
+    pg::ValueCipher cipher(QByteArray(32, 'k'), QStringLiteral("ZURUV1"), QStringLiteral("Prijeti"), form);
     const Value order{Value::Kind::Text, 0, "124/24"};
     const pg::ValueCipher::RowIdentity row{42, &order};
     const Value name{Value::Kind::Text, 0, "Jaroslava"};
@@ -309,7 +309,8 @@ void ServerRenumber(benchmark::State& state, const QString& alias)
     bool renumbered = false;
     for (auto _ : state) {
         table->edit();
-        table->setText(QStringLiteral("CIS_ZAK"), (renumbered = !renumbered) ? QStringLiteral("V600/24") : QStringLiteral("600/24"));
+        renumbered = !renumbered;
+        table->setText(QStringLiteral("CIS_ZAK"), renumbered ? QStringLiteral("V600/24") : QStringLiteral("600/24"));
         table->post();
     }
 }

@@ -137,7 +137,8 @@ const char* stateOf(const PGresult* result)
     if (const auto refused = missingRight(conn, stateOf(result), sql))
         throw EngineError(namingTable(*refused, table));
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    throw EngineError(namingTable(withoutPasswords(firstLine(primary ? primary : PQerrorMessage(conn)), {}, conn), table));
+    const QString reason = firstLine(primary ? primary : PQerrorMessage(conn));
+    throw EngineError(namingTable(withoutPasswords(reason, {}, conn), table));
 }
 
 Result checked(PGconn* conn, Result result, const QString& table, PGTransactionStatusType before,
@@ -249,7 +250,8 @@ QStringList passwordsOf(const QString& uri, const PGconn* conn)
         const QString rest = uri.mid(start.capturedEnd());
         static const QRegularExpression userInfoEnd(QStringLiteral("[@/]"));
         const qsizetype end = rest.indexOf(userInfoEnd);
-        for (const qsizetype at : {end >= 0 && rest[end] == QLatin1Char('@') ? end : -1, rest.lastIndexOf(QLatin1Char('@'))}) {
+        const qsizetype first = end >= 0 && rest[end] == QLatin1Char('@') ? end : -1;
+        for (const qsizetype at : {first, rest.lastIndexOf(QLatin1Char('@'))}) {
             const qsizetype colon = rest.indexOf(QLatin1Char(':'));
             if (at > 0 && colon >= 0 && colon < at)
                 add(rest.mid(colon + 1, at - colon - 1));

@@ -115,8 +115,8 @@ std::optional<ValueCipher::Form> formOf(unsigned char first)
 
 } // namespace
 
-ValueCipher::ValueCipher(const QByteArray& tableKey, const QString& tableName, Form form)
-    : m_table(tableName.toUpper().toStdString()), m_form(form)
+ValueCipher::ValueCipher(const QByteArray& tableKey, const QString& schema, const QString& tableName, Form form)
+    : m_schema(schema.toStdString()), m_table(tableName.toUpper().toStdString()), m_form(form)
 {
     // The session's key reads "x'<64 hex digits>'".
     std::string raw;
@@ -134,8 +134,8 @@ ValueCipher::ValueCipher(const QByteArray& tableKey, const QString& tableName, F
     start();
 }
 
-ValueCipher::ValueCipher(const unsigned char* key, std::string table, Form form)
-    : m_table(std::move(table)), m_form(form)
+ValueCipher::ValueCipher(const unsigned char* key, std::string schema, std::string table, Form form)
+    : m_schema(std::move(schema)), m_table(std::move(table)), m_form(form)
 {
     std::memcpy(m_key, key, sizeof m_key);
     start();
@@ -163,12 +163,15 @@ ValueCipher::~ValueCipher()
 
 std::unique_ptr<ValueCipher> ValueCipher::bound() const
 {
-    return std::unique_ptr<ValueCipher>(new ValueCipher(m_key, m_table, Form::Bound));
+    return std::unique_ptr<ValueCipher>(new ValueCipher(m_key, m_schema, m_table, Form::Bound));
 }
 
 std::string ValueCipher::additionalData(const QString& field, const RowIdentity& row, Form form) const
 {
     std::string data(1, static_cast<char>(form));
+    // Another environment's table of the same name holds rows of the same keys and order numbers.
+    if (form == Form::Bound)
+        data += m_schema + '\0';
     data += m_table;
     data += '\0';
     data += field.toUpper().toStdString();

@@ -16,9 +16,9 @@ namespace vigilo::store::pg {
 
 // The values of a protected table on a server, enciphered on the client:
 // AES-256-GCM with a fresh random nonce per value, authenticated together
-// with the table's and the field's names and the row's identity, so the
-// server (or its dump) holds neither the personal data nor a way to move a
-// value to another field or another row unnoticed. A sealed value is
+// with the schema's, the table's and the field's names and the row's
+// identity, so the server (or its dump) holds neither the personal data nor
+// a way to move a value to another field, row or environment unnoticed. A sealed value is
 // "\x<hex>" of form, nonce, ciphertext and tag, as a bytea column takes it
 // in text form.
 class ValueCipher {
@@ -27,7 +27,7 @@ public:
     // only, the one its verifier is in.
     enum class Form : unsigned char {
         Unbound = 1, // the table's and the field's names only: tables protected before rows were bound
-        Bound = 2,   // also the row's key and order number
+        Bound = 2,   // also the schema's name, the row's key and its order number
     };
 
     // The row a value belongs to: its key and, in a table of orders, its
@@ -39,7 +39,7 @@ public:
 
     // The key is the table password's key of the session (Session::keyFor),
     // never sent to the server. A table's cipher takes its verifier's form (adopt).
-    ValueCipher(const QByteArray& tableKey, const QString& tableName, Form form = Form::Bound);
+    ValueCipher(const QByteArray& tableKey, const QString& schema, const QString& tableName, Form form = Form::Bound);
     ~ValueCipher();
     ValueCipher(const ValueCipher&) = delete;
     ValueCipher& operator=(const ValueCipher&) = delete;
@@ -62,11 +62,12 @@ public:
     std::optional<std::string> adopt(std::string_view verifier);
 
 private:
-    ValueCipher(const unsigned char* key, std::string table, Form form);
+    ValueCipher(const unsigned char* key, std::string schema, std::string table, Form form);
     void start();
     std::string additionalData(const QString& field, const RowIdentity& row, Form form) const;
 
     unsigned char m_key[32];
+    std::string m_schema;
     std::string m_table;
     Form m_form = Form::Bound;
     evp_cipher_ctx_st* m_encrypt = nullptr;

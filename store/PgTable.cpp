@@ -211,6 +211,7 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
     // Names differing in case alone: the one of this very name, else the first, as a file lookup without case finds.
     const std::string relname = PQgetvalue(columns.get(), 0, 0);
     m_schema = pg::quote(schema);
+    m_schemaName = schema;
     m_stem = QString::fromStdString(stem(tableName));
     m_qualified = m_schema + "." + pg::quote(QString::fromStdString(relname));
     m_verifier = verifierOf(PQgetvalue(columns.get(), 0, 7));
@@ -404,8 +405,8 @@ const std::string& PgTable::updateSql(const std::vector<size_t>& changed, bool g
         where += " AND " + pg::quote(m_fields[static_cast<size_t>(m_orderField)].name) + " IS NOT DISTINCT FROM $"
             + std::to_string(parameter + 2);
     // The row comes back as stored in the same round trip: a post needs no read after it.
-    std::string sql =
-        "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where + " RETURNING " + (readBack ? m_selectList : m_key);
+    std::string sql = "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where + " RETURNING "
+        + (readBack ? m_selectList : m_key);
     return m_updates.emplace(std::tuple{changed, guarded, readBack}, std::move(sql)).first->second;
 }
 
@@ -772,7 +773,7 @@ void PgTable::requirePlain(const QString& sql) const
 
 bool PgTable::unlock(const QByteArray& key)
 {
-    auto cipher = std::make_unique<pg::ValueCipher>(key, m_stem);
+    auto cipher = std::make_unique<pg::ValueCipher>(key, m_schemaName, m_stem);
     const std::optional<std::string> recorded = cipher->adopt(m_verifier);
     if (!recorded)
         return false;
@@ -852,7 +853,7 @@ std::string PgTable::retype(size_t field, bool sealed) const
 
 void PgTable::restructure(const QByteArray& key, Within within)
 {
-    restructure(key.isEmpty() ? nullptr : std::make_unique<pg::ValueCipher>(key, m_stem), within);
+    restructure(key.isEmpty() ? nullptr : std::make_unique<pg::ValueCipher>(key, m_schemaName, m_stem), within);
 }
 
 void PgTable::bindToRows(Within within)
@@ -921,7 +922,9 @@ void PgTable::restructure(std::unique_ptr<pg::ValueCipher> next, Within within)
 
 bool PgTable::isBound() const
 {
-    return m_cipher ? m_cipher->form() == pg::ValueCipher::Form::Bound : protectionOfVerifier(m_verifier) == Protection::Bound;
+    if (m_cipher)
+        return m_cipher->form() == pg::ValueCipher::Form::Bound;
+    return protectionOfVerifier(m_verifier) == Protection::Bound;
 }
 
 std::optional<PgTable::Protection> PgTable::protectionOf(PGconn* conn, const QString& schema, const QString& tableName)

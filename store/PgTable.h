@@ -155,6 +155,7 @@ private:
     int m_orderField = -1; // CIS_ZAK, plain, where the table has it
     std::vector<FieldDef> m_fields;
     std::string m_schema;
+    QString m_schemaName;
     QString m_stem;
     std::vector<bool> m_sealed; // per field: enciphered
     std::string m_verifier;     // empty for a plain table

@@ -87,7 +87,8 @@ public:
     enum class Protection {
         None,
         Protected,
-        Unbound, // on a server, from before values were bound to their rows: one could be moved to another row unnoticed
+        // On a server, from before values were bound to their rows: one could be moved to another row unnoticed.
+        Unbound,
     };
     Protection protection() const;
     bool isProtected() const { return protection() != Protection::None; }

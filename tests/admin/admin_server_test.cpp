@@ -389,7 +389,8 @@ TEST_F(ServerTables, RefusalsLeaveFilesAndVigiloIniAsTheyWere)
             uri = QStringLiteral("postgresql://lot:spatne%zz@127.0.0.1:%1/vigilo").arg(test::freePort());
             break;
         case Refusal::Certificate:
-            uri = QStringLiteral("postgresql://lot:spatne@127.0.0.1:%1/vigilo?sslmode=verify-full&sslrootcert=/nonexistent")
+            uri = QStringLiteral("postgresql://lot:spatne@127.0.0.1:%1/vigilo?sslmode=verify-full&"
+                                 "sslrootcert=/nonexistent")
                       .arg(tls.port());
             break;
         case Refusal::TwoLines:
@@ -447,7 +448,8 @@ TEST_F(ServerTables, TablesWhoseNamesDifferOnlyInCaseAreRefusedEitherWay)
     ASSERT_EQ(moved.status, 0) << qPrintable(moved.err);
     {
         const store::pg::Connection conn = store::pg::connect(database->uri(), 5000);
-        store::pg::exec(conn.get(), "CREATE TABLE \"ZURUV1\".\"MZDY\" (LIKE \"ZURUV1\".\"Mzdy\" INCLUDING ALL)", QString());
+        store::pg::exec(conn.get(), "CREATE TABLE \"ZURUV1\".\"MZDY\" (LIKE \"ZURUV1\".\"Mzdy\" INCLUDING ALL)",
+                        QString());
     }
     const QByteArray serverIni = fileHash(programDirectory() + QStringLiteral("Vigilo.ini"));
     const AdminRun back = admin({QStringLiteral("server-tables"), root(), kAlias, QStringLiteral("--files")});

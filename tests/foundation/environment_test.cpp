@@ -236,5 +236,6 @@ TEST(EngineMessages, OnlyTheEnginesErrorsAreTranslated)
     EXPECT_EQ(environment::userMessage(own, Language::Slovak), "Table is busy.");
     // Nor does one of its own show the password of a server's address.
     const UserError address(QStringLiteral("Adresa postgresql://lot:tajne@lot-server/vigilo nefunguje."));
-    EXPECT_EQ(environment::userMessage(address, Language::Czech), "Adresa postgresql://lot:***@lot-server/vigilo nefunguje.");
+    EXPECT_EQ(environment::userMessage(address, Language::Czech),
+              "Adresa postgresql://lot:***@lot-server/vigilo nefunguje.");
 }

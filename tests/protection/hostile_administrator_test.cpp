@@ -231,7 +231,10 @@ protected:
         run(std::string("COMMENT ON TABLE ") + kPrijeti + " IS 'vigilo protected " + verifier + "'");
     }
 
-    QString tableComment() { return one(std::string("SELECT obj_description('") + kPrijeti + "'::regclass, 'pg_class')"); }
+    QString tableComment()
+    {
+        return one(std::string("SELECT obj_description('") + kPrijeti + "'::regclass, 'pg_class')");
+    }
 
     test::TestInstallation inst{test::Engine::Server};
     QString code = inst.context.identity.installationCode;
@@ -253,7 +256,8 @@ TEST_F(HostileAdministratorTest, AValueMovedToAnotherRowFailsItsCheck)
     const QStringList keys = column(std::string("SELECT \"PORADI\" FROM ") + kPrijeti + " ORDER BY \"CIS_ZAK\"");
     ASSERT_EQ(keys.size(), 2);
     const std::string swapWith = " = (SELECT %1 FROM public.kept k WHERE k.\"CIS_ZAK\" = CASE t.\"CIS_ZAK\" "
-                                 "WHEN '31/26' THEN '34/26' ELSE '31/26' END) WHERE t.\"CIS_ZAK\" IN ('31/26', '34/26')";
+                                 "WHEN '31/26' THEN '34/26' ELSE '31/26' END) "
+                                 "WHERE t.\"CIS_ZAK\" IN ('31/26', '34/26')";
     const auto swap = [&](const QStringList& fields) {
         const std::string list = columnList(fields);
         return std::string("UPDATE ") + kPrijeti + " t SET (" + list + ")"
@@ -270,6 +274,20 @@ TEST_F(HostileAdministratorTest, AValueMovedToAnotherRowFailsItsCheck)
             + select.join(", ").toStdString() + " FROM public.kept WHERE \"CIS_ZAK\" = '31/26'";
     };
 
+    // Another environment of the lot on the same server, its own order 31/26 in the same first row.
+    Table other(inst.session, "ZURUV2", "Prijeti.DB");
+    other.open();
+    other.append();
+    other.setText("CIS_ZAK", "31/26");
+    other.setText("JMENO_PRODAVAJICIHO", "Bohumil");
+    other.setText("RC_PRODAVAJICIHO", "520303/0303");
+    other.post();
+    other.close();
+    protection.protect(other);
+    ASSERT_EQ(one("SELECT \"PORADI\" FROM \"ZURUV2\".\"Prijeti\""), keys[0]);
+    const std::string fromOther = std::string("UPDATE ") + kPrijeti + " t SET (" + columnList(sealed)
+        + ") = (SELECT " + columnList(sealed) + " FROM \"ZURUV2\".\"Prijeti\") WHERE t.\"CIS_ZAK\" = '31/26'";
+
     struct Case {
         const char* what;
         std::vector<std::string> sql;
@@ -284,6 +302,8 @@ TEST_F(HostileAdministratorTest, AValueMovedToAnotherRowFailsItsCheck)
         {"the whole row of 31/26 moved to another key",
          {copyOf31("31/26"), std::string("DELETE FROM ") + kPrijeti + " WHERE \"PORADI\" = " + keys[0].toStdString()},
          "31/26", sealed.value(0)},
+        {"every enciphered value of 31/26 from the same order and key of another environment", {fromOther}, "31/26",
+         sealed.value(0)},
         {"the plain order numbers of two rows swapped",
          {std::string("UPDATE ") + kPrijeti
           + " SET \"CIS_ZAK\" = CASE \"CIS_ZAK\" WHEN '31/26' THEN '34/26' ELSE '31/26' END"},
@@ -306,6 +326,14 @@ TEST_F(HostileAdministratorTest, AValueMovedToAnotherRowFailsItsCheck)
         EXPECT_EQ(sellers(), before);
     }
     EXPECT_EQ(seller("31/26"), QString::fromUtf8("31/26|Jaroslava|Nováková|655123/4567"));
+
+    // The other environment's table whole, its verifier with it: not this table's password.
+    const std::string otherComment = one("SELECT obj_description('\"ZURUV2\".\"Prijeti\"'::regclass, 'pg_class')")
+                                         .toStdString();
+    run(std::string("DELETE FROM ") + kPrijeti);
+    run(std::string("INSERT INTO ") + kPrijeti + " SELECT * FROM \"ZURUV2\".\"Prijeti\"");
+    run(std::string("COMMENT ON TABLE ") + kPrijeti + " IS '" + otherComment + "'");
+    expectRefused("31/26", QStringLiteral("Invalid password or damaged table."));
 }
 
 // What the server can still do: put back a value the same field of the same row held before.
@@ -331,9 +359,9 @@ TEST_F(HostileAdministratorTest, AChangedLayoutOfAnEncipheredFieldIsNamed)
 {
     const std::string name = "\"JMENO_PRODAVAJICIHO\"";
     const std::string target = std::string(kPrijeti) + "." + name;
-    const QString comment =
-        one(std::string("SELECT col_description('") + kPrijeti + "'::regclass, attnum) FROM pg_attribute WHERE attrelid = '"
-            + kPrijeti + "'::regclass AND attname = 'JMENO_PRODAVAJICIHO'");
+    const QString comment = one(std::string("SELECT col_description('") + kPrijeti
+                                + "'::regclass, attnum) FROM pg_attribute WHERE attrelid = '" + kPrijeti
+                                + "'::regclass AND attname = 'JMENO_PRODAVAJICIHO'");
     ASSERT_TRUE(comment.startsWith("vigilo sealed alpha ")) << comment.toStdString();
     const QString protectedComment = tableComment();
     const std::string setComment = "COMMENT ON COLUMN " + target + " IS ";
@@ -421,7 +449,8 @@ TEST_F(HostileAdministratorTest, ABoundTableRefusesValuesAndAVerifierOfTheUnboun
     const QStringList before = sellers();
 
     // The old form of the same field of the same row: it would take no row along.
-    run(std::string("UPDATE ") + kPrijeti + " SET \"RC_PRODAVAJICIHO\" = '" + unboundRc + "' WHERE \"CIS_ZAK\" = '31/26'");
+    run(std::string("UPDATE ") + kPrijeti + " SET \"RC_PRODAVAJICIHO\" = '" + unboundRc
+        + "' WHERE \"CIS_ZAK\" = '31/26'");
     expectRefused("31/26", failedCheck("RC_PRODAVAJICIHO"));
     // The table's comment of before: its values are of the bound form, which an unbound table never holds.
     run(std::string("COMMENT ON TABLE ") + kPrijeti + " IS " + quoted(unboundComment));
