@@ -549,6 +549,9 @@ TEST_F(ServerTables, KilledAnywhereTheLotIsServedWholeAndTheRepeatFinishes)
         dropAliasSchemas(database->uri());
     };
 
+    // Counted on a second run: a program's first run may also write its libraries' caches (fonts), once.
+    ASSERT_EQ(admin(there).status, 0);
+    startFromFiles();
     const int thereCalls = fileCallsOf(there);
     ASSERT_GT(thereCalls, 10);
     for (const int k : killPoints(thereCalls, 16, 10)) {
