@@ -1,5 +1,7 @@
 #include "platform/SafeFiles.h"
 
+#include "platform/Descriptor.h"
+
 #include "platform/Error.h"
 
 #include <QDir>
@@ -36,28 +38,6 @@ QString reason(int error)
     throw UserError(QStringLiteral("Cannot copy file %1 to %2: %3")
                         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), why));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool writeAll(int fd, const char* data, ssize_t size)
 {
