@@ -8,7 +8,7 @@
 // there, made anew on each run.
 #include "environment/TableProtection.h"
 #include "store/OrderLayouts.h"
-#include "store/PgCipher.h"
+#include "store/server/PgCipher.h"
 #include "store/Session.h"
 #include "store/Table.h"
 

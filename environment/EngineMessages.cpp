@@ -2,7 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "store/EngineError.h"
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 #include "ui/Dialogs.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@ namespace vigilo::platform {
 // program's start. libpq and libcurl bring some thirty libraries with them
 // whose loading and relocation were a third of a start that needs neither;
 // their functions are defined by the program as forwarders that load the
-// library when first called (store/PgLibrary.cpp, platform/CurlLibrary.cpp).
+// library when first called (store/server/PgLibrary.cpp, platform/CurlLibrary.cpp).
 class LazyLibrary {
 public:
     explicit LazyLibrary(const char* soname) : m_soname(soname) {}

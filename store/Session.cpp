@@ -1,6 +1,6 @@
 #include "store/Session.h"
 
-#include "store/PgTable.h"
+#include "store/server/PgTable.h"
 #include "store/TableMove.h"
 
 #include "platform/IniFile.h"

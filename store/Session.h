@@ -1,8 +1,8 @@
 #pragma once
 
 #include "store/Hardening.h"
-#include "store/Pg.h"
-#include "store/Sqlite.h"
+#include "store/server/Pg.h"
+#include "store/sqlite/Sqlite.h"
 
 #include <QHash>
 #include <QString>

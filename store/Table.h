@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/PgTable.h"
+#include "store/server/PgTable.h"
 #include "store/Record.h"
 #include "store/Session.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/SafeFiles.h"
 #include "store/EngineError.h"
-#include "store/Sqlite.h"
+#include "store/sqlite/Sqlite.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "store/TableLayoutOf.h"
 
-#include "store/Sqlite.h"
+#include "store/sqlite/Sqlite.h"
 
 namespace vigilo::store {
 namespace {

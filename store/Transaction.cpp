@@ -1,7 +1,7 @@
 #include "store/Transaction.h"
 
 #include "store/OrderLayouts.h"
-#include "store/PgTable.h"
+#include "store/server/PgTable.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 #include "platform/Error.h"
 #include "platform/ProgramOptions.h"
 #include "platform/RuntimeDirectory.h"
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/DemoData.h"

@@ -47,10 +47,10 @@
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "store/Pg.h"
-#include "store/PgTable.h"
+#include "store/server/Pg.h"
+#include "store/server/PgTable.h"
 #include "store/Session.h"
-#include "store/Sqlite.h"
+#include "store/sqlite/Sqlite.h"
 #include "store/TData.h"
 #include "store/Table.h"
 

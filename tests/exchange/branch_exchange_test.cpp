@@ -10,7 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 #include "store/Table.h"
 
 #include <QComboBox>

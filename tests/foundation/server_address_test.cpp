@@ -2,7 +2,7 @@
 #include "TlsAnswering.h"
 
 #include "store/EngineError.h"
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 
 #include <gtest/gtest.h>
 

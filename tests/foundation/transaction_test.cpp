@@ -5,7 +5,7 @@
 #include "store/EngineError.h"
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
 

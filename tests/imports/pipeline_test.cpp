@@ -3,7 +3,7 @@
 #include "imports/ImportTexts.h"
 #include "platform/Error.h"
 #include "store/OrderLayouts.h"
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 
 #include <gtest/gtest.h>
 

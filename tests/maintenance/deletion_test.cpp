@@ -6,7 +6,7 @@
 #include "orders/PendingFileWork.h"
 #include "platform/TextFile.h"
 #include "store/EngineError.h"
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 #include "store/Transaction.h"
 
 using namespace vigilo;

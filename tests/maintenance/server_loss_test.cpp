@@ -5,8 +5,8 @@
 #include "platform/IniFile.h"
 #include "store/EngineError.h"
 #include "store/OrderRecords.h"
-#include "store/Pg.h"
-#include "store/PgTable.h"
+#include "store/server/Pg.h"
+#include "store/server/PgTable.h"
 
 #include <QElapsedTimer>
 

@@ -3,7 +3,7 @@
 
 #include "environment/TableProtection.h"
 #include "store/EngineError.h"
-#include "store/Sqlite.h"
+#include "store/sqlite/Sqlite.h"
 
 #include <QFile>
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/PgTable.h"
+#include "store/server/PgTable.h"
 #include "environment/DataEnvironment.h"
 #include "tools/Installation.h"
 #include "tools/ServerTables.h"

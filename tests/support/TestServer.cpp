@@ -1,8 +1,8 @@
 #include "TestServer.h"
 
 #include "platform/TextFile.h"
-#include "store/Pg.h"
-#include "store/PgTable.h"
+#include "store/server/Pg.h"
+#include "store/server/PgTable.h"
 
 #include <QCoreApplication>
 #include <QUuid>

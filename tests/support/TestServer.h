@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 #include "store/Session.h"
 
 #include <QString>

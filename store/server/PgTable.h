@@ -1,8 +1,8 @@
 #pragma once
 
 #include "store/Layout.h"
-#include "store/Pg.h"
-#include "store/PgCipher.h"
+#include "store/server/Pg.h"
+#include "store/server/PgCipher.h"
 #include "store/Record.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "store/PgCipher.h"
+#include "store/server/PgCipher.h"
 
 #include "store/EngineError.h"
 

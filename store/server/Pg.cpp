@@ -1,4 +1,4 @@
-#include "store/Pg.h"
+#include "store/server/Pg.h"
 
 #include <libpq-events.h>
 

@@ -1,4 +1,4 @@
-#include "store/PgTable.h"
+#include "store/server/PgTable.h"
 
 #include "platform/Dates.h"
 #include "store/Query.h"
