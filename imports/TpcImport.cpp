@@ -11,6 +11,7 @@
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/TableBackup.h"
 #include "store/TableFiles.h"
 #include "store/Transaction.h"
 
@@ -30,6 +31,7 @@ const QString kPathKey = QStringLiteral("Cesta_Import");
 const QString kAliasKey = QStringLiteral("Alias_Import");
 const QString kTransferFile = QStringLiteral("DataMenu\\Zal_Dat.TXT");
 const QString kTipCarsBackup = QStringLiteral("Zaloha");
+const QString kExternalBackupPrefix = QStringLiteral("Zaloha_");
 
 const std::vector<const store::TableLayout*>& orderLayouts()
 {
@@ -58,6 +60,25 @@ bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && platform::Paths::isContainedRelative(name) && !name.contains(QLatin1Char('/'))
            && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+QStringList orderTableNames()
+{
+    QStringList names;
+    for (const store::TableLayout* layout : orderLayouts())
+        names << layout->tableName;
+    return names;
+}
+
+// Where a backup goes and where it is, as the messages say it.
+QString intoBackup(const store::TableBackup& backup)
+{
+    return backup.onServer ? tpc::kIntoSchema.arg(backup.name, backup.server) : tpc::kIntoDirectory.arg(native(backup.name));
+}
+
+QString inBackup(const store::TableBackup& backup)
+{
+    return backup.onServer ? tpc::kInSchema.arg(backup.name, backup.server) : tpc::kInDirectory.arg(native(backup.name));
 }
 
 } // namespace
@@ -334,7 +355,7 @@ bool ExternalImport::tablesInUse() const
     if (!m_session.hasAlias(m_alias))
         return false;
     for (const store::TableLayout* layout : orderLayouts()) {
-        if (store::TableFiles::heldByAnotherProgram(m_session, m_alias, layout->tableName))
+        if (store::heldByAnotherProgram(m_session, m_alias, layout->tableName))
             return true;
     }
     return false;
@@ -365,28 +386,20 @@ std::optional<qint64> ExternalImport::existingOrders() const
     return prijeti.recordCount();
 }
 
-QString ExternalImport::newBackupDirectory() const
+store::TableBackup ExternalImport::plannedBackup() const
 {
-    return platform::Paths::withTrailingSeparator(m_session.directoryOf(m_alias))
-           + QStringLiteral("Zaloha_") + m_clock.now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    return store::plannedBackup(m_session, m_alias, kExternalBackupPrefix, m_clock.now());
 }
 
-bool ExternalImport::backUpTables(const QString& backupDirectory) const
+std::optional<store::TableBackup> ExternalImport::backUpTables() const
 {
+    const store::TableBackup planned = plannedBackup();
     try {
-        if (!QDir().mkpath(backupDirectory))
-            throw UserError(QStringLiteral("Cannot create directory %1").arg(native(backupDirectory)));
-        for (const store::TableLayout* layout : orderLayouts()) {
-            const store::Table table(m_session, m_alias, layout->tableName);
-            if (table.exists())
-                store::TableFiles::copy(m_session, m_alias, layout->tableName,
-                                        backupDirectory + QLatin1Char('/') + QFileInfo(table.path()).fileName());
-        }
+        return store::backUpTables(m_session, m_alias, orderTableNames(), kExternalBackupPrefix, m_clock.now());
     } catch (const UserError& error) {
-        warn(tpc::kBackupFailed.arg(native(backupDirectory), error.message()));
-        return false;
+        warn(tpc::kBackupFailed.arg(intoBackup(planned), error.message()));
     }
-    return true;
+    return std::nullopt;
 }
 
 bool ExternalImport::tablesFree() const
@@ -394,7 +407,7 @@ bool ExternalImport::tablesFree() const
     // A table in another program's use would go on being written there,
     // into the file this one replaces: none is replaced then.
     for (const store::TableLayout* layout : orderLayouts()) {
-        if (store::TableFiles::heldByAnotherProgram(m_session, m_alias, layout->tableName)) {
+        if (store::heldByAnotherProgram(m_session, m_alias, layout->tableName)) {
             warn(tpc::kTableNotCreated.arg(messageName(*layout)));
             return false;
         }
@@ -402,12 +415,30 @@ bool ExternalImport::tablesFree() const
     return true;
 }
 
-bool ExternalImport::replaceTables() const
+QStringList ExternalImport::protectedTables() const
+{
+    QStringList names;
+    for (const store::TableLayout* layout : orderLayouts()) {
+        const store::Table table(m_session, m_alias, layout->tableName);
+        if (table.exists() && table.isProtected())
+            names << layout->tableName;
+    }
+    if (!names.isEmpty() && m_session.passwords().isEmpty())
+        throw UserError(tpc::kNoPasswordForNewTables.arg(names.join(QStringLiteral(", "))));
+    return names;
+}
+
+bool ExternalImport::replaceTables(const QStringList& protectedTables) const
 {
     for (const store::TableLayout* layout : orderLayouts()) {
         try {
             store::Table table(m_session, m_alias, layout->tableName);
             table.create(*layout);
+            // Protected while still empty: the imported persons never lie plain where the old ones were protected.
+            if (protectedTables.contains(layout->tableName)) {
+                table.openExclusive();
+                table.restructure(m_session.passwords().value(0));
+            }
         } catch (const UserError&) {
             warn(tpc::kTableNotCreated.arg(messageName(*layout)));
             return false;
@@ -480,8 +511,7 @@ bool ExternalImport::importOffers(bool checkPhotos, TpcProgress& progress, int& 
     return true;
 }
 
-ExternalImport::Outcome ExternalImport::importFile(const QString& backupDirectory, bool checkPhotos,
-                                                   TpcProgress& progress)
+ExternalImport::Outcome ExternalImport::importFile(bool checkPhotos, TpcProgress& progress)
 {
     Outcome outcome;
     progress.busy(true);
@@ -490,14 +520,16 @@ ExternalImport::Outcome ExternalImport::importFile(const QString& backupDirector
             progress.busy(false);
             return outcome;
         }
+        const QStringList keepProtected = protectedTables();
         if (existingOrders()) {
-            if (!backUpTables(backupDirectory)) {
+            const std::optional<store::TableBackup> backup = backUpTables();
+            if (!backup) {
                 progress.busy(false);
                 return outcome;
             }
-            outcome.backupDirectory = backupDirectory;
+            outcome.backup = *backup;
         }
-        if (replaceTables())
+        if (replaceTables(keepProtected))
             outcome.done = importOffers(checkPhotos, progress, outcome.imported);
     } catch (const UserError& error) {
         warn(error.message());
@@ -510,13 +542,11 @@ bool ExternalImport::run(bool checkPhotos, TpcProgress& progress)
 {
     if (!m_dialogs.question(tpc::kQuestion, tpc::kQuestionCaption))
         return false;
-    QString backupDirectory;
     try {
         // Replacing the tables takes every order of the alias out of it: the
         // user is to know how many, and where they are kept.
         if (const auto orders = existingOrders()) {
-            backupDirectory = newBackupDirectory();
-            if (!m_dialogs.question(tpc::kReplaceTables.arg(m_alias).arg(*orders).arg(native(backupDirectory)),
+            if (!m_dialogs.question(tpc::kReplaceTables.arg(m_alias).arg(*orders).arg(intoBackup(plannedBackup())),
                                     tpc::kQuestionCaption))
                 return false;
         }
@@ -524,10 +554,10 @@ bool ExternalImport::run(bool checkPhotos, TpcProgress& progress)
         warn(error.message());
         return true;
     }
-    const Outcome outcome = importFile(backupDirectory, checkPhotos, progress);
+    const Outcome outcome = importFile(checkPhotos, progress);
     QString message = outcome.done ? tpc::kDone : tpc::kNotDone + kBreak + tpc::kImportedBeforeStop.arg(outcome.imported);
-    if (!outcome.backupDirectory.isEmpty())
-        message += kBreak + tpc::kBackupMade.arg(native(outcome.backupDirectory));
+    if (!outcome.backup.name.isEmpty())
+        message += kBreak + tpc::kBackupMade.arg(inBackup(outcome.backup));
     warn(message);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "imports/TipCarsTransferFile.h"
 #include "platform/Dates.h"
 #include "store/Session.h"
+#include "store/TableBackup.h"
 #include "store/TData.h"
 #include "ui/Dialogs.h"
 
@@ -125,7 +126,8 @@ private:
 };
 
 // "IMPORT": the file of an external dealer system, imported into new order
-// tables of a chosen alias (the old ones kept in a dated backup).
+// tables of a chosen alias (the old ones kept in a dated backup: a directory
+// beside the tables, or a schema on their server).
 class ExternalImport : public TpcImportBase {
 public:
     ExternalImport(store::Session& session, ui::Dialogs& dialogs, const platform::Clock& clock,
@@ -148,27 +150,31 @@ public:
     // The orders the alias's intake table holds; nullopt when the alias has
     // none of the order tables.
     std::optional<qint64> existingOrders() const;
-    // A directory beside the alias's tables, named by the time of the import.
-    QString newBackupDirectory() const;
+    // The backup an import would make now: "Zaloha_<stamp>" beside the
+    // alias's tables, or "<ALIAS>_ZALOHA_<stamp>" on their server.
+    store::TableBackup plannedBackup() const;
 
     struct Outcome {
         bool done = false;
         int imported = 0;
-        QString backupDirectory; // empty when there was nothing to back up
+        store::TableBackup backup; // its name empty when there was nothing to back up
     };
-    // Backs the alias's order tables up into the directory (when it has
-    // any), replaces them with empty ones and imports offer after offer. A
-    // stop (a broken separator, a failed backup or creation, an offer that
-    // cannot be written) is shown and keeps the offers written before it.
-    Outcome importFile(const QString& backupDirectory, bool checkPhotos, TpcProgress& progress);
+    // Backs the alias's order tables up (when it has any), replaces them
+    // with empty ones and imports offer after offer. A stop (a broken
+    // separator, a failed backup or creation, an offer that cannot be
+    // written) is shown and keeps the offers written before it.
+    Outcome importFile(bool checkPhotos, TpcProgress& progress);
     // As the import button carries it out, with the questions and the final
     // message. False when the user said No.
     bool run(bool checkPhotos, TpcProgress& progress);
 
 private:
-    bool backUpTables(const QString& backupDirectory) const;
+    std::optional<store::TableBackup> backUpTables() const;
     bool tablesFree() const;
-    bool replaceTables() const;
+    // The order tables protected now: their new tables are protected too.
+    // UserError when the session knows no password to protect them with.
+    QStringList protectedTables() const;
+    bool replaceTables(const QStringList& protectedTables) const;
     // False when a broken separator stopped it; imported counts the offers written.
     bool importOffers(bool checkPhotos, TpcProgress& progress, int& imported);
     QStringList storePhotos(const OfferRecord& offer, const QString& number, const PhotoStore& store,

@@ -57,18 +57,27 @@ inline const QString kPhotos = QStringLiteral("fotky: ");
 
 // Our own messages, where the records program had none.
 
-// %1 the alias, %2 its orders, %3 the backup directory.
+// Where the backup goes (into) and where it is (in): %1 the directory; %1 the schema, %2 its server.
+inline const QString kIntoDirectory = QStringLiteral("do adresáře %1");
+inline const QString kInDirectory = QStringLiteral("v adresáři %1");
+inline const QString kIntoSchema = QStringLiteral("do schématu %1 databázového serveru %2");
+inline const QString kInSchema = QStringLiteral("ve schématu %1 databázového serveru %2");
+// %1 the alias, %2 its orders, %3 where the backup goes.
 inline const QString kReplaceTables = QStringLiteral(
     "Import vytvoří v aliasu %1 nové prázdné tabulky zakázek. Stávající tabulky obsahují %2 zakázek; všechny budou "
     "z aliasu odstraněny.") + kBreak
-    + QStringLiteral("Stávající tabulky budou nejprve zazálohovány do adresáře %3.") + kBreak
+    + QStringLiteral("Stávající tabulky budou nejprve zazálohovány %3.") + kBreak
     + QStringLiteral("Opravdu chcete tabulky zakázek aliasu %1 nahradit?");
-// %1 the backup directory, %2 the reason.
+// %1 where the backup goes, %2 the reason.
 inline const QString kBackupFailed = QStringLiteral(
-    "Zálohu tabulek zakázek do adresáře %1 se nepodařilo vytvořit: %2") + kBreak
+    "Zálohu tabulek zakázek %1 se nepodařilo vytvořit: %2") + kBreak
     + QStringLiteral("Import nebyl proveden, tabulky zůstaly beze změny.");
-// %1 the backup directory.
-inline const QString kBackupMade = QStringLiteral("Původní tabulky zakázek jsou zazálohovány v adresáři %1.");
+// %1 where the backup is.
+inline const QString kBackupMade = QStringLiteral("Původní tabulky zakázek jsou zazálohovány %1.");
+// %1 the protected tables.
+inline const QString kNoPasswordForNewTables = QStringLiteral(
+    "Tabulky %1 jsou chráněny heslem, ale program nezná heslo, kterým by chránil nové tabulky. "
+    "Import nebyl proveden, tabulky zůstaly beze změny.");
 // %1 the offers imported before the stop.
 inline const QString kImportedBeforeStop =
     QStringLiteral("Před chybou bylo zapsáno vozidel: %1. Zbytek souboru nebyl zpracován.");

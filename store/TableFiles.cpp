@@ -3,8 +3,15 @@
 #include "platform/SafeFiles.h"
 #include "store/EngineError.h"
 #include "store/sqlite/Sqlite.h"
+#include "store/TableBackup.h"
 
+#include <QFile>
+#include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace vigilo::store::TableFiles {
 
@@ -69,6 +76,57 @@ void copy(const Session& session, const QString& alias, const QString& tableName
     }
     sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
     platform::SafeFiles::writeReplacing(targetPath, bytes);
+}
+
+QString freeBackupDirectory(const Session& session, const QString& alias, const QString& prefix, const QDateTime& now)
+{
+    const QString head = session.directoryOf(alias) + prefix;
+    return head + backupStamp(now, [&](const QString& stamp) { return QFileInfo::exists(head + stamp); });
+}
+
+QString makeBackupDirectory(const QString& head, const QDateTime& now)
+{
+    // Made, not only found free: a run of the same second makes the next one.
+    return head + backupStamp(now, [&](const QString& stamp) {
+        if (::mkdir(QFile::encodeName(head + stamp).constData(), 0777) == 0)
+            return false;
+        if (errno != EEXIST)
+            throw EngineError(namingTable(QStringLiteral("Cannot create the backup directory."), head + stamp));
+        return true;
+    });
+}
+
+QString backUp(const Session& session, const QString& alias, const QStringList& tableNames, const QString& prefix,
+               const QDateTime& now)
+{
+    QStringList existing;
+    for (const QString& name : tableNames) {
+        if (QFileInfo(session.tablePath(alias, name)).isFile())
+            existing << name;
+    }
+    if (existing.isEmpty())
+        return {};
+    const QString directory = makeBackupDirectory(session.directoryOf(alias) + prefix, now);
+    for (const QString& name : existing)
+        copy(session, alias, name, directory + QLatin1Char('/') + QFileInfo(session.tablePath(alias, name)).fileName());
+    return directory;
+}
+
+QStringList restore(const Session& session, const QString& alias, const QString& directory)
+{
+    const QStringList names = QDir(directory).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        throw EngineError(namingTable(QStringLiteral("The backup holds no tables."), directory));
+    for (const QString& name : names) {
+        if (TableFiles::heldByAnotherProgram(session, alias, name))
+            throw EngineError(namingTable(QStringLiteral("Table is busy."), session.tablePath(alias, name)));
+    }
+    Session backup = session;
+    const QString backupAlias = QStringLiteral("ZALOHA");
+    backup.setAlias(backupAlias, directory);
+    for (const QString& name : names)
+        copy(backup, backupAlias, name, session.tablePath(alias, name));
+    return names;
 }
 
 } // namespace vigilo::store::TableFiles

@@ -7,6 +7,7 @@
 #include "store/EngineError.h"
 #include "store/OrderLayouts.h"
 #include "store/Table.h"
+#include "store/TableFiles.h"
 #include "store/TableLayoutOf.h"
 #include "store/Transaction.h"
 
@@ -45,8 +46,6 @@ constexpr int kReportEvery = 5000;
 
 const QString kScratchAlias = QStringLiteral("PARADOX_SCRATCH");
 const QString kBackupAlias = QStringLiteral("PARADOX_BACKUP");
-// Repeats of one second at most; beyond that something else takes the names.
-constexpr int kMaxBackupsOfASecond = 1000;
 
 // Plain digits where a person reads them so, the shortest exact form always.
 QString numberText(double number)
@@ -137,11 +136,6 @@ void moveInto(const QString& built, const QString& target)
         ::fsync(dir);
         ::close(dir);
     }
-}
-
-QString stamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
 
 } // namespace
@@ -405,14 +399,8 @@ QString ParadoxImport::backupDirectory()
     if (!m_backupDirectory.isEmpty())
         return m_backupDirectory;
     QDir().mkpath(m_session.directoryOf(m_alias));
-    const QString dated = m_session.directoryOf(m_alias) + QStringLiteral("ZALOHA_PARADOX_") + stamp();
-    for (int n = 1; m_backupDirectory.isEmpty(); ++n) {
-        const QString directory = n == 1 ? dated : QStringLiteral("%1_%2").arg(dated).arg(n);
-        if (::mkdir(QFile::encodeName(directory).constData(), 0777) == 0)
-            m_backupDirectory = directory;
-        else if (errno != EEXIST || n >= kMaxBackupsOfASecond)
-            throw UserError(QStringLiteral("The backup directory %1 cannot be made.").arg(directory));
-    }
+    const QString head = m_session.directoryOf(m_alias) + QStringLiteral("ZALOHA_PARADOX_");
+    m_backupDirectory = store::TableFiles::makeBackupDirectory(head, QDateTime::currentDateTime());
     return m_backupDirectory;
 }
 

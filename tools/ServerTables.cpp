@@ -9,9 +9,11 @@
 #include "platform/SafeFiles.h"
 #include "print/PrintJob.h"
 #include "store/server/Pg.h"
+#include "store/server/PgBackup.h"
 #include "store/server/PgTable.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/TableBackup.h"
 #include "store/TableLayoutOf.h"
 #include "store/TableMove.h"
 #include "store/Transaction.h"
@@ -101,24 +103,10 @@ QString schemaName(const store::Session& session, const QString& alias)
     }
 }
 
-// "<ALIAS>_ZALOHA_<stamp>", the alias cut where the whole would be longer than the server keeps.
-QString backupSchemaName(const QString& schema, const QString& stamp)
-{
-    const QString suffix = QLatin1Char('_') + kBackupPrefix + stamp;
-    QString head = schema;
-    while (!head.isEmpty() && (head + suffix).toUtf8().size() > store::kServerNameLimit)
-        head.chop(1);
-    return head + suffix;
-}
-
-// A stamp of now that names no backup yet ("_2", "_3" … after it within one second).
+// A stamp of now that names no backup yet.
 QString freeStamp(const std::function<bool(const QString& stamp)>& taken)
 {
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    QString stamp = now;
-    for (int n = 2; taken(stamp); ++n)
-        stamp = now + QLatin1Char('_') + QString::number(n);
-    return stamp;
+    return store::backupStamp(QDateTime::currentDateTime(), taken);
 }
 
 // Vigilo.ini's lines of one alias that a move writes: [Server] and the note
@@ -215,9 +203,7 @@ std::vector<ServerTable> serverTables(PGconn* conn, const QString& schema, const
 
 bool schemaExists(PGconn* conn, const QString& schema, const QString& uri)
 {
-    const store::pg::Result result = store::pg::exec(conn, "SELECT 1 FROM pg_namespace WHERE nspname = $1",
-                                                     {schema.toStdString()}, store::pg::serverName(uri));
-    return PQntuples(result.get()) > 0;
+    return store::pg::schemaExists(conn, schema, store::pg::serverName(uri));
 }
 
 [[noreturn]] void refuseRight(const QString& role, const QString& what)
@@ -314,19 +300,6 @@ QStringList indexedFields(const store::TableLayout& layout)
         fields << index.field.toUpper() + (index.primary ? QStringLiteral("*") : QString());
     fields.sort();
     return fields;
-}
-
-// The installation's protection, as a start with "GDPR_activ.ddd" sets it up:
-// a protected table opens with its password, and its copy takes the same.
-QString preparedForProtection(const QString& programDirectory, std::initializer_list<store::Session*> sessions)
-{
-    const QString code = environment::InstallationIdentity::read(programDirectory).installationCode;
-    const QString password = environment::tablePassword(code);
-    for (store::Session* session : sessions) {
-        session->harden(environment::masterPassword(code)); // a library without a cipher protects nothing anyway
-        session->addPassword(password);
-    }
-    return password;
 }
 
 // Creates the target table with the source's layout and copies its rows; answers how many.
@@ -450,6 +423,17 @@ QString serverTableFile(const QString& serverTable)
 }
 
 } // namespace
+
+QString preparedForProtection(const QString& programDirectory, std::initializer_list<store::Session*> sessions)
+{
+    const QString code = environment::InstallationIdentity::read(programDirectory).installationCode;
+    const QString password = environment::tablePassword(code);
+    for (store::Session* session : sessions) {
+        session->harden(environment::masterPassword(code)); // a library without a cipher protects nothing anyway
+        session->addPassword(password);
+    }
+    return password;
+}
 
 void createProgramTables(store::Session& server, const QString& alias)
 {
@@ -585,10 +569,10 @@ TablesMoved moveTablesToFiles(const QString& programDirectory, const QString& al
     const bool resumed = pending && pending->direction == TableMove::Direction::ToFiles;
     const store::pg::Connection conn = connectTo(uri);
     const QString stamp = resumed ? pending->stamp : freeStamp([&](const QString& s) {
-        return schemaExists(conn.get(), backupSchemaName(schema, s), uri);
+        return schemaExists(conn.get(), store::backupSchemaName(schema, s), uri);
     });
     TablesMoved moved;
-    moved.backup = backupSchemaName(schema, stamp);
+    moved.backup = store::backupSchemaName(schema, stamp);
     // Cut off after the switch: the files serve already.
     if (resumed && !schemaExists(conn.get(), schema, uri)) {
         if (!schemaExists(conn.get(), moved.backup, uri))

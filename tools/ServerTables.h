@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace vigilo::tools {
 
 // What becomes of an alias's table files once their rows are on the server.
@@ -54,6 +56,11 @@ TablesMoved moveTablesToServer(const QString& programDirectory, const QString& a
 // the switch removes the files made and leaves the server in use; cut off,
 // the same command again finishes the move.
 TablesMoved moveTablesToFiles(const QString& programDirectory, const QString& alias);
+
+// The installation's protection, as a start with "GDPR_activ.ddd" sets it
+// up, in each session: a protected table opens with its password, and a copy
+// takes the same. Answers the table password.
+QString preparedForProtection(const QString& programDirectory, std::initializer_list<store::Session*> sessions);
 
 // Makes on the alias's server the tables the program would make at their
 // first use (the pending file work; the print program's scratch table of

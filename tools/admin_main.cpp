@@ -7,6 +7,7 @@
 #include "store/server/Pg.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/TableBackup.h"
 #include "tools/DemoData.h"
 #include "tools/Installation.h"
 #include "tools/MailLists.h"
@@ -29,6 +30,7 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "       vigilo-admin dump DATADIR TABLE [CIS_ZAK]\n"
                       "       vigilo-admin server-tables INSTALLATION ALIAS (URI [--replace] | --files)\n"
                       "       vigilo-admin server-grants ALIAS ROLE\n"
+                      "       vigilo-admin restore-backup INSTALLATION ALIAS BACKUP\n"
                       "       vigilo-admin vymena-info PRGDIR SERVER USER PASSWORD [--tls] > FILE\n"
                       "       vigilo-admin import-paradox SOURCE_DIR (TARGET_DIR | --alias ALIAS INSTALLATION)\n"
                       "                    [--replace] [--dry-run]\n"
@@ -49,6 +51,9 @@ const char kUsage[] = "usage: vigilo-admin init DIR [--demo [--today D.M.YYYY]] 
                       "      Cut off, the same command again finishes the move.\n"
                       "server-grants  prints the SQL that gives a workstation's ROLE the rights the program\n"
                       "      needs on the alias's schema, and no more.\n"
+                      "restore-backup  puts the tables of a backup the external import made (the directory\n"
+                      "      Zaloha_<date> of the alias, or the schema ALIAS_ZALOHA_<date> on its server) back in\n"
+                      "      place of the alias's tables of their names; refused while another program uses one.\n"
                       "dump  prints the rows of a table of a data directory field by field,\n"
                       "      only the rows of one order when CIS_ZAK is given.\n"
                       "import-paradox  converts every Paradox table (*.DB) of SOURCE_DIR into a table of the\n"
@@ -183,6 +188,24 @@ int serverGrants(const QStringList& args)
     return 0;
 }
 
+int restoreBackup(const QStringList& args)
+{
+    if (args.size() != 3 || args[2].isEmpty())
+        return usage(QStringLiteral("restore-backup wants an installation, an alias and a backup"));
+    const QString programDirectory = programDirectoryOf(args[0]);
+    const QString& alias = args[1];
+    store::Session session;
+    session.loadAliases(programDirectory);
+    tools::preparedForProtection(programDirectory, {&session});
+    QString backup = args[2];
+    // A directory's name alone is one beside the alias's tables.
+    if (!session.isOnServer(alias) && !QFileInfo(backup).isDir())
+        backup = session.directoryOf(alias) + backup;
+    const QStringList tables = store::restoreBackup(session, alias, backup);
+    QTextStream(stdout) << alias << ": " << tables.join(QStringLiteral(", ")) << " put back from " << backup << ".\n";
+    return 0;
+}
+
 // The tool's own directory with links resolved: /usr/bin/vigilo-admin of the
 // package is a link into the programs' directory. Empty when there is none.
 QString programBesideTool(const QString& name)
@@ -298,6 +321,8 @@ int main(int argc, char* argv[])
             return serverTables(args.mid(1));
         if (args.value(0) == QLatin1String("server-grants"))
             return serverGrants(args.mid(1));
+        if (args.value(0) == QLatin1String("restore-backup"))
+            return restoreBackup(args.mid(1));
         if (args.value(0) == QLatin1String("import-paradox"))
             return tools::importParadoxCommand(args.mid(1));
         if (args.value(0) == QLatin1String("export-paradox"))

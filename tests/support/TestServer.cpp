@@ -102,6 +102,9 @@ OtherProgramWrite::~OtherProgramWrite()
 {
     if (m_file)
         sqlite3_exec(m_file.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // Answered only once the locks are gone; a closed connection's go a moment later.
+    if (m_server)
+        store::pg::Result(PQexec(m_server.get(), "ROLLBACK"));
 }
 
 } // namespace vigilo::test

@@ -7,7 +7,9 @@
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
+#include "store/server/PgBackup.h"
 #include "store/Table.h"
+#include "store/TableBackup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,15 +45,18 @@ QStringList externalOffer(const QString& id, const QMap<int, QString>& lines = {
     return offer;
 }
 
-class ExternalImportTest : public ::testing::Test {
+// On both engines: the tables of ZURUV2 are files of DATA2 or a schema on the test cluster.
+class ExternalImportTest : public ::testing::TestWithParam<test::Engine> {
 protected:
-    test::TestInstallation inst{QDate(2017, 6, 15)};
+    test::TestInstallation inst{QDate(2017, 6, 15), GetParam()};
     TpcProgress progress;
     QString file() const { return inst.root() + "import/vozy.txt"; }
     QString photos() const { return inst.root() + "import/fotky"; }
+    bool onServer() const { return inst.session.isOnServer("ZURUV2"); }
 
     void SetUp() override
     {
+        VIGILO_SKIP_WITHOUT_SERVER(inst);
         inst.setSetting("Ostatni", "Alias_Import", "ZURUV2");
         inst.setSetting("Ostatni", "Cesta_Import", file());
         inst.session.setBusyTimeout(100);
@@ -101,18 +106,67 @@ protected:
                 if (QLatin1String(name) == QLatin1String("Prehledy.DB"))
                     t.setInteger("PORADI", i);
                 t.setText("CIS_ZAK", QStringLiteral("%1/16").arg(i));
+                if (QLatin1String(name) == QLatin1String("Prijeti.DB"))
+                    t.setText("JMENO_PRODAVAJICIHO", QStringLiteral("Prodávající %1").arg(i));
                 t.post();
             }
         }
     }
 
-    QString backupDirectory() const { return inst.dataDirectory("DATA2") + "Zaloha_2017-06-15_09-00-00"; }
+    // The n-th backup of the import's second: a directory beside the tables, or a schema on their server.
+    QString backupName(int n = 1) const
+    {
+        const QString stamp = QStringLiteral("20170615_090000") + (n > 1 ? QStringLiteral("_%1").arg(n) : QString());
+        return onServer() ? QStringLiteral("ZURUV2_ZALOHA_") + stamp : inst.dataDirectory("DATA2") + "Zaloha_" + stamp;
+    }
+    QString server() const { return store::pg::serverName(inst.session.serverOf("ZURUV2")); }
+    QString intoBackup(int n = 1) const
+    {
+        return onServer() ? tpc::kIntoSchema.arg(backupName(n), server())
+                          : tpc::kIntoDirectory.arg(QDir::toNativeSeparators(backupName(n)));
+    }
+    QString inBackup(int n = 1) const
+    {
+        return onServer() ? tpc::kInSchema.arg(backupName(n), server())
+                          : tpc::kInDirectory.arg(QDir::toNativeSeparators(backupName(n)));
+    }
+    bool backupExists(int n = 1) const
+    {
+        if (!onServer())
+            return QFileInfo::exists(backupName(n));
+        const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
+        return store::pg::schemaExists(conn.get(), backupName(n), server());
+    }
+    // The order numbers of a table of a backup in key order, as stored there.
+    QStringList backupNumbers(const QString& table, int n = 1)
+    {
+        QStringList out;
+        if (!onServer()) {
+            store::Session saved;
+            saved.setAlias("ZALOHA", backupName(n));
+            for (const QString& password : inst.session.passwords())
+                saved.addPassword(password);
+            store::Table t(saved, "ZALOHA", table);
+            t.open();
+            for (t.first(); !t.eof(); t.next())
+                out << t.text("CIS_ZAK");
+            return out;
+        }
+        const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
+        const store::pg::Result rows = store::pg::exec(
+            conn.get(), "SELECT \"CIS_ZAK\" FROM \"" + backupName(n).toStdString() + "\".\""
+                + QFileInfo(table).completeBaseName().toStdString() + "\" ORDER BY 1", backupName(n));
+        for (int r = 0; r < PQntuples(rows.get()); ++r)
+            out << QString::fromUtf8(PQgetvalue(rows.get(), r, 0));
+        return out;
+    }
+
     QString photo(const QString& name) const { return inst.dataDirectory("DATA2") + "FOTO/FOTO2017/" + name; }
 };
 
 } // namespace
 
-TEST_F(ExternalImportTest, ABrokenThirdSeparatorKeepsTheTwoOffersBeforeItAndSaysSo)
+TEST_P(ExternalImportTest, ABrokenThirdSeparatorKeepsTheTwoOffersBeforeItAndSaysSo)
 {
     writeFile({externalOffer("A1"), externalOffer("A2"), externalOffer("A3", {{57, "---------X-------"}}),
                externalOffer("A4")});
@@ -124,18 +178,16 @@ TEST_F(ExternalImportTest, ABrokenThirdSeparatorKeepsTheTwoOffersBeforeItAndSays
 
     EXPECT_EQ(numbers(), QStringList({"A1", "A2"}));
     EXPECT_EQ(numbers("TScheck.DB"), QStringList({"A1", "A2"}));
-    const QString backup = QDir::toNativeSeparators(backupDirectory());
     EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
               QStringList({tpc::kSeparatorError, tpc::kNotDone + kBreak + tpc::kImportedBeforeStop.arg(2) + kBreak
-                                                      + tpc::kBackupMade.arg(backup)}));
+                                                      + tpc::kBackupMade.arg(inBackup())}));
 }
 
-TEST_F(ExternalImportTest, TheOldTablesAreBackedUpAfterTheUserKnowsHowManyOrdersTheyHold)
+TEST_P(ExternalImportTest, TheOldTablesAreBackedUpAfterTheUserKnowsHowManyOrdersTheyHold)
 {
     putExistingOrders(3);
     writeFile({externalOffer("N1")});
-    const QString backup = QDir::toNativeSeparators(backupDirectory());
-    const QString replace = tpc::kReplaceTables.arg("ZURUV2").arg(3).arg(backup);
+    const QString replace = tpc::kReplaceTables.arg("ZURUV2").arg(3).arg(intoBackup());
 
     {
         SCOPED_TRACE("answered No");
@@ -144,48 +196,172 @@ TEST_F(ExternalImportTest, TheOldTablesAreBackedUpAfterTheUserKnowsHowManyOrders
         EXPECT_FALSE(import->run(true, progress));
         EXPECT_EQ(inst.dialogs.texts(), QStringList({tpc::kQuestion, replace}));
         EXPECT_EQ(numbers(), QStringList({"1/16", "2/16", "3/16"}));
-        EXPECT_FALSE(QFileInfo::exists(backupDirectory()));
+        EXPECT_FALSE(backupExists());
     }
     inst.dialogs.clear();
     auto import = started();
     inst.dialogs.answers = {true, true};
     EXPECT_TRUE(import->run(true, progress));
-    EXPECT_EQ(inst.dialogs.texts(),
-              QStringList({tpc::kQuestion, replace, tpc::kDone + kBreak + tpc::kBackupMade.arg(backup)}));
+    EXPECT_EQ(inst.dialogs.texts(), QStringList({tpc::kQuestion, replace, tpc::kDone + kBreak + tpc::kBackupMade.arg(inBackup())}));
     for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
         EXPECT_EQ(numbers(table), QStringList({"N1"})) << table;
-        store::Session saved;
-        saved.setAlias("ZALOHA", backupDirectory());
-        store::Table t(saved, "ZALOHA", table);
-        t.open();
-        EXPECT_EQ(t.recordCount(), 3) << table;
+        EXPECT_EQ(backupNumbers(table), QStringList({"1/16", "2/16", "3/16"})) << table;
     }
 }
 
-TEST_F(ExternalImportTest, TablesInAnotherProgramsUseAreNeitherBackedUpNorReplaced)
+// Two imports within one second (the clock stands still here): the second
+// backup takes a name of its own and the first keeps the orders it saved.
+TEST_P(ExternalImportTest, BackupsOfOneSecondTakeNamesOfTheirOwn)
+{
+    putExistingOrders(2);
+    writeFile({externalOffer("N1")});
+    inst.dialogs.answers = {true, true};
+    ASSERT_TRUE(started()->run(true, progress));
+    writeFile({externalOffer("N2")});
+    inst.dialogs.clear();
+    inst.dialogs.answers = {true, true};
+
+    ASSERT_TRUE(started()->run(true, progress));
+
+    EXPECT_EQ(inst.dialogs.texts(),
+              QStringList({tpc::kQuestion, tpc::kReplaceTables.arg("ZURUV2").arg(1).arg(intoBackup(2)),
+                           tpc::kDone + kBreak + tpc::kBackupMade.arg(inBackup(2))}));
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
+        EXPECT_EQ(backupNumbers(table, 1), QStringList({"1/16", "2/16"})) << table;
+        EXPECT_EQ(backupNumbers(table, 2), QStringList({"N1"})) << table;
+        EXPECT_EQ(numbers(table), QStringList({"N2"})) << table;
+    }
+    EXPECT_FALSE(backupExists(3));
+}
+
+// A protected intake table's backup is protected too (on a server no
+// personal value lies there plain), and put back it reads as it did.
+TEST_P(ExternalImportTest, AProtectedTablesBackupStaysProtectedAndPutBackReadsAsBefore)
+{
+    {
+        store::Table prijeti(inst.session, "ZURUV2", "Prijeti.DB");
+        prijeti.openExclusive();
+        prijeti.restructure("heslo-tabulky");
+    }
+    inst.session.addPassword("heslo-tabulky");
+    putExistingOrders(2);
+    writeFile({externalOffer("N1")});
+    inst.dialogs.answers = {true, true};
+
+    ASSERT_TRUE(started()->run(true, progress));
+
+    ASSERT_EQ(backupNumbers("Prijeti.DB"), QStringList({"1/16", "2/16"}));
+    // The new table took the protection over before the first imported person went in.
+    EXPECT_TRUE(store::Table(inst.session, "ZURUV2", "Prijeti.DB").isProtected());
+    EXPECT_EQ(numbers(), QStringList({"N1"}));
+    if (onServer()) {
+        const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
+        const std::string table = "\"" + backupName().toStdString() + "\".\"Prijeti\"";
+        const store::pg::Result seen = store::pg::exec(
+            conn.get(),
+            "SELECT obj_description('" + table + "'::regclass, 'pg_class') LIKE 'vigilo protected %', "
+            "  (SELECT count(*) FROM " + table + " WHERE \"JMENO_PRODAVAJICIHO\"::text LIKE '%Prod%'), "
+            "  (SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = '" + table + "'::regclass "
+            "   AND attname = 'JMENO_PRODAVAJICIHO')",
+            backupName());
+        EXPECT_STREQ(PQgetvalue(seen.get(), 0, 0), "t");
+        EXPECT_STREQ(PQgetvalue(seen.get(), 0, 1), "0");
+        EXPECT_STREQ(PQgetvalue(seen.get(), 0, 2), "bytea");
+    } else {
+        EXPECT_TRUE(store::Session::isProtectedFile(backupName() + "/Prijeti.DB"));
+    }
+
+    EXPECT_EQ(store::restoreBackup(inst.session, "ZURUV2", backupName()).size(), 4);
+    for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
+        EXPECT_EQ(numbers(table), QStringList({"1/16", "2/16"})) << table;
+    store::Table prijeti(inst.session, "ZURUV2", "Prijeti.DB");
+    EXPECT_TRUE(prijeti.isProtected());
+    EXPECT_EQ(field("Prijeti.DB", "2/16", "JMENO_PRODAVAJICIHO"), "Prodávající 2");
+    // Put back, the table takes new rows after its old keys.
+    prijeti.open();
+    prijeti.append();
+    prijeti.setText("CIS_ZAK", "3/16");
+    prijeti.post();
+    EXPECT_EQ(numbers(), QStringList({"1/16", "2/16", "3/16"}));
+}
+
+// Another program's hold on one order table, on the engine that holds it:
+// the import says which table it cannot make and changes nothing.
+TEST_P(ExternalImportTest, TablesInAnotherProgramsUseAreNeitherBackedUpNorReplaced)
 {
     putExistingOrders(1);
     writeFile({externalOffer("N1")});
-    store::Table held(inst.session, "ZURUV2", "TSvyb.DB");
-    held.openExclusive();
-    auto import = started();
-    EXPECT_TRUE(import->tablesInUse());
+    enum class Hold { RecordsProgramConnected, WriteUnderWay, ExclusiveOpen };
+    // Each ends its hold before the next case asks; a closed server connection's locks go a moment later, so last.
+    const struct {
+        const char* what;
+        Hold hold;
+        bool serverOnly;
+    } cases[] = {
+        {"the records program connected to the database", Hold::RecordsProgramConnected, true},
+        {"a write under way", Hold::WriteUnderWay, false},
+        {"an exclusive open", Hold::ExclusiveOpen, false},
+    };
+    for (const auto& c : cases) {
+        if (c.serverOnly && !onServer())
+            continue;
+        SCOPED_TRACE(c.what);
+        inst.dialogs.clear();
+        auto import = started();
+        EXPECT_FALSE(import->tablesInUse());
+        std::optional<store::Table> held;
+        std::optional<test::OtherProgramWrite> writing;
+        store::pg::Connection recordsProgram;
+        switch (c.hold) {
+        case Hold::RecordsProgramConnected: {
+            const QString uri = inst.session.serverOf("ZURUV2");
+            recordsProgram = store::pg::connect(uri + (uri.contains('?') ? "&" : "?") + "application_name="
+                                                    + store::pg::kRecordsProgramApplication + "-7",
+                                                1000);
+            break;
+        }
+        case Hold::WriteUnderWay:
+            writing.emplace(inst.session, "ZURUV2", "TSvyb.DB");
+            break;
+        case Hold::ExclusiveOpen:
+            held.emplace(inst.session, "ZURUV2", "TSvyb.DB");
+            held->openExclusive();
+            break;
+        }
+        EXPECT_TRUE(import->tablesInUse());
 
-    const ExternalImport::Outcome outcome = import->importFile(backupDirectory(), true, progress);
+        const ExternalImport::Outcome outcome = import->importFile(true, progress);
 
-    EXPECT_FALSE(outcome.done);
-    EXPECT_EQ(inst.dialogs.texts(), QStringList({tpc::kTableNotCreated.arg("TSVyb.DB")}));
-    EXPECT_FALSE(QFileInfo::exists(backupDirectory()));
-    held.close();
-    EXPECT_FALSE(import->tablesInUse());
-    EXPECT_EQ(numbers(), QStringList({"1/16"}));
+        EXPECT_FALSE(outcome.done);
+        const QString refused = c.hold == Hold::RecordsProgramConnected ? "Prijeti.DB" : "TSVyb.DB";
+        EXPECT_EQ(inst.dialogs.texts(), QStringList({tpc::kTableNotCreated.arg(refused)}));
+        EXPECT_FALSE(backupExists());
+        for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TScheck.DB"})
+            EXPECT_EQ(numbers(table), QStringList({"1/16"})) << table;
+        // Held exclusively, the table is read through its holder.
+        store::Table own(inst.session, "ZURUV2", "TSvyb.DB");
+        store::Table& tsVyb = held ? *held : own;
+        if (!held)
+            tsVyb.open();
+        tsVyb.first();
+        EXPECT_EQ(tsVyb.recordCount(), 1);
+        EXPECT_EQ(tsVyb.text("CIS_ZAK"), "1/16");
+        // The same session under another program's name is no longer the records program.
+        if (recordsProgram)
+            store::pg::exec(recordsProgram.get(), "SET application_name = 'psql'", QString());
+        writing.reset();
+        held.reset();
+    }
+    if (!onServer()) {
+        EXPECT_FALSE(started()->tablesInUse());
+    }
 }
 
-TEST_F(ExternalImportTest, TheUniqueIdNumbersTheOrderAndItsLackIsReported)
+TEST_P(ExternalImportTest, TheUniqueIdNumbersTheOrderAndItsLackIsReported)
 {
     writeFile({externalOffer(""), externalOffer("ABCDEFGHIJKLMN"), externalOffer("")});
     auto import = started();
-    const ExternalImport::Outcome outcome = import->importFile(backupDirectory(), true, progress);
+    const ExternalImport::Outcome outcome = import->importFile(true, progress);
     EXPECT_TRUE(outcome.done);
     EXPECT_EQ(outcome.imported, 3);
     EXPECT_EQ(numbers(), QStringList({"1", "ABCDEFGHIJ", "3"}));
@@ -194,11 +370,11 @@ TEST_F(ExternalImportTest, TheUniqueIdNumbersTheOrderAndItsLackIsReported)
     EXPECT_EQ(platform::IniFile(inst.dataDirectory() + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"), "1");
 }
 
-TEST_F(ExternalImportTest, TheExternalLinesGoWhereTheyBelong)
+TEST_P(ExternalImportTest, TheExternalLinesGoWhereTheyBelong)
 {
     writeFile({externalOffer("E1")});
     auto import = started();
-    ASSERT_TRUE(import->importFile(backupDirectory(), true, progress).done);
+    ASSERT_TRUE(import->importFile(true, progress).done);
     const struct {
         const char* table;
         const char* field;
@@ -224,7 +400,7 @@ TEST_F(ExternalImportTest, TheExternalLinesGoWhereTheyBelong)
         EXPECT_EQ(field(c.table, "E1", c.field), c.value) << c.table << " " << c.field;
 }
 
-TEST_F(ExternalImportTest, PhotosComeFromTheirDirectoryAndACopyThereIsCheckedBySize)
+TEST_P(ExternalImportTest, PhotosComeFromTheirDirectoryAndACopyThereIsCheckedBySize)
 {
     const QByteArray a = test::jpegPicture(640, 480, Qt::red);
     const QByteArray c = test::jpegPicture(400, 300, Qt::blue);
@@ -240,7 +416,7 @@ TEST_F(ExternalImportTest, PhotosComeFromTheirDirectoryAndACopyThereIsCheckedByS
     test::writeFile(photo("F1_3_MAX.JPG"), sameSize);
 
     auto import = started();
-    ASSERT_TRUE(import->importFile(backupDirectory(), true, progress).done);
+    ASSERT_TRUE(import->importFile(true, progress).done);
 
     EXPECT_EQ(inst.dialogs.texts(Kind::Warning), QStringList({tpc::kPhotoNameRefused.arg("../evil.jpg")}));
     EXPECT_EQ(field("Prehledy.DB", "F1", "FOTKY"), "FOTO\\FOTO2017\\F1_1.JPG\r\nFOTO\\FOTO2017\\F1_3.JPG");
@@ -254,39 +430,9 @@ TEST_F(ExternalImportTest, PhotosComeFromTheirDirectoryAndACopyThereIsCheckedByS
     // Without the check a copy that is there stays whatever its size.
     test::writeFile(photo("F1_1_MAX.JPG"), smaller);
     inst.dialogs.clear();
-    ASSERT_TRUE(import->importFile(backupDirectory() + "b", false, progress).done);
+    ASSERT_TRUE(import->importFile(false, progress).done);
     EXPECT_EQ(test::readFile(photo("F1_1_MAX.JPG")), smaller);
     EXPECT_EQ(field("Prehledy.DB", "F1", "FOTKY"), "FOTO\\FOTO2017\\F1_1.JPG\r\nFOTO\\FOTO2017\\F1_3.JPG");
 }
 
-// A server's tables have no files to copy: orders there are counted and asked
-// about as in files, and with no backup possible nothing is replaced.
-TEST(ExternalImportOnServer, OrdersOnTheServerAreCountedAndNotReplacedWithoutABackup)
-{
-    test::TestInstallation inst(QDate(2017, 6, 15), test::Engine::Server);
-    VIGILO_SKIP_WITHOUT_SERVER(inst);
-    inst.setSetting("Ostatni", "Alias_Import", "ZURUV2");
-    const QString file = inst.root() + "import/vozy.txt";
-    inst.setSetting("Ostatni", "Cesta_Import", file);
-    for (const char* name : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
-        test::putSparseRow(inst.session, "ZURUV2", name, "1/16", {});
-    QDir().mkpath(inst.root() + "import");
-    platform::TextFile::writeLines(file, externalOffer("N1"));
-
-    ExternalImport import(inst.session, inst.dialogs, inst.clock, inst.context.programDirectory,
-                          inst.context.environment);
-    import.loadSettings();
-    inst.dialogs.answers = {true, true};
-    TpcProgress progress;
-    EXPECT_TRUE(import.run(true, progress));
-    const QString backup = QDir::toNativeSeparators(inst.dataDirectory("DATA2") + "Zaloha_2017-06-15_09-00-00");
-    ASSERT_EQ(inst.dialogs.shown.size(), 4u);
-    EXPECT_EQ(inst.dialogs.shown[1].text, tpc::kReplaceTables.arg("ZURUV2").arg(1).arg(backup));
-    EXPECT_TRUE(inst.dialogs.shown[2].text.contains("A table on a database server has no file to copy."))
-        << inst.dialogs.shown[2].text.toStdString();
-    EXPECT_EQ(inst.dialogs.shown[3].text, tpc::kNotDone + kBreak + tpc::kImportedBeforeStop.arg(0));
-    for (const char* name : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
-        EXPECT_FALSE(test::readRow(inst.session, "ZURUV2", name, "1/16").isEmpty()) << name;
-        EXPECT_TRUE(test::readRow(inst.session, "ZURUV2", name, "N1").isEmpty()) << name;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Engines, ExternalImportTest, test::kBothEngines, test::engineName);

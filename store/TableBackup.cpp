@@ -1,0 +1,86 @@
+#include "store/TableBackup.h"
+
+#include "store/EngineError.h"
+#include "store/server/PgBackup.h"
+#include "store/server/PgTable.h"
+#include "store/TableFiles.h"
+
+namespace vigilo::store {
+
+namespace {
+
+// Repeats of one second at most; beyond that something else takes the names.
+constexpr int kBackupsOfASecond = 1000;
+
+// Every server connection of this file's work.
+pg::Connection serverConnection(const Session& session, const QString& alias)
+{
+    return session.connectServer(alias);
+}
+
+} // namespace
+
+QString backupStamp(const QDateTime& now, const std::function<bool(const QString& stamp)>& taken)
+{
+    const QString second = now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString stamp = second;
+    for (int n = 2; taken(stamp); ++n) {
+        if (n > kBackupsOfASecond)
+            throw EngineError(QStringLiteral("No backup name of %1 is free.").arg(second));
+        stamp = second + QLatin1Char('_') + QString::number(n);
+    }
+    return stamp;
+}
+
+QString backupSchemaName(const QString& schema, const QString& stamp)
+{
+    const QString suffix = QStringLiteral("_ZALOHA_") + stamp;
+    QString head = schema;
+    while (!head.isEmpty() && (head + suffix).toUtf8().size() > kServerNameLimit)
+        head.chop(1);
+    return head + suffix;
+}
+
+TableBackup plannedBackup(const Session& session, const QString& alias, const QString& directoryPrefix,
+                          const QDateTime& now)
+{
+    if (!session.isOnServer(alias))
+        return {false, TableFiles::freeBackupDirectory(session, alias, directoryPrefix, now), QString()};
+    const QString schema = session.schemaOf(alias);
+    const QString server = pg::serverName(session.serverOf(alias));
+    const pg::Connection conn = serverConnection(session, alias);
+    const QString stamp = backupStamp(now, [&](const QString& s) {
+        return pg::schemaExists(conn.get(), backupSchemaName(schema, s), server);
+    });
+    return {true, backupSchemaName(schema, stamp), server};
+}
+
+TableBackup backUpTables(const Session& session, const QString& alias, const QStringList& tableNames,
+                         const QString& directoryPrefix, const QDateTime& now)
+{
+    if (!session.isOnServer(alias))
+        return {false, TableFiles::backUp(session, alias, tableNames, directoryPrefix, now), QString()};
+    const QString server = pg::serverName(session.serverOf(alias));
+    const pg::Connection conn = serverConnection(session, alias);
+    return {true, pg::backUpIntoSchema(conn.get(), session.schemaOf(alias), tableNames, now, server), server};
+}
+
+QStringList restoreBackup(const Session& session, const QString& alias, const QString& backupName)
+{
+    if (!session.isOnServer(alias))
+        return TableFiles::restore(session, alias, backupName);
+    const pg::Connection conn = serverConnection(session, alias);
+    return pg::restoreFromSchema(conn.get(), session.schemaOf(alias), backupName,
+                                 pg::serverName(session.serverOf(alias)));
+}
+
+bool heldByAnotherProgram(const Session& session, const QString& alias, const QString& tableName)
+{
+    if (!session.isOnServer(alias))
+        return TableFiles::heldByAnotherProgram(session, alias, tableName);
+    const pg::Connection conn = serverConnection(session, alias);
+    return pg::heldByAnotherSession(conn.get(), session.schemaOf(alias), tableName,
+                                    session.serverTableLocator(alias, tableName));
+}
+
+} // namespace vigilo::store
