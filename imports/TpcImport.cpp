@@ -73,12 +73,14 @@ QStringList orderTableNames()
 // Where a backup goes and where it is, as the messages say it.
 QString intoBackup(const store::TableBackup& backup)
 {
-    return backup.onServer ? tpc::kIntoSchema.arg(backup.name, backup.server) : tpc::kIntoDirectory.arg(native(backup.name));
+    return backup.onServer ? tpc::kIntoSchema.arg(backup.name, backup.server)
+                           : tpc::kIntoDirectory.arg(native(backup.name));
 }
 
 QString inBackup(const store::TableBackup& backup)
 {
-    return backup.onServer ? tpc::kInSchema.arg(backup.name, backup.server) : tpc::kInDirectory.arg(native(backup.name));
+    return backup.onServer ? tpc::kInSchema.arg(backup.name, backup.server)
+                           : tpc::kInDirectory.arg(native(backup.name));
 }
 
 } // namespace

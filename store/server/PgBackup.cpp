@@ -8,16 +8,6 @@ namespace vigilo::store::pg {
 
 namespace {
 
-std::string literal(PGconn* conn, std::string_view text)
-{
-    char* escaped = PQescapeLiteral(conn, text.data(), text.size());
-    if (!escaped)
-        throw EngineError(QStringLiteral("Cannot quote a value: %1").arg(withoutPasswords(QString::fromUtf8(PQerrorMessage(conn)))));
-    std::string out(escaped);
-    PQfreemem(escaped);
-    return out;
-}
-
 QString stemOf(const QString& tableName)
 {
     const qsizetype dot = tableName.lastIndexOf(QLatin1Char('.'));
@@ -69,19 +59,21 @@ void copyTable(PGconn* conn, const QString& fromSchema, const QString& table, co
     const std::string copy = quote(toSchema) + "." + quote(table);
     exec(conn, "CREATE TABLE " + copy + " (LIKE " + from + " INCLUDING ALL)", where);
     ownDomains(conn, fromSchema, toSchema, copy, where);
+    // The server quotes the comment (a protected table's verifier) itself.
     const Result about = exec(conn,
-                              "SELECT obj_description($1::regclass, 'pg_class'), "
+                              "SELECT format('COMMENT ON TABLE %s IS %L', $2::text, "
+                              "              obj_description($1::regclass, 'pg_class')), "
                               "array_to_string((SELECT reloptions FROM pg_class WHERE oid = $1::regclass), ', ')",
-                              {from}, where);
-    if (const auto comment = cell(about.get(), 0, 0))
-        exec(conn, "COMMENT ON TABLE " + copy + " IS " + literal(conn, *comment), where);
+                              {from, copy}, where);
+    exec(conn, PQgetvalue(about.get(), 0, 0), where);
     if (const auto options = cell(about.get(), 0, 1); options && !options->empty())
         exec(conn, "ALTER TABLE " + copy + " SET (" + std::string(*options) + ")", where);
     exec(conn, "INSERT INTO " + copy + " OVERRIDING SYSTEM VALUE SELECT * FROM " + from, where);
     // The copy's own identity goes on after its highest key, as the table's did.
-    const Result identities = exec(
-        conn, "SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attidentity <> '' AND NOT attisdropped",
-        {copy}, where);
+    const Result identities = exec(conn,
+                                   "SELECT attname FROM pg_attribute "
+                                   "WHERE attrelid = $1::regclass AND attidentity <> '' AND NOT attisdropped",
+                                   {copy}, where);
     for (int r = 0; r < PQntuples(identities.get()); ++r) {
         const std::string column = PQgetvalue(identities.get(), r, 0);
         const std::string highest = "(SELECT max(" + quote(QString::fromStdString(column)) + ") FROM " + copy + ")";

@@ -12,6 +12,8 @@
 #include "store/OrderRecords.h"
 #include "store/Session.h"
 #include "store/Table.h"
+#include "store/TableBackup.h"
+#include "TestServer.h"
 #include "tools/DemoData.h"
 #include "tools/Installation.h"
 
@@ -513,4 +515,45 @@ TEST(AdminDump, PrintsTheRowsOfAnOrderFieldByField)
     EXPECT_NE(missing.status, 0);
     EXPECT_TRUE(missing.err.contains("vigilo-admin: ")) << missing.err.toStdString();
     EXPECT_TRUE(missing.err.contains("Nabidka.DB")) << missing.err.toStdString();
+}
+
+// A backup's tables go back over the alias's, named by the backup directory's
+// name alone; while another program writes into one of them, none does.
+TEST(AdminRestoreBackup, PutsTheTablesOfABackupBackUnlessOneIsInUse)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(admin({"init", dir.path(), "--demo", "--today", "9.12.2024"}).status, 0);
+    store::Session session;
+    session.loadAliases(dir.filePath("PRG"));
+    const QStringList tables{"Prijeti.DB", "Prehledy.DB"};
+    const store::TableBackup backup =
+        store::backUpTables(session, "ZURUV1", tables, "Zaloha_", QDateTime(QDate(2024, 12, 9), QTime(8, 30)));
+    ASSERT_EQ(backup.name, session.directoryOf("ZURUV1") + "Zaloha_20241209_083000");
+    const auto count = [&](const QString& table) {
+        Table t(session, "ZURUV1", table);
+        t.open();
+        return t.recordCount();
+    };
+    const qint64 orders = count("Prehledy.DB");
+    {
+        Table prehledy(session, "ZURUV1", "Prehledy.DB");
+        prehledy.open();
+        prehledy.first();
+        prehledy.deleteRecord();
+    }
+    ASSERT_EQ(count("Prehledy.DB"), orders - 1);
+
+    {
+        const test::OtherProgramWrite writing(session, "ZURUV1", "Prijeti.DB");
+        const AdminRun busy = admin({"restore-backup", dir.path(), "ZURUV1", "Zaloha_20241209_083000"});
+        EXPECT_EQ(busy.status, 1);
+        EXPECT_TRUE(busy.err.contains("Table is busy.")) << busy.err.toStdString();
+        EXPECT_EQ(count("Prehledy.DB"), orders - 1);
+    }
+    const AdminRun restored = admin({"restore-backup", dir.path(), "ZURUV1", "Zaloha_20241209_083000"});
+    ASSERT_EQ(restored.status, 0) << restored.err.toStdString();
+    EXPECT_TRUE(restored.out.startsWith("ZURUV1: Prehledy.DB, Prijeti.DB put back from "))
+        << restored.out.toStdString();
+    EXPECT_EQ(count("Prehledy.DB"), orders);
+    EXPECT_TRUE(QFileInfo::exists(backup.name + "/Prehledy.DB"));
 }

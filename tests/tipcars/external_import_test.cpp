@@ -202,7 +202,8 @@ TEST_P(ExternalImportTest, TheOldTablesAreBackedUpAfterTheUserKnowsHowManyOrders
     auto import = started();
     inst.dialogs.answers = {true, true};
     EXPECT_TRUE(import->run(true, progress));
-    EXPECT_EQ(inst.dialogs.texts(), QStringList({tpc::kQuestion, replace, tpc::kDone + kBreak + tpc::kBackupMade.arg(inBackup())}));
+    EXPECT_EQ(inst.dialogs.texts(),
+              QStringList({tpc::kQuestion, replace, tpc::kDone + kBreak + tpc::kBackupMade.arg(inBackup())}));
     for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
         EXPECT_EQ(numbers(table), QStringList({"N1"})) << table;
         EXPECT_EQ(backupNumbers(table), QStringList({"1/16", "2/16", "3/16"})) << table;
