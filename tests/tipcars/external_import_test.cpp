@@ -6,6 +6,7 @@
 #include "imports/TpcTexts.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
+#include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 #include "store/server/PgBackup.h"
 #include "store/Table.h"
@@ -208,6 +209,17 @@ TEST_P(ExternalImportTest, TheOldTablesAreBackedUpAfterTheUserKnowsHowManyOrders
         EXPECT_EQ(numbers(table), QStringList({"N1"})) << table;
         EXPECT_EQ(backupNumbers(table), QStringList({"1/16", "2/16", "3/16"})) << table;
     }
+    if (!onServer())
+        return;
+    // The backup's dates and logicals are of domains of its own: the alias's schema may go, the backup stays whole.
+    const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
+    store::pg::exec(conn.get(), "DROP SCHEMA \"ZURUV2\" CASCADE", QString());
+    const store::pg::Result columns = store::pg::exec(
+        conn.get(), "SELECT count(*) FROM information_schema.columns WHERE table_schema = $1 AND table_name = 'Prehledy'",
+        {backupName().toStdString()}, QString());
+    EXPECT_EQ(QByteArray(PQgetvalue(columns.get(), 0, 0)).toLongLong(),
+              static_cast<qint64>(store::layouts::prehledy().fields.size()));
+    EXPECT_EQ(backupNumbers("Prehledy.DB"), QStringList({"1/16", "2/16", "3/16"}));
 }
 
 // Two imports within one second (the clock stands still here): the second
