@@ -356,11 +356,7 @@ bool ExternalImport::tablesInUse() const
 {
     if (!m_session.hasAlias(m_alias))
         return false;
-    for (const store::TableLayout* layout : orderLayouts()) {
-        if (store::heldByAnotherProgram(m_session, m_alias, layout->tableName))
-            return true;
-    }
-    return false;
+    return !store::firstHeldByAnotherProgram(m_session, m_alias, orderTableNames()).isEmpty();
 }
 
 QString ExternalImport::photoDataDirectory() const
@@ -408,8 +404,9 @@ bool ExternalImport::tablesFree() const
 {
     // A table in another program's use would go on being written there,
     // into the file this one replaces: none is replaced then.
+    const QString held = store::firstHeldByAnotherProgram(m_session, m_alias, orderTableNames());
     for (const store::TableLayout* layout : orderLayouts()) {
-        if (store::heldByAnotherProgram(m_session, m_alias, layout->tableName)) {
+        if (layout->tableName == held) {
             warn(tpc::kTableNotCreated.arg(messageName(*layout)));
             return false;
         }

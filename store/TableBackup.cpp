@@ -74,13 +74,22 @@ QStringList restoreBackup(const Session& session, const QString& alias, const QS
                                  pg::serverName(session.serverOf(alias)));
 }
 
-bool heldByAnotherProgram(const Session& session, const QString& alias, const QString& tableName)
+QString firstHeldByAnotherProgram(const Session& session, const QString& alias, const QStringList& tableNames)
 {
-    if (!session.isOnServer(alias))
-        return TableFiles::heldByAnotherProgram(session, alias, tableName);
-    const pg::Connection conn = serverConnection(session, alias);
-    return pg::heldByAnotherSession(conn.get(), session.schemaOf(alias), tableName,
-                                    session.serverTableLocator(alias, tableName));
+    pg::Connection conn;
+    for (const QString& name : tableNames) {
+        if (!session.isOnServer(alias)) {
+            if (TableFiles::heldByAnotherProgram(session, alias, name))
+                return name;
+            continue;
+        }
+        if (!conn)
+            conn = serverConnection(session, alias);
+        const QString locator = session.serverTableLocator(alias, name);
+        if (pg::heldByAnotherSession(conn.get(), session.schemaOf(alias), name, locator))
+            return name;
+    }
+    return {};
 }
 
 } // namespace vigilo::store

@@ -52,10 +52,11 @@ TableBackup backUpTables(const Session& session, const QString& alias, const QSt
 // the tables put back.
 QStringList restoreBackup(const Session& session, const QString& alias, const QString& backupName);
 
-// True when another program has the table in use. Files: it holds a lock
-// that an exclusive open cannot pass at once. Server: another session
-// holds a lock on the table, or a session of the records program is
-// connected to its database. A missing table is in no one's use.
-bool heldByAnotherProgram(const Session& session, const QString& alias, const QString& tableName);
+// The first of the tables that another program has in use, empty when none
+// is. Files: it holds a lock that an exclusive open cannot pass at once.
+// Server (one connection for all): another session holds a lock on the
+// table, or a session of the records program is connected to its database.
+// A missing table is in no one's use.
+QString firstHeldByAnotherProgram(const Session& session, const QString& alias, const QStringList& tableNames);
 
 } // namespace vigilo::store
