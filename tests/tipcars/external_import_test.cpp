@@ -215,7 +215,8 @@ TEST_P(ExternalImportTest, TheOldTablesAreBackedUpAfterTheUserKnowsHowManyOrders
     const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
     store::pg::exec(conn.get(), "DROP SCHEMA \"ZURUV2\" CASCADE", QString());
     const store::pg::Result columns = store::pg::exec(
-        conn.get(), "SELECT count(*) FROM information_schema.columns WHERE table_schema = $1 AND table_name = 'Prehledy'",
+        conn.get(),
+        "SELECT count(*) FROM information_schema.columns WHERE table_schema = $1 AND table_name = 'Prehledy'",
         {backupName().toStdString()}, QString());
     EXPECT_EQ(QByteArray(PQgetvalue(columns.get(), 0, 0)).toLongLong(),
               static_cast<qint64>(store::layouts::prehledy().fields.size()));
