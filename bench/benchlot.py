@@ -220,3 +220,6 @@ class Lot:
             self.server.drop_database(self.database)
             self.server.psql('CREATE DATABASE "%s"%s TEMPLATE "%s" STRATEGY FILE_COPY' % (
                 self.database, " OWNER lot" if self.server.kind == "tls" else "", self.kept_database))
+        # The copy's dirty pages would otherwise be written by the measured start's
+        # first fsync (ext4 commits the whole journal with it).
+        os.sync()

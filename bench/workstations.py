@@ -108,9 +108,9 @@ def main():
     servers = []
     with tempfile.TemporaryDirectory(prefix="vigilo-workstations-") as work:
         try:
-            most = max(counts) * args.conversions
             results = {}
             if counts and args.rounds:
+                most = max(counts) * args.conversions
                 server = benchlot.Server("tls", work)
                 servers.append(server)
                 lots = {"files": benchlot.Lot(build_dir, os.path.join(work, "files")),
@@ -142,14 +142,15 @@ def main():
             for server in servers:
                 server.close()
 
-    print("workstations converting at once, %d conversions each, %d rounds, files and server (TLS+scram, fsync on) "
-          "alternating" % (args.conversions, args.rounds))
-    print("%-4s %-7s %-22s %-22s %s" % ("N", "engine", "conversions/s", "CPU ms per conversion", "failed starts"))
+    if results:
+        print("workstations converting at once, %d conversions each, %d rounds, files and server (TLS+scram, "
+              "fsync on) alternating" % (args.conversions, args.rounds))
+        print("%-4s %-7s %-22s %-22s %s" % ("N", "engine", "conversions/s", "CPU ms per conversion", "failed starts"))
     for (count, engine), runs in results.items():
         print("%-4d %-7s %-22s %-22s %d" % (count, engine, quartiles([r[0] for r in runs]),
                                           quartiles([r[1] * 1e3 for r in runs], "%.0f"),
                                           sum(len(r[2]) for r in runs)))
-    for count in counts:
+    for count in counts if results else []:
         ratios = [s[0] / f[0] for s, f in zip(results[(count, "server")], results[(count, "files")])]
         print("N=%d: server/files conversions per second, median (quartiles) of the rounds: %s" % (
             count, quartiles(ratios)))
