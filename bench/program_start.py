@@ -28,7 +28,8 @@ other work moves both sides of a ratio alike.
   lot in the same rounds.
 
 Message boxes are answered at once and a form's "Provést" is pressed
-(build/bench/libvigilo_bench_answers.so, preloaded), so a conversion such as
+(build/bench/libvigilo_bench_answers.so, preloaded into every vigilo, not
+into the bare program), so a conversion such as
 ZPR-VYK*31/30 ends by itself; an argument
 that changes the lot is started on the lot put back as it was each time.
 XML*31/30 exports the order. Programs run offscreen, or with --xvfb on an X
@@ -174,8 +175,8 @@ def main():
 
     env = dict(os.environ)
     # Message boxes are answered at once, so a start that ends in one ends by itself.
-    env["LD_PRELOAD"] = os.path.join(build_dir, "bench", "libvigilo_bench_answers.so")
-    env["VIGILO_BENCH_PRESS"] = benchlot.CARRY_OUT
+    answering = {"LD_PRELOAD": os.path.join(build_dir, "bench", "libvigilo_bench_answers.so"),
+                 "VIGILO_BENCH_PRESS": benchlot.CARRY_OUT}
     xvfb = None
     if args.xvfb:
         xvfb, display = start_xvfb()
@@ -193,7 +194,7 @@ def main():
 
             def add(name, lot, pair_with=None):
                 programs[name] = Program([os.path.join(lot.prg, "vigilo"), args.argument], lot.prg,
-                                         lot.server.env if lot.server else None, lot)
+                                         dict(answering, **(lot.server.env if lot.server else {})), lot)
                 if restore:
                     lot.keep()
                 if not args.no_bare:
@@ -211,7 +212,7 @@ def main():
                 lot = programs["files"].lot
                 other = os.path.join(lot.prg, "vigilo-other")
                 os.symlink(os.path.abspath(args.other), other)
-                programs["other"] = Program([other, args.argument], lot.prg, None, lot)
+                programs["other"] = Program([other, args.argument], lot.prg, answering, lot)
                 pairs.append(("files", "other"))
             if server_kind:
                 server = benchlot.Server(server_kind, work)

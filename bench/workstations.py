@@ -15,8 +15,10 @@ quartiles over the rounds), the CPU time of the programs per conversion, and
 the rounds' ratios server/files. --crowd N runs N workstations once more on a
 cluster of its own started with --max-connections (17 slots for the role, 3
 being the superuser's), and reports every start that failed with its
-message. A start counts as failed when it ends with another status than 0 or
-shows no box saying the order was converted.
+message. A start counts as failed when it ends with another status than 0,
+shows no box saying the order was converted, or has not ended after 60 s
+(a start that cannot connect says so and leaves its form open: it is
+killed).
 """
 
 import argparse
@@ -32,6 +34,7 @@ import benchlot
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DONE = "byla převedena"  # the box a conversion ends with
+START_LIMIT = 60  # seconds; a conversion takes about one
 
 
 def convert(prg, number, env, workstation):
@@ -42,7 +45,18 @@ def convert(prg, number, env, workstation):
     program = subprocess.Popen([os.path.join(prg, "vigilo"), "ZPR-VYK*" + number], cwd=prg,
                                env=dict(env, VIGILO_BENCH_ANSWERS=answers), stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(program.pid, 0)
+    # A start that could not do its work leaves the form open after the message:
+    # it is ended, and counted as failed with the message it showed.
+    deadline = time.monotonic() + START_LIMIT
+    while True:
+        pid, status, usage = os.wait4(program.pid, os.WNOHANG)
+        if pid:
+            break
+        if time.monotonic() > deadline:
+            program.kill()
+            _, status, usage = os.wait4(program.pid, 0)
+            break
+        time.sleep(0.01)
     errors = program.stderr.read().decode(errors="replace").strip()
     program.stderr.close()
     boxes = ""
