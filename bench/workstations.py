@@ -57,7 +57,9 @@ def convert(prg, number, env, workstation):
             _, status, usage = os.wait4(program.pid, 0)
             break
         time.sleep(0.01)
-    errors = program.stderr.read().decode(errors="replace").strip()
+    # The offscreen platform's own complaint is left out.
+    errors = " ".join(line for line in program.stderr.read().decode(errors="replace").splitlines()
+                      if "propagateSizeHints" not in line).strip()
     program.stderr.close()
     boxes = ""
     if os.path.exists(answers):
