@@ -195,8 +195,6 @@ def main():
             def add(name, lot, pair_with=None):
                 programs[name] = Program([os.path.join(lot.prg, "vigilo"), args.argument], lot.prg,
                                          dict(answering, **(lot.server.env if lot.server else {})), lot)
-                if restore:
-                    lot.keep()
                 if not args.no_bare:
                     pairs.append((name, "bare"))
                 if pair_with:
@@ -222,6 +220,9 @@ def main():
                     add("server-%d" % args.orders, benchlot.Lot(build_dir, os.path.join(work, "server-big"), server,
                                                                  orders=args.orders, env=lot_env), "server")
                     pairs.append(("server-%d" % args.orders, "files-%d" % args.orders))
+            if restore:  # kept once the lots are complete (--other's link lies in the files lot)
+                for lot in {id(p.lot): p.lot for p in programs.values() if p.lot}.values():
+                    lot.keep()
             measure(programs, args.runs, env, restore)
         finally:
             if server:
