@@ -8,6 +8,7 @@ import re
 import shutil
 import sqlite3
 import subprocess
+import time
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,6 +27,38 @@ CHANGING = ("ZPR-VYK", "VYK-ZPR", "SMAZAT", "STORNO", "PREC-ZAK", "PRESUN")
 
 def run(args, **options):
     return subprocess.run(args, check=True, capture_output=True, text=True, timeout=1800, **options)
+
+
+class Ended:
+    """How a program started by start() ended: wall and CPU seconds (its
+    rusage), exit code (negative: the signal), its standard error, and
+    whether it ended by itself within the limit."""
+
+    def __init__(self, wall, cpu, code, errors, in_time):
+        self.wall, self.cpu, self.code, self.errors, self.in_time = wall, cpu, code, errors, in_time
+
+
+def start(command, cwd, env, limit):
+    """Runs a program to its end; one still running after limit seconds is killed."""
+    began = time.perf_counter()
+    program = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    in_time = True
+    while True:
+        pid, status, usage = os.wait4(program.pid, os.WNOHANG)
+        if pid:
+            break
+        if time.perf_counter() > began + limit:
+            program.kill()
+            _, status, usage = os.wait4(program.pid, 0)
+            in_time = False
+            break
+        time.sleep(0.002)
+    wall = time.perf_counter() - began
+    # The offscreen platform's own complaint is left out.
+    errors = "\n".join(line for line in program.stderr.read().decode(errors="replace").splitlines()
+                       if "propagateSizeHints" not in line).strip()
+    program.stderr.close()
+    return Ended(wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status), errors, in_time)
 
 
 def changes_lot(argument):

@@ -42,7 +42,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 import benchlot
 
@@ -51,25 +50,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def start_once(command, cwd, env):
     """Wall and CPU seconds of one start that must end by itself with status 0."""
-    began = time.perf_counter()
-    program = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    deadline = began + 60
-    while True:
-        pid, status, usage = os.wait4(program.pid, os.WNOHANG)
-        if pid:
-            break
-        if time.perf_counter() > deadline:
-            program.kill()
-            program.wait()
-            raise RuntimeError("%s did not end within 60 s" % " ".join(command))
-        time.sleep(0.002)
-    wall = time.perf_counter() - began
-    program.returncode = os.waitstatus_to_exitcode(status)
-    errors = program.stderr.read().decode(errors="replace")
-    program.stderr.close()
-    if program.returncode != 0:
-        raise RuntimeError("%s ended with %d: %s" % (" ".join(command), program.returncode, errors))
-    return wall, usage.ru_utime + usage.ru_stime
+    ended = benchlot.start(command, cwd, env, 60)
+    if not ended.in_time:
+        raise RuntimeError("%s did not end within 60 s: %s" % (" ".join(command), ended.errors))
+    if ended.code != 0:
+        raise RuntimeError("%s ended with %d: %s" % (" ".join(command), ended.code, ended.errors))
+    return ended.wall, ended.cpu
 
 
 def summary(values):

@@ -24,7 +24,6 @@ killed).
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import threading
@@ -42,34 +41,19 @@ def convert(prg, number, env, workstation):
     answers = os.path.join(prg, ".answers-%d" % workstation)
     if os.path.exists(answers):
         os.unlink(answers)
-    program = subprocess.Popen([os.path.join(prg, "vigilo"), "ZPR-VYK*" + number], cwd=prg,
-                               env=dict(env, VIGILO_BENCH_ANSWERS=answers), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
     # A start that could not do its work leaves the form open after the message:
     # it is ended, and counted as failed with the message it showed.
-    deadline = time.monotonic() + START_LIMIT
-    while True:
-        pid, status, usage = os.wait4(program.pid, os.WNOHANG)
-        if pid:
-            break
-        if time.monotonic() > deadline:
-            program.kill()
-            _, status, usage = os.wait4(program.pid, 0)
-            break
-        time.sleep(0.01)
-    # The offscreen platform's own complaint is left out.
-    errors = " ".join(line for line in program.stderr.read().decode(errors="replace").splitlines()
-                      if "propagateSizeHints" not in line).strip()
-    program.stderr.close()
+    ended = benchlot.start([os.path.join(prg, "vigilo"), "ZPR-VYK*" + number], prg,
+                           dict(env, VIGILO_BENCH_ANSWERS=answers), START_LIMIT)
     boxes = ""
     if os.path.exists(answers):
         with open(answers, encoding="utf-8") as f:
             boxes = f.read().strip()
-    code = os.waitstatus_to_exitcode(status)
     failure = None
-    if code != 0 or DONE not in boxes:
-        failure = "%s: status %d; %s %s" % (number, code, boxes.replace("\n", " | "), errors)
-    return usage.ru_utime + usage.ru_stime, failure
+    if ended.code != 0 or DONE not in boxes:
+        failure = "%s: status %d; %s %s" % (number, ended.code, boxes.replace("\n", " | "),
+                                            ended.errors.replace("\n", " "))
+    return ended.cpu, failure
 
 
 def run_workstations(lot, numbers, count, env):
