@@ -8,14 +8,16 @@
 //   engine_bench [--pairs=N] [--no-files] [--no-server] [--only=NAME]
 //                [Google benchmark flags]
 //
-// --only runs one comparison (locate, walk, post, tx), e.g. under
+// --only runs one comparison (locate, walk, post, tx, connect), e.g. under
 // valgrind --tool=callgrind. The file comparisons also exist as Google
 // benchmarks (EngineLocate, BareLocate, ...), run only when
 // --benchmark_filter names them.
 //
 // The server is a private cluster made by tests/support/pg-cluster in a
 // temporary directory, or the one of VIGILO_BENCH_SERVER (a libpq URI), where
-// a database of its own is made and dropped afterwards.
+// a database of its own is made and dropped afterwards. VIGILO_BENCH_TLS
+// names the state directory of a running bench/pg-tls-cluster instead: its
+// URI (TLS, an ordinary role) and its password file, the lot's real set-up.
 #include "store/OrderLayouts.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -367,6 +369,9 @@ public:
     BenchServer()
     {
         m_clusterUri = qEnvironmentVariable("VIGILO_BENCH_SERVER");
+        const QString tls = qEnvironmentVariable("VIGILO_BENCH_TLS");
+        if (!tls.isEmpty())
+            useTlsCluster(tls);
         if (m_clusterUri.isEmpty())
             startCluster();
         m_database = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -393,6 +398,16 @@ public:
     const QString& uri() const { return m_uri; }
 
 private:
+    void useTlsCluster(const QString& state)
+    {
+        QFile uri(state + QStringLiteral("/uri"));
+        if (!uri.open(QIODevice::ReadOnly))
+            throw EngineError(QStringLiteral("No TLS cluster in %1 (bench/pg-tls-cluster start %1).").arg(state));
+        m_clusterUri = QString::fromUtf8(uri.readAll()).trimmed();
+        if (qEnvironmentVariableIsEmpty("PGPASSFILE"))
+            qputenv("PGPASSFILE", (state + QStringLiteral("/pgpass")).toLocal8Bit());
+    }
+
     void startCluster()
     {
         QProcess script;
@@ -595,9 +610,21 @@ void runServerPairs(int pairs, const QString& only)
     f.prepare("begin", "BEGIN");
     f.prepare("commit", "COMMIT");
 
+    // A connection made and closed: the engine's (with its session settings)
+    // beside libpq's alone; over TLS with scram most of it is the handshake.
+    const QByteArray conninfo = f.server.uri().toUtf8();
+    const Comparison connect{"connect", 10,
+        [&] { benchmark::DoNotOptimize(pg::connect(f.server.uri(), 5000).get()); },
+        [&] {
+            PGconn* conn = PQconnectdb(conninfo.constData());
+            if (PQstatus(conn) != CONNECTION_OK)
+                throw EngineError(QString::fromUtf8(PQerrorMessage(conn)));
+            PQfinish(conn);
+        }};
+
     printPairsHeading("Server engine beside bare libpq", pairs);
     const std::pair<const char*, const Comparison*> comparisons[] = {
-        {"locate", &locate}, {"walk", &walk}, {"post", &post}, {"tx", &fourTables}};
+        {"locate", &locate}, {"walk", &walk}, {"post", &post}, {"tx", &fourTables}, {"connect", &connect}};
     for (const auto& [name, c] : comparisons) {
         if (chosen(only, name))
             comparePairs(*c, c == &walk ? std::max(pairs / 4, 5) : pairs);

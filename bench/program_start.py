@@ -1,22 +1,39 @@
 #!/usr/bin/python3
 """The whole program's start beside a bare Qt Widgets program (build/bare_start:
-one label shown, then the end), and with --server the same start with the
-tables on a PostgreSQL server: the built vigilo run with the argument (HLIDANI
-by default) on demo lots made by vigilo-admin. The lots are made for a day
-years ahead, so nothing is due today: HLIDANI reads the environment, the
+one label shown, then the end), and with --server or --tls the same start
+with the tables on a PostgreSQL server: the built vigilo run with the argument
+(HLIDANI by default) on demo lots made by vigilo-admin. The lots are made for
+a day years ahead, so nothing is due today: HLIDANI reads the environment, the
 settings and the watch query and then ends by itself, with no window to close.
 
-    bench/program_start.py [--build-dir build] [--runs 21] [--xvfb] [--server] [--other VIGILO] [ARGUMENT]
+    bench/program_start.py [--build-dir build] [--runs 21] [--xvfb] [--server | --tls]
+                           [--orders N] [--no-bare] [--other VIGILO] [ARGUMENT]
 
 Each round starts every program once, the order turning round from one round
 to the next; wall time and the CPU time of the program (user + system, from
-its rusage) are reported as median, quartiles and extremes, and each program
-beside the bare one as the median and quartiles of the rounds' ratios, so
-that a machine busy with other work moves both sides of a ratio alike.
---other adds another vigilo (a build from before a change) started on the
-same lot, in the same rounds, and the rounds' ratios of the built vigilo to it. Programs run offscreen, or with --xvfb on an X server of their own (Xvfb).
-The server is a private cluster (tests/support/pg-cluster) or the one of
-VIGILO_BENCH_SERVER, in a database of its own dropped afterwards.
+its rusage) are reported as median, quartiles and extremes, and the pairs
+(vigilo/bare, server/files, a lot of N orders/the demo lot, files/other) as
+the median and quartiles of the rounds' ratios, so that a machine busy with
+other work moves both sides of a ratio alike.
+
+- --server: the plain test cluster (tests/support/pg-cluster: trust over TCP,
+  fsync off) or the one of VIGILO_BENCH_SERVER.
+- --tls: the lot's real set-up, bench/pg-tls-cluster (TLS checked against its
+  CA, scram password of an ordinary role, fsync on), or the running one whose
+  state directory VIGILO_BENCH_TLS names; the server sessions each start
+  opened are counted from the server's log.
+- --orders N: lots grown to N orders (copies of the demo's order 31/30, in one
+  transaction per table) started in the same rounds beside the demo lots.
+- --other: another vigilo (a build from before a change) started on the files
+  lot in the same rounds.
+
+Message boxes are answered at once and a form's "Provést" is pressed
+(build/bench/libvigilo_bench_answers.so, preloaded into every vigilo, not
+into the bare program), so a conversion such as
+ZPR-VYK*31/30 ends by itself; an argument
+that changes the lot is started on the lot put back as it was each time.
+XML*31/30 exports the order. Programs run offscreen, or with --xvfb on an X
+server of their own (Xvfb).
 """
 
 import argparse
@@ -25,53 +42,20 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
-import uuid
+
+import benchlot
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PG_CLUSTER = os.path.join(HERE, "..", "tests", "support", "pg-cluster")
-DEMO_DAY = "1.6.2030"
-
-
-def run(args, **options):
-    return subprocess.run(args, check=True, capture_output=True, text=True, timeout=300, **options)
-
-
-def with_database(uri, database):
-    # A later dbname in the URI's query overrides the path's.
-    return uri + ("&" if "?" in uri else "?") + "dbname=" + database
-
-
-def make_lot(build_dir, root, server_uri=None):
-    args = [os.path.join(build_dir, "vigilo-admin"), "init", root, "--demo", "--today", DEMO_DAY]
-    if server_uri:
-        args += ["--server", server_uri]
-    run(args)
-    # init links PRG/vigilo to the vigilo beside it.
-    return os.path.join(root, "PRG")
 
 
 def start_once(command, cwd, env):
     """Wall and CPU seconds of one start that must end by itself with status 0."""
-    began = time.perf_counter()
-    program = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    deadline = began + 60
-    while True:
-        pid, status, usage = os.wait4(program.pid, os.WNOHANG)
-        if pid:
-            break
-        if time.perf_counter() > deadline:
-            program.kill()
-            program.wait()
-            raise RuntimeError("%s did not end within 60 s" % " ".join(command))
-        time.sleep(0.002)
-    wall = time.perf_counter() - began
-    program.returncode = os.waitstatus_to_exitcode(status)
-    errors = program.stderr.read().decode(errors="replace")
-    program.stderr.close()
-    if program.returncode != 0:
-        raise RuntimeError("%s ended with %d: %s" % (" ".join(command), program.returncode, errors))
-    return wall, usage.ru_utime + usage.ru_stime
+    ended = benchlot.start(command, cwd, env, 60)
+    if not ended.in_time:
+        raise RuntimeError("%s did not end within 60 s: %s" % (" ".join(command), ended.errors))
+    if ended.code != 0:
+        raise RuntimeError("%s ended with %d: %s" % (" ".join(command), ended.code, ended.errors))
+    return ended.wall, ended.cpu
 
 
 def summary(values):
@@ -100,39 +84,62 @@ def ratio_summary(values):
     return "%5.2f  %5.2f-%-5.2f" % (q[1], q[0], q[2])
 
 
-def measure(programs, runs, env):
+class Program:
+    """One program started in the rounds: its command and directory, the
+    environment it adds, and for vigilo the lot it runs on."""
+
+    def __init__(self, command, cwd, env=None, lot=None):
+        self.command, self.cwd, self.env, self.lot = command, cwd, env or {}, lot
+        self.wall, self.cpu, self.sessions, self.boxes = [], [], [], []
+
+    def start(self, env, restore, record=False):
+        if restore and self.lot:
+            self.lot.restore()
+        server = self.lot.server if self.lot else None
+        offset = server.log_size() if server else 0
+        answers = os.path.join(self.cwd, ".bench-answers")
+        if os.path.exists(answers):
+            os.unlink(answers)
+        wall, cpu = start_once(self.command, self.cwd, dict(env, VIGILO_BENCH_ANSWERS=answers, **self.env))
+        if record:
+            self.wall.append(wall)
+            self.cpu.append(cpu)
+            if server and server.log:
+                self.sessions.append(server.sessions_since(offset, self.lot.database))
+        if os.path.exists(answers):
+            with open(answers, encoding="utf-8") as boxes:
+                self.boxes = boxes.read().splitlines()
+            os.unlink(answers)
+
+
+def measure(programs, runs, env, restore):
     """Rounds of one start of each program, the order turning round each time."""
-    times = {name: ([], []) for name in programs}
-    for name, (command, cwd) in programs.items():  # one unmeasured start each: caches, the server's catalog
-        start_once(command, cwd, env)
+    for program in programs.values():  # one unmeasured start each: caches, the server's catalog
+        program.start(env, restore)
     for i in range(runs):
         order = list(programs) if i % 2 == 0 else list(reversed(list(programs)))
         for name in order:
-            wall, cpu = start_once(*programs[name], env)
-            times[name][0].append(wall)
-            times[name][1].append(cpu)
-    return times
+            programs[name].start(env, restore, record=True)
 
 
-def report(argument, runs, display, times):
+def report(argument, runs, display, programs, pairs):
     print("vigilo %s, %d rounds (%s), alternating; milliseconds: median, quartiles, min-max" % (argument, runs, display))
-    print("%-8s %-5s %7s  %-15s  %-15s" % ("program", "time", "median", "quartiles", "extremes"))
-    for name in times:
-        print("%-8s %-5s %s" % (name, "wall", summary(times[name][0])))
-        print("%-8s %-5s %s" % (name, "CPU", summary(times[name][1])))
+    print("%-14s %-5s %7s  %-15s  %-15s" % ("program", "time", "median", "quartiles", "extremes"))
+    for name, program in programs.items():
+        print("%-14s %-5s %s" % (name, "wall", summary(program.wall)))
+        print("%-14s %-5s %s" % (name, "CPU", summary(program.cpu)))
     print("ratios of the rounds: median, quartiles")
-    for name in times:
-        if name == "bare":
-            continue
-        for kind, index in (("wall", 0), ("CPU", 1)):
-            ratios = [ours / bare for ours, bare in zip(times[name][index], times["bare"][index])]
-            print("%-8s %-5s %s" % (name + "/bare", kind, ratio_summary(ratios)))
-    if "other" in times:
-        for kind, index in (("wall", 0), ("CPU", 1)):
-            ratios = [ours / other for ours, other in zip(times["files"][index], times["other"][index])]
-            print("%-8s %-5s %s" % ("files/other", kind, ratio_summary(ratios)))
-    if "server" in times:
-        print("server/files, median wall: %.2f" % (statistics.median(times["server"][0]) / statistics.median(times["files"][0])))
+    for ours, theirs in pairs:
+        for kind in ("wall", "cpu"):
+            ratios = [a / b for a, b in zip(getattr(programs[ours], kind), getattr(programs[theirs], kind))]
+            print("%-22s %-5s %s" % (ours + "/" + theirs, "CPU" if kind == "cpu" else kind, ratio_summary(ratios)))
+    for name, program in programs.items():
+        if program.sessions:
+            print("%-14s server sessions per start: median %g, %d-%d" % (
+                name, statistics.median(program.sessions), min(program.sessions), max(program.sessions)))
+    for name, program in programs.items():
+        if program.boxes:
+            print("%-14s last start's message boxes: %s" % (name, " | ".join(program.boxes)))
 
 
 def main():
@@ -141,54 +148,82 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--xvfb", action="store_true", help="run on an X server of its own instead of offscreen")
     parser.add_argument("--server", action="store_true", help="also start with the tables on a PostgreSQL server")
+    parser.add_argument("--tls", action="store_true",
+                        help="the server is the TLS+scram cluster of bench/pg-tls-cluster (implies --server)")
+    parser.add_argument("--orders", type=int, default=0,
+                        help="also start on lots grown to this many orders, beside the demo lots")
+    parser.add_argument("--no-bare", action="store_true", help="leave out the bare Qt program")
     parser.add_argument("--other", help="another vigilo program to start on the files lot in the same rounds")
     parser.add_argument("argument", nargs="?", default="HLIDANI")
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
+    server_kind = "tls" if args.tls else "plain" if args.server else None
 
     env = dict(os.environ)
+    # Message boxes are answered at once, so a start that ends in one ends by itself.
+    answering = {"LD_PRELOAD": os.path.join(build_dir, "bench", "libvigilo_bench_answers.so"),
+                 "VIGILO_BENCH_PRESS": benchlot.CARRY_OUT}
     xvfb = None
     if args.xvfb:
         xvfb, display = start_xvfb()
         env.update(QT_QPA_PLATFORM="xcb", DISPLAY=display)
     else:
         env.update(QT_QPA_PLATFORM="offscreen")
+    restore = benchlot.changes_lot(args.argument)
+    server = None
     with tempfile.TemporaryDirectory(prefix="vigilo-start-") as work:
-        cluster_uri = os.environ.get("VIGILO_BENCH_SERVER") if args.server else None
-        state = os.path.join(work, "pg")
-        database = "start_" + uuid.uuid4().hex[:16]
         try:
-            files = make_lot(build_dir, os.path.join(work, "files"))
-            programs = {
-                "bare": ([os.path.join(build_dir, "bare_start")], work),
-                "files": ([os.path.join(files, "vigilo"), args.argument], files),
-            }
+            programs = {}
+            pairs = []
+            if not args.no_bare:
+                programs["bare"] = Program([os.path.join(build_dir, "bare_start")], work)
+
+            def add(name, lot, pair_with=None):
+                programs[name] = Program([os.path.join(lot.prg, "vigilo"), args.argument], lot.prg,
+                                         dict(answering, **(lot.server.env if lot.server else {})), lot)
+                if not args.no_bare:
+                    pairs.append((name, "bare"))
+                if pair_with:
+                    pairs.append((name, pair_with))
+
+            add("files", benchlot.Lot(build_dir, os.path.join(work, "files")))
+            if args.orders:
+                add("files-%d" % args.orders,
+                    benchlot.Lot(build_dir, os.path.join(work, "files-big"), orders=args.orders), "files")
             if args.other:
                 # Linked into the lot's PRG: the program directory is where the program is
                 # started from, and Route.ddd lies there.
-                other = os.path.join(files, "vigilo-other")
+                lot = programs["files"].lot
+                other = os.path.join(lot.prg, "vigilo-other")
                 os.symlink(os.path.abspath(args.other), other)
-                programs["other"] = ([other, args.argument], files)
-            if args.server:
-                if not cluster_uri:
-                    run([PG_CLUSTER, "start", state])
-                    with open(os.path.join(state, "uri")) as uri:
-                        cluster_uri = uri.read().strip()
-                run(["psql", cluster_uri, "-qAtc", 'CREATE DATABASE "%s"' % database])
-                server = make_lot(build_dir, os.path.join(work, "server"), with_database(cluster_uri, database))
-                programs["server"] = ([os.path.join(server, "vigilo"), args.argument], server)
-            times = measure(programs, args.runs, env)
+                programs["other"] = Program([other, args.argument], lot.prg, answering, lot)
+                pairs.append(("files", "other"))
+            if server_kind:
+                server = benchlot.Server(server_kind, work)
+                lot_env = dict(os.environ, **server.env)
+                add("server", benchlot.Lot(build_dir, os.path.join(work, "server"), server, env=lot_env), "files")
+                if args.orders:
+                    add("server-%d" % args.orders, benchlot.Lot(build_dir, os.path.join(work, "server-big"), server,
+                                                                 orders=args.orders, env=lot_env), "server")
+                    pairs.append(("server-%d" % args.orders, "files-%d" % args.orders))
+            if restore:  # kept once the lots are complete (--other's link lies in the files lot)
+                for lot in {id(p.lot): p.lot for p in programs.values() if p.lot}.values():
+                    lot.keep()
+            measure(programs, args.runs, env, restore)
         finally:
-            if cluster_uri:
-                subprocess.run(["psql", cluster_uri, "-qAtc", 'DROP DATABASE IF EXISTS "%s" WITH (FORCE)' % database],
-                               capture_output=True, timeout=60)
-            if os.path.exists(os.path.join(state, "dir")):
-                subprocess.run([PG_CLUSTER, "stop", state], capture_output=True, timeout=120)
+            if server:
+                server.close()
             if xvfb:
                 xvfb.terminate()
                 xvfb.wait()
 
-    report(args.argument, args.runs, "Xvfb" if args.xvfb else "offscreen", times)
+    display = "Xvfb" if args.xvfb else "offscreen"
+    if server_kind:
+        display += ", server %s" % ("TLS+scram, fsync on" if server_kind == "tls" else "plain")
+    if args.orders:
+        display += ", lots of %d orders beside the demo's" % args.orders
+    report(args.argument, args.runs, display, programs, pairs)
+    print("load average at the end: %.2f %.2f %.2f" % os.getloadavg())
     return 0
 
 
