@@ -13,6 +13,7 @@
 #include "store/Table.h"
 #include "store/TableFiles.h"
 #include "store/Transaction.h"
+#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,9 +43,9 @@ const std::vector<const store::TableLayout*>& orderLayouts()
 QString messageName(const store::TableLayout& layout)
 {
     if (&layout == &store::layouts::tsVyb())
-        return QStringLiteral("TSVyb.DB");
+        return store::tableNames::kTSvybImported;
     if (&layout == &store::layouts::tsCheck())
-        return QStringLiteral("TSCheck.DB");
+        return store::tableNames::kTScheckImported;
     return layout.tableName;
 }
 
