@@ -8,7 +8,6 @@
 #include "store/OrderRecords.h"
 #include "store/Query.h"
 #include "store/TableNames.h"
-#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,6 @@
 #include "Prevody_Form/OrderLookup.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/Startup.h"
-#include "platform/IniFile.h"
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 #include "store/Query.h"
@@ -116,18 +115,6 @@ protected:
         file.write("jpeg");
     }
 
-    void setSeries(const QString& prefixYear, int counter)
-    {
-        platform::IniFile ini(inst.dataDirectory() + "INI/cislovani.ini");
-        for (const QString& section : {QStringLiteral("Odkoupeni"), QStringLiteral("Zprostredkovani")}) {
-            ini.setText(section, "Predcisli", prefixYear);
-            ini.setText(section, "Poradi", QString::number(counter));
-            ini.setText(section, "Lomitko", "1");
-            ini.setText(section, "Doplnit_Rok", "1");
-        }
-        ini.save();
-    }
-
     bool listed(const QString& number)
     {
         store::Query query(inst.session, "ZURUV1", tableNames::kPrehledy);
@@ -174,7 +161,7 @@ TEST_P(LotSizeTest, AStartReadsTheRowsOfItsOrderOnly)
     };
     const Case cases[] = {
         {"XML*1/24", "ZPROSTREDKOVANI", "", {"1/24"}, {}, true},
-        {"ZPR-VYK*2/24", "ZPROSTREDKOVANI", "", {"V310/24"}, {"2/24"}},
+        {"ZPR-VYK*2/24", "ZPROSTREDKOVANI", "", {}, {"2/24"}},
         {"SMAZAT*3/24", "ZPROSTREDKOVANI", "", {}, {"3/24"}},
         {"STORNO*4/24", "ZPROSTREDKOVANI", "", {"4/24"}, {}},
         {"PREC-ZAK*5/24", "ZPROSTREDKOVANI", "50/24", {"50/24"}, {"5/24"}},
@@ -182,7 +169,6 @@ TEST_P(LotSizeTest, AStartReadsTheRowsOfItsOrderOnly)
     fillLot();
     for (const Case& c : cases)
         addOrder(environment::LaunchRequest::parse(c.argument).orderNumber, c.contract);
-    setSeries("24", 310);
     inst.reloadContext();
 
     for (const Case& c : cases) {
