@@ -26,7 +26,7 @@ using store::Table;
 
 namespace {
 
-const QString& kWagesTable = store::tableNames::kMzdy;
+const QString kWagesTable = store::tableNames::kMzdy;
 
 // The staged copy of one run goes whatever happens to the run.
 struct StagingCleanup {

@@ -15,7 +15,7 @@ namespace vigilo::print {
 // What every printout shares: the scratch table the external print program
 // reads, the company block, grouped amounts and the start of the program.
 
-inline const QString& kScratchTableName = store::tableNames::kPrintScratch;
+inline const QString kScratchTableName = store::tableNames::kPrintScratch;
 // The print program, under the program directory.
 inline const QString kPrintProgram = QStringLiteral("Print\\Print_Taliso.exe");
 

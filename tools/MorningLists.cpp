@@ -16,7 +16,7 @@ using watch::ExpiryWatch;
 
 namespace {
 
-const QString& kOverview = store::tableNames::kPrehledy;
+const QString kOverview = store::tableNames::kPrehledy;
 
 // The expiry list's columns: order number, make and model, the expiry, the plate.
 constexpr int kExpiryColumns = 4;

@@ -101,7 +101,7 @@ protected:
         prehledy.setText("STAV_ZAKAZKY", "nabízeno");
         prehledy.setText("FOTKY", photo);
         prehledy.post();
-        for (const QString& name : {tableNames::kTSvyb, tableNames::kTScheck}) {
+        for (const QLatin1String name : {tableNames::kTSvyb, tableNames::kTScheck}) {
             store::Table ts(inst.session, "ZURUV1", name);
             ts.open();
             ts.append();
