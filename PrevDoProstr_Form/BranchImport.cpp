@@ -12,6 +12,7 @@
 #include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
+#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,7 +181,7 @@ bool BranchImport::import(const ImportRequest& request)
             throw UserError(orders::texts::kTransferFileUnsafeName.in(m_language).arg(request.fileName, request.fileName));
         bool overwriteAgreed = false;
         {
-            store::Table prehledy(m_session, m_current.alias, QStringLiteral("Prehledy.DB"));
+            store::Table prehledy(m_session, m_current.alias, store::tableNames::kPrehledy);
             if (store::OrderRecords::find(prehledy, number)) {
                 if (!m_dialogs.question(texts::kImportOverwriteQuestion.in(m_language),
                                         texts::kQuestionCaption.in(m_language)))
@@ -226,7 +227,7 @@ bool BranchImport::importOnce(const ImportRequest& request, const QString& path,
     QStringList installed;
     {
         store::Transaction transaction(m_session, store::Transaction::orderTables(m_current.alias));
-        store::Table prehledy(transaction, m_current.alias, QStringLiteral("Prehledy.DB"));
+        store::Table prehledy(transaction, m_current.alias, store::tableNames::kPrehledy);
         const bool existsNow = store::OrderRecords::find(prehledy, number);
         if (existsNow && !overwriteAgreed)
             return false;

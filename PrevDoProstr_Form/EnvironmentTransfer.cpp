@@ -12,6 +12,7 @@
 #include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
+#include "store/TableNames.h"
 
 #include <optional>
 
@@ -25,7 +26,7 @@ using store::Table;
 
 namespace {
 
-const QString kWagesTable = QStringLiteral("Mzdy.DB");
+const QString kWagesTable = store::tableNames::kMzdy;
 
 // The staged copy of one run goes whatever happens to the run.
 struct StagingCleanup {
@@ -62,7 +63,7 @@ void EnvironmentTransfer::knowAlias(const TransferPlace& place)
 bool EnvironmentTransfer::targetHas(const TransferPlace& target, const QString& number)
 {
     knowAlias(target);
-    Table prehledy(m_session, target.alias, QStringLiteral("Prehledy.DB"));
+    Table prehledy(m_session, target.alias, store::tableNames::kPrehledy);
     return store::OrderRecords::find(prehledy, number);
 }
 
@@ -151,7 +152,7 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
     orders::PendingFileWork::TransferredOrder copy{m_current.alias, request.sourceNumber, number, {}, {}};
     {
         store::Transaction transaction(m_session, members);
-        Table prehledy(transaction, target.alias, QStringLiteral("Prehledy.DB"));
+        Table prehledy(transaction, target.alias, store::tableNames::kPrehledy);
         const bool existsNow = store::OrderRecords::find(prehledy, number);
         if (existsNow && !overwriteAgreed)
             return false;
@@ -323,11 +324,11 @@ bool EnvironmentTransfer::finishInterrupted(const QString& sourceNumber)
 {
     if (sourceNumber.isEmpty() || !m_settings.keepsCashBook || !cashBookPresent())
         return false;
-    const auto holds = [this, &sourceNumber](const char* tableName) {
-        Table table(m_session, m_current.alias, QString::fromLatin1(tableName));
+    const auto holds = [this, &sourceNumber](const QString& tableName) {
+        Table table(m_session, m_current.alias, tableName);
         return store::OrderRecords::find(table, sourceNumber);
     };
-    if (holds("Prijeti.DB") || !holds("Pokladna.DB"))
+    if (holds(store::tableNames::kPrijeti) || !holds(store::tableNames::kPokladna))
         return false;
     m_dialogs.warning(texts::kOrderNotHere.in(m_language).arg(sourceNumber),
                       environment::kWarningCaption.in(m_language));
@@ -337,7 +338,7 @@ bool EnvironmentTransfer::finishInterrupted(const QString& sourceNumber)
 
 bool EnvironmentTransfer::cashBookPresent() const
 {
-    return Table(m_session, m_current.alias, QStringLiteral("Pokladna.DB")).exists();
+    return Table(m_session, m_current.alias, store::tableNames::kPokladna).exists();
 }
 
 void EnvironmentTransfer::deleteCashBook(const QString& number)
@@ -346,7 +347,7 @@ void EnvironmentTransfer::deleteCashBook(const QString& number)
         return; // an empty number would match every row without one
     if (m_settings.keepsCashBook && cashBookPresent()
         && m_dialogs.question(texts::kDeleteCashBook.in(m_language), texts::kCashBookCaption.in(m_language))) {
-        store::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, QStringLiteral("Pokladna.DB"), number);
+        store::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, store::tableNames::kPokladna, number);
         platform::TextFile::writeLines(
             platform::Paths::resolve(m_current.dataDirectory, QStringLiteral("DataMenu\\Zprac_pokl.TXT")),
             {QStringLiteral("True")});

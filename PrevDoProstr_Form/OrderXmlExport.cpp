@@ -6,6 +6,7 @@
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,10 +267,10 @@ QString OrderXmlExport::packedValue(const QString& packed, QChar separator, int 
 
 QStringList OrderXmlExport::document(const QString& number) const
 {
-    const OrderRow prijeti(m_session, m_alias, QStringLiteral("Prijeti.DB"), number);
-    const OrderRow prehledy(m_session, m_alias, QStringLiteral("Prehledy.DB"), number);
-    const OrderRow tsVyb(m_session, m_alias, QStringLiteral("TSvyb.DB"), number);
-    const OrderRow tsCheck(m_session, m_alias, QStringLiteral("TScheck.DB"), number);
+    const OrderRow prijeti(m_session, m_alias, store::tableNames::kPrijeti, number);
+    const OrderRow prehledy(m_session, m_alias, store::tableNames::kPrehledy, number);
+    const OrderRow tsVyb(m_session, m_alias, store::tableNames::kTSvyb, number);
+    const OrderRow tsCheck(m_session, m_alias, store::tableNames::kTScheck, number);
     const OrderRow& technical = prijeti.text("VARIANTA_TS") == QLatin1String("0") ? tsVyb : tsCheck;
 
     const bool sellerPerson = prijeti.flag("OBCAN");

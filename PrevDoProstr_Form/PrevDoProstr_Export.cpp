@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/TableNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +35,7 @@ void TForm_PrevDoProstr::CJ_ZakExit()
     CJ_Zak->setText((m_buyout ? m_sourceNumber.mid(1) : m_sourceNumber).toUpper());
     GroupBox3->setTitle(m_buyout ? QStringLiteral("Vozidlo - VÝKUP") : QStringLiteral("Vozidlo na ZPROSTŘEDKOVÁNÍ"));
     try {
-        store::Table prehledy(m_context.session, m_context.environment.alias(), QStringLiteral("Prehledy.DB"));
+        store::Table prehledy(m_context.session, m_context.environment.alias(), store::tableNames::kPrehledy);
         if (store::OrderRecords::find(prehledy, m_sourceNumber)) {
             Label5->setText(prehledy.text(QStringLiteral("ZNACKA_TYP")));
             Label8->setText(prehledy.text(QStringLiteral("PRODEJ_CENA")) + QStringLiteral(",- ")

@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
+#include "store/TableNames.h"
 
 namespace vigilo {
 
@@ -16,7 +17,7 @@ void XmlExportMode::run() const
         const OrderXmlExport exporter(context.session, context.environment.alias(), context.clock);
         const QString number = context.launch.orderNumber.left(15);
         // A document of empty fields would pass for a sold vehicle.
-        store::Table prijeti(context.session, context.environment.alias(), QStringLiteral("Prijeti.DB"));
+        store::Table prijeti(context.session, context.environment.alias(), store::tableNames::kPrijeti);
         if (number.isEmpty() || !store::OrderRecords::find(prijeti, number)) {
             context.dialogs.warning(context.text(transfer::texts::kXmlOrderMissing).arg(number),
                                     context.text(environment::kWarningCaption));

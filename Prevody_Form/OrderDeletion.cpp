@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Transaction.h"
+#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ void OrderDeletion::removeOrder(store::Session& session, const QString& alias, c
             store::Table table(transaction, alias, member.tableName);
             if (!OrderRecords::find(table, number))
                 continue;
-            if (table.hasField(QStringLiteral("FOTKY")) && member.tableName == QLatin1String("Prehledy.DB")) {
+            if (table.hasField(QStringLiteral("FOTKY")) && store::tableNames::sameTable(member.tableName, store::tableNames::kPrehledy)) {
                 for (const QString& entry : OrderRecords::photoEntries(table.text(QStringLiteral("FOTKY"))))
                     orders::PendingFileWork::recordPhotoDeletion(transaction, alias, entry, number);
             }
@@ -54,9 +55,9 @@ bool OrderDeletion::aliasHoldsTable(const QString& tableName) const
     return store::Table(m_context.session, m_data.alias(), tableName).exists();
 }
 
-bool OrderDeletion::holdsRows(store::Table& table, const QString& fileName, const QString& number) const
+bool OrderDeletion::holdsRows(store::Table& table, const QString& number) const
 {
-    if (number.isEmpty() || !aliasHoldsTable(fileName))
+    if (number.isEmpty() || !aliasHoldsTable(table.tableName()))
         return false;
     const TableUse use(table);
     return OrderRecords::find(*use, number);
@@ -64,12 +65,12 @@ bool OrderDeletion::holdsRows(store::Table& table, const QString& fileName, cons
 
 bool OrderDeletion::cashBookHolds(const QString& number) const
 {
-    return holdsRows(m_data.TablePokladna, QStringLiteral("Pokladna.db"), number);
+    return holdsRows(m_data.TablePokladna, number);
 }
 
 bool OrderDeletion::wagesHold(const QString& number) const
 {
-    return holdsRows(m_data.TableMzdy, QStringLiteral("Mzdy.db"), number);
+    return holdsRows(m_data.TableMzdy, number);
 }
 
 bool OrderDeletion::ask(const environment::Text& question) const
@@ -79,7 +80,7 @@ bool OrderDeletion::ask(const environment::Text& question) const
 
 void OrderDeletion::cashBookStep(const QString& number)
 {
-    if (number.isEmpty() || !aliasHoldsTable(QStringLiteral("Pokladna.db")))
+    if (number.isEmpty() || !aliasHoldsTable(m_data.TablePokladna.tableName()))
         return;
     if (!ask(texts::kCashBookQuestion))
         return;
@@ -98,7 +99,7 @@ void OrderDeletion::wagesStep(const QString& number)
 {
     if (number.isEmpty() || !ask(texts::kWagesQuestion))
         return;
-    if (!aliasHoldsTable(QStringLiteral("Mzdy.db")))
+    if (!aliasHoldsTable(m_data.TableMzdy.tableName()))
         return;
     OrderRecords::deleteAllRowsAtOnce(m_context.session, m_data.alias(), m_data.TableMzdy.tableName(), number);
 }

@@ -30,7 +30,7 @@ public:
 
 private:
     bool aliasHoldsTable(const QString& tableName) const;
-    bool holdsRows(store::Table& table, const QString& fileName, const QString& number) const;
+    bool holdsRows(store::Table& table, const QString& number) const;
     bool ask(const environment::Text& question) const;
 
     const environment::Context& m_context;

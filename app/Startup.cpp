@@ -13,6 +13,7 @@
 #include "imports/ImportWindows.h"
 #include "orders/PendingFileWork.h"
 #include "platform/Paths.h"
+#include "store/TableNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,7 +90,7 @@ bool Startup::prepare(const QString& argument)
         if (!readEnvironment())
             return endWith(1);
         protectPersonalData();
-        readOverview(environment::LaunchRequest::parse(argument).kind());
+        readOverview(environment::LaunchRequest::parse(argument));
         m_main.FormCreate();
         finishEarlierWork();
     } catch (const UserError& error) {
@@ -105,12 +106,14 @@ bool Startup::prepare(const QString& argument)
 
 // A watch's own query is its reading of the overview table: the table is
 // opened once, and a held or damaged one ends the start at this point.
-void Startup::readOverview(Mode mode)
+// Every other mode needs one order at most: its row alone is read, so the
+// start costs the same on a lot of any size.
+void Startup::readOverview(const environment::LaunchRequest& request)
 {
-    if (isWatchMode(mode))
-        m_main.prepareWatch(mode);
+    if (isWatchMode(request.kind()))
+        m_main.prepareWatch(request.kind());
     else
-        m_data.QueryPrehledy.open();
+        m_data.QueryPrehledy.openFirst(QStringLiteral("CIS_ZAK"), request.orderNumber);
 }
 
 // Route.ddd, then the settings: their language speaks every later message.
@@ -156,8 +159,8 @@ void Startup::protectPersonalData()
                                             m_context.identity.installationCode);
     if (!protection.isRequested())
         return;
-    m_data.TablePrijeti.setTableName(QStringLiteral("Prijeti.db"));
-    m_data.TablePokladna.setTableName(QStringLiteral("Pokladna.db"));
+    m_data.TablePrijeti.setTableName(store::tableNames::kPrijetiProtected);
+    m_data.TablePokladna.setTableName(store::tableNames::kPokladnaProtected);
     protection.protect(m_data.TablePrijeti);
     protection.protect(m_data.TablePokladna);
 }

@@ -16,8 +16,8 @@ using environment::Context;
 using environment::Mode;
 
 // The start of the program, from the argument to the window of its mode:
-// the preparation in its fixed order (Route.ddd, table protection, overview
-// query or a watch's query, caption, settings, argument, mode), the rights
+// the preparation in its fixed order (Route.ddd, table protection, the
+// order's overview row or a watch's query, caption, settings, argument, mode), the rights
 // check and the dispatch. The main window does its own part of each when
 // asked.
 class Startup {
@@ -49,7 +49,7 @@ private:
     void requireOneDataDirectory() const;
     // With "GDPR_activ.ddd": the personal-data tables carry the table password.
     void protectPersonalData();
-    void readOverview(Mode mode);
+    void readOverview(const environment::LaunchRequest& request);
     void finishEarlierWork();
     bool rightGranted() const;
     bool endWith(int exitCode);

@@ -11,6 +11,7 @@
 #include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
+#include "store/TableNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -338,7 +339,7 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
                              ImportProgress& progress)
 {
     createDirectories();
-    store::Table prehledy(m_session, m_environment.alias(), QStringLiteral("Prehledy.DB"));
+    store::Table prehledy(m_session, m_environment.alias(), store::tableNames::kPrehledy);
     prehledy.open();
     const Review list = review();
     const PhotoStore store(m_environment.dataDirectory(), m_clock.today().toString(QStringLiteral("yyyy")));

@@ -5,6 +5,7 @@
 #include "platform/Codec.h"
 #include "platform/SafeFiles.h"
 #include "platform/Paths.h"
+#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,7 +164,7 @@ std::optional<TipCarsLocation> TipCarsLocation::find(const store::Session& sessi
         return std::nullopt;
     TipCarsLocation location;
     location.directory = platform::Paths::withTrailingSeparator(session.directoryOf(store::kTipCarsAlias));
-    if (platform::Paths::findExisting(location.directory, QStringLiteral("caccars.dbf")).isEmpty())
+    if (platform::Paths::findExisting(location.directory, store::tableNames::kTipCarsModels).isEmpty())
         return std::nullopt;
     location.newerPhotos = !platform::Paths::findExisting(location.directory, QStringLiteral("VerzeDat.ini")).isEmpty();
     return location;

@@ -14,6 +14,7 @@
 #include "store/TableBackup.h"
 #include "store/TableFiles.h"
 #include "store/Transaction.h"
+#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,9 +45,9 @@ const std::vector<const store::TableLayout*>& orderLayouts()
 QString messageName(const store::TableLayout& layout)
 {
     if (&layout == &store::layouts::tsVyb())
-        return QStringLiteral("TSVyb.DB");
+        return store::tableNames::kTSvybImported;
     if (&layout == &store::layouts::tsCheck())
-        return QStringLiteral("TSCheck.DB");
+        return store::tableNames::kTScheckImported;
     return layout.tableName;
 }
 

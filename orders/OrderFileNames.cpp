@@ -7,6 +7,7 @@
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Query.h"
+#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +75,40 @@ QString firstFree(const QString& preferred, const QString& fileForm, int k, cons
     throw UserError(texts::kNoFreeFileName.in(language).arg(preferred));
 }
 
+// A text matched anywhere in a LIKE: its wildcards taken literally, and
+// letters beyond ASCII matching any one character, as the engines upper-case
+// those differently.
+QString containing(const QString& text)
+{
+    QString pattern(QLatin1Char('%'));
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
+            pattern += QLatin1Char('!');
+        pattern += c.unicode() > 0x7f ? QLatin1Char('_') : c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
 } // namespace
+
+QString claimStem(const QString& key)
+{
+    const qsizetype cut = std::max(key.lastIndexOf(QLatin1Char('\\')), key.lastIndexOf(QLatin1Char('/')));
+    QString stem = key.mid(cut + 1);
+    stem.chop(4); // the extension, as the companions are named
+    for (const QLatin1String suffix : {QLatin1String("_MAX"), QLatin1String("_WEB")}) {
+        if (stem.endsWith(suffix, Qt::CaseInsensitive)) {
+            stem.chop(suffix.size());
+            break;
+        }
+    }
+    return stem.toUpper();
+}
+
+void openListsClaiming(store::Query& overview, const QString& key)
+{
+    overview.open(QStringLiteral("upper(FOTKY) LIKE ? ESCAPE '!'"), {containing(claimStem(key))});
+}
 
 void NameClaims::settle(const QSet<QString>& mine)
 {
@@ -95,15 +129,33 @@ bool NameClaims::usable(const QString& key, const std::function<bool()>& occupie
 
 PhotoNames::PhotoNames(store::Session& session, const QString& alias, QString dataDirectory,
                        const QString& orderNumber, environment::Language language)
-    : m_directory(std::move(dataDirectory)), m_fileForm(OrderRecords::fileForm(orderNumber)), m_language(language)
+    : m_session(session),
+      m_alias(alias),
+      m_orderNumber(orderNumber),
+      m_directory(std::move(dataDirectory)),
+      m_fileForm(OrderRecords::fileForm(orderNumber)),
+      m_language(language)
 {
+}
+
+void PhotoNames::learnClaims(const QString& key) const
+{
+    const QString stem = claimStem(key);
+    if (m_askedStems.contains(stem))
+        return;
+    m_askedStems.insert(stem);
     QSet<QString> mine;
-    store::Query query(session, alias, QStringLiteral("Prehledy.DB"));
-    query.open(QStringLiteral("FOTKY IS NOT NULL AND FOTKY <> ''"));
-    for (query.first(); !query.eof(); query.next()) {
-        QSet<QString>& keys = query.text(QStringLiteral("CIS_ZAK")) == orderNumber ? mine : m_claims.others;
-        for (const QString& entry : OrderRecords::photoEntries(query.text(QStringLiteral("FOTKY"))))
+    store::Query overview(m_session, m_alias, store::tableNames::kPrehledy);
+    openListsClaiming(overview, key);
+    for (overview.first(); !overview.eof(); overview.next()) {
+        QSet<QString> keys;
+        for (const QString& entry : OrderRecords::photoEntries(overview.text(QStringLiteral("FOTKY"))))
             addKeys(keys, entry);
+        QSet<QString>& claims = overview.text(QStringLiteral("CIS_ZAK")) == m_orderNumber ? mine : m_claims.others;
+        for (const QString& listed : keys) {
+            if (claimStem(listed) == stem)
+                claims.insert(listed);
+        }
     }
     m_claims.settle(mine);
 }
@@ -115,7 +167,9 @@ bool PhotoNames::exists(const QString& entry) const
 
 bool PhotoNames::owns(const QString& entry) const
 {
-    return m_claims.own.contains(OrderRecords::photoKey(entry));
+    const QString key = OrderRecords::photoKey(entry);
+    learnClaims(key);
+    return m_claims.own.contains(key);
 }
 
 bool PhotoNames::ownsExisting(const QString& entry) const
@@ -128,6 +182,7 @@ bool PhotoNames::usable(const QString& entry, const PhotoBytes& bytes) const
     const QStringList files = companionsOf(entry);
     for (qsizetype i = 0; i < files.size(); ++i) {
         const std::optional<QByteArray>& content = i == 0 ? bytes.base : bytes.companions;
+        learnClaims(OrderRecords::photoKey(files[i]));
         if (!m_claims.usable(OrderRecords::photoKey(files[i]),
                              [&] { return occupiedOtherwise(m_directory, files[i], content); }))
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "environment/Settings.h"
+#include "store/Query.h"
 #include "store/Session.h"
 
 #include <QByteArray>
@@ -22,6 +23,15 @@ namespace vigilo::orders {
 // holds what would be written there is no loss to write over: an operation
 // repeated after a crash before its commit finds its files under the same
 // names again.
+
+// The part of a photograph's key that every list claiming it holds, as an
+// entry or as an entry's companion: the file name without its extension and
+// without a "_MAX" or "_WEB" ending.
+QString claimStem(const QString& key);
+// The overview rows whose photo lists may claim the key: those holding its
+// stem. The engine hands over these rows alone, not every order's; each list
+// is still to be checked entry by entry.
+void openListsClaiming(store::Query& overview, const QString& key);
 
 // The keys (names in one spelling) that lists hold: the order's own, which
 // no other order's list holds too; every other order's; those given in this run.
@@ -50,7 +60,8 @@ struct PhotoBytes {
 // companions, and the files of the photo directories.
 class PhotoNames {
 public:
-    // The lists as they are now; orderNumber is the order being written.
+    // The lists as they are when each name is first considered; orderNumber
+    // is the order being written.
     PhotoNames(store::Session& session, const QString& alias, QString dataDirectory, const QString& orderNumber,
                environment::Language language);
 
@@ -67,10 +78,17 @@ public:
 private:
     bool usable(const QString& entry, const PhotoBytes& bytes) const;
     bool exists(const QString& entry) const;
+    // Asks the overview who lists the keys of the key's stem, once per stem.
+    void learnClaims(const QString& key) const;
 
+    store::Session& m_session;
+    QString m_alias;
+    QString m_orderNumber;
     QString m_directory;
     QString m_fileForm;
-    NameClaims m_claims; // keys of the entries and their companions
+    // Keys of the entries and their companions, filled stem by stem as names are considered.
+    mutable NameClaims m_claims;
+    mutable QSet<QString> m_askedStems;
     environment::Language m_language;
 };
 

@@ -1,5 +1,7 @@
 #include "orders/PendingFileWork.h"
 
+#include "orders/OrderFileNames.h"
+
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
@@ -8,6 +10,7 @@
 #include "store/OrderRecords.h"
 #include "store/Query.h"
 #include "store/Table.h"
+#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +19,7 @@
 
 namespace vigilo::orders::PendingFileWork {
 
-const QString kTableName = QStringLiteral("Nedokoncene.DB");
+const QString kTableName = store::tableNames::kPending;
 
 const store::TableLayout& layout()
 {
@@ -53,17 +56,19 @@ void record(store::Transaction& transaction, const QString& alias, const QString
     pending.post();
 }
 
-// Every photograph the alias's orders list now, in one spelling.
-QSet<QString> listedPhotos(store::Session& session, const QString& alias)
+// Whether an order of the alias lists the photograph now.
+bool listedByAnOrder(store::Session& session, const QString& alias, const QString& entry)
 {
-    QSet<QString> listed;
-    store::Query query(session, alias, QStringLiteral("Prehledy.DB"));
-    query.open(QStringLiteral("FOTKY IS NOT NULL AND FOTKY <> ''"));
-    for (query.first(); !query.eof(); query.next()) {
-        for (const QString& entry : OrderRecords::photoEntries(query.text(QStringLiteral("FOTKY"))))
-            listed.insert(OrderRecords::photoKey(entry));
+    const QString key = OrderRecords::photoKey(entry);
+    store::Query overview(session, alias, store::tableNames::kPrehledy);
+    openListsClaiming(overview, key);
+    for (overview.first(); !overview.eof(); overview.next()) {
+        for (const QString& listed : OrderRecords::photoEntries(overview.text(QStringLiteral("FOTKY")))) {
+            if (OrderRecords::photoKey(listed) == key)
+                return true;
+        }
     }
-    return listed;
+    return false;
 }
 
 QStringList companionsOf(const QString& entry)
@@ -74,7 +79,7 @@ QStringList companionsOf(const QString& entry)
 class Worker {
 public:
     Worker(store::Session& session, const QString& alias)
-        : m_directory(session.directoryOf(alias)), m_listed(listedPhotos(session, alias))
+        : m_session(session), m_alias(alias), m_directory(session.directoryOf(alias))
     {
     }
 
@@ -82,7 +87,7 @@ public:
     {
         if (!OrderRecords::isPhotoEntry(entry))
             return skip(entry, order, QStringLiteral("not a photograph's name"));
-        if (m_listed.contains(OrderRecords::photoKey(entry)))
+        if (listedByAnOrder(m_session, m_alias, entry))
             return skip(entry, order, QStringLiteral("still listed by an order"));
         for (const QString& file : companionsOf(entry)) {
             const QString path = platform::Paths::findExisting(m_directory, file);
@@ -98,8 +103,8 @@ public:
         if (!OrderRecords::isPhotoEntry(from) || !OrderRecords::isPhotoEntry(to))
             return skip(from, order, QStringLiteral("not a photograph's name"));
         // Another order still shows these files: it keeps them, this one gets copies.
-        const bool shared = m_listed.contains(OrderRecords::photoKey(from))
-            && OrderRecords::photoKey(from) != OrderRecords::photoKey(to);
+        const bool shared = OrderRecords::photoKey(from) != OrderRecords::photoKey(to)
+            && listedByAnOrder(m_session, m_alias, from);
         const QStringList sources = companionsOf(from);
         const QStringList targets = companionsOf(to);
         for (int i = 0; i < sources.size(); ++i) {
@@ -150,8 +155,9 @@ private:
         m_skipped << line;
     }
 
+    store::Session& m_session;
+    QString m_alias;
     QString m_directory;
-    QSet<QString> m_listed;
     QStringList m_skipped;
 };
 

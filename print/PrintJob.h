@@ -4,6 +4,7 @@
 #include "store/Layout.h"
 #include "store/Table.h"
 #include "ui/Dialogs.h"
+#include "store/TableNames.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ namespace vigilo::print {
 // What every printout shares: the scratch table the external print program
 // reads, the company block, grouped amounts and the start of the program.
 
-inline const QString kScratchTableName = QStringLiteral("TiskPrehledy.DB");
+inline const QString kScratchTableName = store::tableNames::kPrintScratch;
 // The print program, under the program directory.
 inline const QString kPrintProgram = QStringLiteral("Print\\Print_Taliso.exe");
 

@@ -55,9 +55,9 @@ QString ProtocolPrint::parameterFor(environment::Mode mode)
 {
     switch (mode) {
     case environment::Mode::Storno:
-        return QStringLiteral("TiskPrehledy.DB#Stor*.pts#M#StornoProd#1##");
+        return kScratchTableName + QStringLiteral("#Stor*.pts#M#StornoProd#1##");
     case environment::Mode::Smazat:
-        return QStringLiteral("TiskPrehledy.DB#Smaz*.pts#M#VymazZak#1##");
+        return kScratchTableName + QStringLiteral("#Smaz*.pts#M#VymazZak#1##");
     default:
         return {};
     }

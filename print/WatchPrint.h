@@ -17,8 +17,8 @@ namespace vigilo::print {
 // The printouts of the watch lists: the rows go into the scratch table of
 // alias "ZURUV1", then the print program is started on them.
 
-inline const QString kDiscountListParameters = QStringLiteral("TiskPrehledy.DB#Hl*.pts#M#Hlid_Slev#1##");
-inline const QString kExpiryListParameters = QStringLiteral("TiskPrehledy.DB#Hl*.pts#M#Hlid_STK#1##");
+inline const QString kDiscountListParameters = kScratchTableName + QStringLiteral("#Hl*.pts#M#Hlid_Slev#1##");
+inline const QString kExpiryListParameters = kScratchTableName + QStringLiteral("#Hl*.pts#M#Hlid_STK#1##");
 
 // The scratch table's fields for the discount list and for the STK and
 // insurance lists, company fields included.

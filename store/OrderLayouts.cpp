@@ -1,5 +1,7 @@
 #include "store/OrderLayouts.h"
 
+#include "store/TableNames.h"
+
 // The records program's order tables, field by field in declared order.
 // Table creation, the transfer file and every walk over an order's fields
 // take the layouts from here.
@@ -13,16 +15,16 @@ std::vector<IndexDef> orderIndexes()
             IndexDef{QStringLiteral("Index_CIS_ZAK"), QStringLiteral("CIS_ZAK"), false, true}};
 }
 
-TableLayout build(const char* name, std::vector<FieldDef> fields)
+TableLayout build(const QString& name, std::vector<FieldDef> fields)
 {
-    return TableLayout{QString::fromLatin1(name), std::move(fields), orderIndexes()};
+    return TableLayout{name, std::move(fields), orderIndexes()};
 }
 
 } // namespace
 
 const TableLayout& prijeti()
 {
-    static const TableLayout layout = build("Prijeti.DB", {
+    static const TableLayout layout = build(tableNames::kPrijeti, {
         autoinc("PORADI"), alpha("CIS_ZAK", 10), alpha("TYP_SMLOUVY", 20), logical("OBCAN"),
         date("DATUM_PRIJETI"), alpha("RC_PRODAVAJICIHO", 11), alpha("COP_PRODAVAJICIHO", 10),
         alpha("TITUL_PRODAVAJICIHO", 10), alpha("JMENO_PRODAVAJICIHO", 20), alpha("PRIJM_PRODAVAJICIHO", 40),
@@ -89,7 +91,7 @@ const TableLayout& prijeti()
 
 const TableLayout& prehledy()
 {
-    static const TableLayout layout = build("Prehledy.DB", {
+    static const TableLayout layout = build(tableNames::kPrehledy, {
         integer("PORADI"), alpha("CIS_ZAK", 10), alpha("ZNACKA_TYP", 30), alpha("ROKVYR", 10),
         alpha("TACH_KM", 8), integer("PRODEJ_CENA"), date("DAT_PRIJETI"), alpha("TYP_SMLOUVY", 25),
         integer("SLEVA_CENA"), date("DAT_SLEVY"), logical("JIZ_SLEVENO"), alpha("BARVA", 20),
@@ -109,7 +111,7 @@ const TableLayout& prehledy()
 
 const TableLayout& tsVyb()
 {
-    static const TableLayout layout = build("TSvyb.DB", {
+    static const TableLayout layout = build(tableNames::kTSvyb, {
         autoinc("PORADI"), alpha("CIS_ZAK", 10), memo("TSv_MOTOR"), alpha("VYKON", 6),
         alpha("POCET_VALCU", 2), alpha("PALIVO_SPOTREBA", 4), alpha("MOTOR_NETESNOST", 50),
         alpha("MOTOR_OLEJ", 50), alpha("MOTOLEJ_VYMENA", 6), alpha("MOTOLEJ_SPOTREBA", 30),
@@ -129,7 +131,7 @@ const TableLayout& tsVyb()
 
 const TableLayout& tsCheck()
 {
-    static const TableLayout layout = build("TScheck.DB", {
+    static const TableLayout layout = build(tableNames::kTScheck, {
         autoinc("PORADI"), alpha("CIS_ZAK", 10), logical("MOTOR_PUVODNI"), logical("MOTOR_VYMENENY"),
         logical("MOTOR_HLUCNY"), logical("MOTOR_VYZAD_SERIZ"), logical("MOTOR_VYZAD_OPRAVU"),
         logical("MOTOR_UNIK_OLEJE"), alpha("VYKON", 7), alpha("POCET_VALCU", 2), alpha("MOTOR_OLEJ", 30),
@@ -176,7 +178,7 @@ const TableLayout& tsCheck()
 
 const TableLayout& pokladna()
 {
-    static const TableLayout layout{QStringLiteral("Pokladna.DB"),
+    static const TableLayout layout{tableNames::kPokladna,
         {autoinc("PORADI"), alpha("CIS_ZAK", 10), date("DATUM"), alpha("DOKLAD", 20), alpha("TEXT", 80),
          alpha("PRIJEM", 15), alpha("VYDEJ", 15)},
         {IndexDef{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false},
@@ -186,7 +188,7 @@ const TableLayout& pokladna()
 
 const TableLayout& mzdy()
 {
-    static const TableLayout layout{QStringLiteral("Mzdy.DB"),
+    static const TableLayout layout{tableNames::kMzdy,
         {autoinc("PORADI"), alpha("CIS_ZAK", 10), date("DATUM"), alpha("PRACOVNIK", 40), alpha("PRACE", 80),
          alpha("CASTKA", 15), alpha("DALSI_NAKLADY", 15)},
         {IndexDef{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false},

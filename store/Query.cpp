@@ -73,14 +73,46 @@ Query::Query(Session& session, QString alias, QString tableName)
 void Query::open(const QString& where, const QVariantList& parameters, const QString& orderBy)
 {
     close();
+    read(where, parameters, orderBy);
+    handOver();
+}
+
+void Query::openFirst(const QString& field, const QString& value)
+{
+    close();
+    Table table(m_session, m_alias, m_tableName);
+    table.m_positionsAtOpen = false;
+    table.open();
+    m_columns = std::make_unique<Columns>(table.fields());
+    if (table.locate(field, value)) {
+        Row row;
+        row.reserve(table.fields().size());
+        for (int c = 0; c < m_columns->size(); ++c)
+            row.push_back(table.value(c));
+        m_rows.push_back(std::move(row));
+        m_rowids.push_back(table.currentRowid());
+    }
+    // The table's locate has counted the row it read.
+    m_open = true;
+    first();
+}
+
+void Query::handOver()
+{
+    m_session.countRowsRead(m_tableName, recordCount());
+    m_open = true;
+    first();
+}
+
+void Query::read(const QString& where, const QVariantList& parameters, const QString& orderBy)
+{
     // The table handle knows the file, its schema and the value forms.
     Table table(m_session, m_alias, m_tableName);
+    table.m_positionsAtOpen = false;
     table.open();
     m_columns = std::make_unique<Columns>(table.fields());
     if (PgTable* server = table.serverTable()) {
         server->select(where, parameters, orderBy, m_rows, m_rowids);
-        m_open = true;
-        first();
         return;
     }
     QStringList names;
@@ -104,8 +136,6 @@ void Query::open(const QString& where, const QVariantList& parameters, const QSt
         }
         m_rows.push_back(std::move(row));
     }
-    m_open = true;
-    first();
 }
 
 void Query::close()

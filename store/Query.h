@@ -30,6 +30,10 @@ public:
     // date the empty date), QDateTime (day number and time as its fraction)
     // or a null QVariant; any other type is an EngineError.
     void open(const QString& where = {}, const QVariantList& parameters = {}, const QString& orderBy = {});
+    // Only the first row, in primary-index order, whose field equals the
+    // value as Table::locate matches it, found through the field's index:
+    // one order's row costs the same whatever the size of the lot.
+    void openFirst(const QString& field, const QString& value);
     void close();
     bool isOpen() const { return m_open; }
 
@@ -48,6 +52,9 @@ protected:
     const Columns& columns() const override;
 
 private:
+    void read(const QString& where, const QVariantList& parameters, const QString& orderBy);
+    void handOver();
+
     Session& m_session;
     QString m_alias;
     QString m_tableName;

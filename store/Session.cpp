@@ -2,6 +2,7 @@
 
 #include "store/server/PgTable.h"
 #include "store/TableMove.h"
+#include "store/TableNames.h"
 
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -368,6 +369,17 @@ void Session::rekey(sqlite3* db, const QString& password) const
                                : sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
     if (rc != SQLITE_OK)
         throw EngineError(namingTable(QString::fromUtf8(sqlite3_errmsg(db)), path));
+}
+
+void Session::countRowsRead(const QString& tableName, qint64 rows) const
+{
+    if (rows > 0)
+        m_rowsRead[tableNames::key(tableName)] += rows;
+}
+
+qint64 Session::rowsRead(const QString& tableName) const
+{
+    return m_rowsRead.value(tableNames::key(tableName));
 }
 
 } // namespace vigilo::store

@@ -107,6 +107,12 @@ public:
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     int busyTimeout() const { return m_busyTimeoutMs; }
 
+    // Rows the session's tables and queries have handed to their callers, by
+    // table (without regard to case): what a start reads, whichever engine
+    // holds the table.
+    void countRowsRead(const QString& tableName, qint64 rows) const;
+    qint64 rowsRead(const QString& tableName) const;
+
 private:
     // Whether the alias's schema is there on its server; true when the server cannot tell.
     bool schemaServes(const QString& alias) const;
@@ -121,6 +127,7 @@ private:
     PasswordPrompt m_prompt;
     Substitution m_substitution = standardSubstitution();
     int m_busyTimeoutMs = 5000;
+    mutable QHash<QString, qint64> m_rowsRead; // by tableNames::key
 };
 
 } // namespace vigilo::store

@@ -1,19 +1,21 @@
 #include "store/TData.h"
 
+#include "store/TableNames.h"
+
 namespace vigilo::store {
 
 TData::TData(Session& session, const QString& alias)
-    : TablePrijeti(session, alias, QStringLiteral("Prijeti.DB")),
-      TablePrehledy(session, alias, QStringLiteral("Prehledy.DB")),
-      TableTSvyb(session, alias, QStringLiteral("TSvyb.DB")),
-      TableTScheck(session, alias, QStringLiteral("TScheck.DB")),
-      TablePokladna(session, alias, QStringLiteral("Pokladna.DB")),
-      TableMzdy(session, alias, QStringLiteral("Mzdy.DB")),
-      QueryPrehledy(session, alias, QStringLiteral("Prehledy.DB")),
-      TableTipCars(session, kTipCarsAlias, QStringLiteral("Caoffer.dbf")),
-      TableCiselnik(session, kTipCarsAlias, QStringLiteral("cacisel.dbf")),
-      TableDruhVozidla(session, kTipCarsAlias, QStringLiteral("caccars.dbf")),
-      Table_TIP_Caconf(session, kTipCarsAlias, QStringLiteral("caconf.dbf")),
+    : TablePrijeti(session, alias, tableNames::kPrijeti),
+      TablePrehledy(session, alias, tableNames::kPrehledy),
+      TableTSvyb(session, alias, tableNames::kTSvyb),
+      TableTScheck(session, alias, tableNames::kTScheck),
+      TablePokladna(session, alias, tableNames::kPokladna),
+      TableMzdy(session, alias, tableNames::kMzdy),
+      QueryPrehledy(session, alias, tableNames::kPrehledy),
+      TableTipCars(session, kTipCarsAlias, tableNames::kTipCarsOffers),
+      TableCiselnik(session, kTipCarsAlias, tableNames::kTipCarsCodes),
+      TableDruhVozidla(session, kTipCarsAlias, tableNames::kTipCarsModels),
+      Table_TIP_Caconf(session, kTipCarsAlias, tableNames::kTipCarsConfiguration),
       m_session(session),
       m_alias(alias)
 {

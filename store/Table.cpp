@@ -255,7 +255,7 @@ void Table::openConnection(bool exclusive)
     try {
         readSchema();
         m_state = State::Browse;
-        first();
+        positionAtOpen();
     } catch (...) {
         close();
         throw;
@@ -284,7 +284,7 @@ void Table::openOnServer(bool exclusive)
         m_rowidColumn = m_pg->keyField();
         m_exclusive = exclusive;
         m_state = State::Browse;
-        first();
+        positionAtOpen();
     } catch (...) {
         close();
         throw;
@@ -468,6 +468,7 @@ bool Table::adopt(size_t fetched, bool reachesEndWhenShort)
 {
     if (fetched == 0)
         return false;
+    m_session.countRowsRead(m_tableName, static_cast<qint64>(fetched));
     std::swap(m_batch, m_spare);
     m_pos = 0;
     m_batchReachesEnd = reachesEndWhenShort && m_batch.count < static_cast<size_t>(kBatchRows);
@@ -537,6 +538,12 @@ Statement& Table::updateStatement(const std::vector<size_t>& changed, const QStr
     Statement update(m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                                  .arg(m_qualifiedName, sets.join(QStringLiteral(", "))));
     return m_updates.emplace(changed, std::move(update)).first->second;
+}
+
+void Table::positionAtOpen()
+{
+    if (m_positionsAtOpen)
+        first();
 }
 
 void Table::first()

@@ -111,6 +111,8 @@ protected:
     const Columns& columns() const override;
 
 private:
+    // A query built on a locate keeps the found row's key.
+    friend class Query;
     using Batch = RowBatch;
 
     // Builds an empty table of the layout in a new file beside the table's
@@ -142,6 +144,7 @@ private:
     Statement& updateStatement(const std::vector<size_t>& changed, const QStringList& names);
     void positionAfterDelete(qint64 deletedRowid);
     void forgetRows();
+    void positionAtOpen();
     qint64 currentRowid() const;
     bool hasRow() const { return m_batch.count > 0; }
 
@@ -168,6 +171,9 @@ private:
     size_t m_pos = 0;
     bool m_batchReachesEnd = true;
     bool m_eof = true;
+    // Off for a query's own handle, which only selects or locates: the first
+    // row would be read for nothing.
+    bool m_positionsAtOpen = true;
 
     Row m_buffer;
     std::vector<bool> m_dirty;

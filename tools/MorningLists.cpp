@@ -6,6 +6,7 @@
 #include "Vigilo_Form/WatchTexts.h"
 #include "print/WatchPrint.h"
 #include "tools/MailTexts.h"
+#include "store/TableNames.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ using watch::ExpiryWatch;
 
 namespace {
 
-const QString kOverview = QStringLiteral("Prehledy.DB");
+const QString kOverview = store::tableNames::kPrehledy;
 
 // The expiry list's columns: order number, make and model, the expiry, the plate.
 constexpr int kExpiryColumns = 4;

@@ -1,0 +1,242 @@
+// A start on a large lot: the modes that are not watch lists read the rows
+// of the order they act on, never the whole overview table. Rows are counted
+// where the engine hands them over, so the check holds on a slow machine and
+// a fast one alike.
+
+#include "EngineParam.h"
+#include "TestInstallation.h"
+
+#include "PrevDoProstr_Form/XmlExportMode.h"
+#include "Prevody_Form/MaintenanceOperation.h"
+#include "Prevody_Form/OrderLookup.h"
+#include "Vigilo_Form/Vigilo_Form.h"
+#include "app/Startup.h"
+#include "store/OrderLayouts.h"
+#include "store/OrderRecords.h"
+#include "store/Query.h"
+#include "store/Table.h"
+#include "store/TableNames.h"
+#include "store/Transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vigilo;
+using environment::Mode;
+namespace tableNames = store::tableNames;
+
+namespace {
+
+constexpr int kLotOrders = 20000;
+// An operation locates its order in the overview a few times (lookup,
+// checks, the change itself, its message); a read of the lot would be
+// thousands.
+constexpr qint64 kFewRows = 12;
+
+class LotSizeTest : public ::testing::TestWithParam<test::Engine> {
+protected:
+    LotSizeTest() : inst(QDate(2024, 3, 14), GetParam()) {}
+
+    void SetUp() override
+    {
+        VIGILO_SKIP_WITHOUT_SERVER(inst);
+        // Nobody signed in: every right is granted, the log names no user.
+        m_windows = inst.root() + "WINDOWS/";
+        QDir().mkpath(m_windows);
+        m_oldWindir = qgetenv("WINDIR");
+        qputenv("WINDIR", m_windows.toUtf8());
+    }
+    void TearDown() override
+    {
+        if (m_oldWindir.isEmpty())
+            qunsetenv("WINDIR");
+        else
+            qputenv("WINDIR", m_oldWindir);
+    }
+
+    // The lot's overview: one row per order, each listing a photograph, as
+    // a lot that has run for years holds them. One transaction, so that even
+    // the server fills it in seconds.
+    void fillLot()
+    {
+        store::Transaction transaction(inst.session, {{"ZURUV1", tableNames::kPrehledy}});
+        store::Table prehledy(transaction, "ZURUV1", tableNames::kPrehledy);
+        prehledy.open();
+        for (int i = 1; i <= kLotOrders; ++i) {
+            const QString number = QStringLiteral("%1/23").arg(i);
+            prehledy.append();
+            prehledy.setInteger("PORADI", i);
+            prehledy.setText("CIS_ZAK", number);
+            prehledy.setText("STAV_ZAKAZKY", "prodáno");
+            prehledy.setText("FOTKY", QStringLiteral("FOTO\\FOTO2023\\%1_23_1.JPG").arg(i));
+            prehledy.post();
+        }
+        transaction.commit();
+    }
+
+    // An order in all four tables, with a photograph on disk.
+    void addOrder(const QString& number, const QString& contract)
+    {
+        const QString photo = "FOTO\\FOTO2024\\" + store::OrderRecords::fileForm(number) + "_1.JPG";
+        store::Table prijeti(inst.session, "ZURUV1", tableNames::kPrijeti);
+        prijeti.open();
+        prijeti.append();
+        prijeti.setText("CIS_ZAK", number);
+        prijeti.setText("TYP_SMLOUVY", contract);
+        prijeti.setDate("DATUM_PRIJETI", QDate(2024, 1, 5));
+        prijeti.setText("ZNACKA_VOZIDLA", "Škoda");
+        prijeti.post();
+        store::Table prehledy(inst.session, "ZURUV1", tableNames::kPrehledy);
+        const qint64 poradi = store::OrderRecords::nextPoradi(prehledy);
+        prehledy.open();
+        prehledy.append();
+        prehledy.setInteger("PORADI", poradi);
+        prehledy.setText("CIS_ZAK", number);
+        prehledy.setText("TYP_SMLOUVY", contract);
+        prehledy.setText("STAV_ZAKAZKY", "nabízeno");
+        prehledy.setText("FOTKY", photo);
+        prehledy.post();
+        for (const QLatin1String name : {tableNames::kTSvyb, tableNames::kTScheck}) {
+            store::Table ts(inst.session, "ZURUV1", name);
+            ts.open();
+            ts.append();
+            ts.setText("CIS_ZAK", number);
+            ts.post();
+        }
+        const QString path = inst.dataDirectory() + QString(photo).replace('\\', '/');
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+    }
+
+    bool listed(const QString& number)
+    {
+        store::Query query(inst.session, "ZURUV1", tableNames::kPrehledy);
+        query.openFirst("CIS_ZAK", number);
+        return !query.eof();
+    }
+
+    // What the maintenance window does when its execute button is pressed.
+    void runMaintenance(const QString& newNumber)
+    {
+        maintenance::OrderLookup lookup(*inst.data, inst.dialogs, inst.context.language(),
+                                        inst.context.settings.menaAktualni);
+        const auto chosen = lookup.find(inst.context.launch.orderNumber);
+        ASSERT_TRUE(chosen) << inst.context.launch.orderNumber.toStdString();
+        auto operation = maintenance::operationFor(inst.context.launch.kind(), inst.context, *inst.data);
+        ASSERT_TRUE(operation);
+        maintenance::MaintenanceRequest request;
+        request.mode = inst.context.launch.mode;
+        request.order = *chosen;
+        request.newNumber = newNumber;
+        operation->run(request);
+    }
+
+    test::TestInstallation inst;
+
+private:
+    QString m_windows;
+    QByteArray m_oldWindir;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, LotSizeTest, test::kBothEngines, test::engineName);
+
+TEST_P(LotSizeTest, AStartReadsTheRowsOfItsOrderOnly)
+{
+    struct Case {
+        const char* argument;
+        const char* contract;
+        const char* newNumber;  // a renumbering's
+        QStringList listedAfter;
+        QStringList goneAfter;
+        bool showsNothing = false; // the export says nothing when it has written its file
+    };
+    const Case cases[] = {
+        {"XML*1/24", "ZPROSTREDKOVANI", "", {"1/24"}, {}, true},
+        {"ZPR-VYK*2/24", "ZPROSTREDKOVANI", "", {}, {"2/24"}},
+        {"SMAZAT*3/24", "ZPROSTREDKOVANI", "", {}, {"3/24"}},
+        {"STORNO*4/24", "ZPROSTREDKOVANI", "", {"4/24"}, {}},
+        {"PREC-ZAK*5/24", "ZPROSTREDKOVANI", "50/24", {"50/24"}, {"5/24"}},
+    };
+    fillLot();
+    for (const Case& c : cases)
+        addOrder(environment::LaunchRequest::parse(c.argument).orderNumber, c.contract);
+    inst.reloadContext();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        inst.dialogs.clear();
+        TForm_Vigilo window(inst.context, *inst.data);
+        app::Startup startup(inst.context, *inst.data, window, [&](Mode mode) {
+            if (mode == Mode::Xml)
+                XmlExportMode(inst.context).run();
+            else
+                runMaintenance(QString::fromUtf8(c.newNumber));
+        });
+        const qint64 before = inst.session.rowsRead(tableNames::kPrehledy);
+        ASSERT_TRUE(startup.prepare(QString::fromUtf8(c.argument)));
+        EXPECT_EQ(inst.session.rowsRead(tableNames::kPrehledy) - before, 1); // the order's row
+        EXPECT_FALSE(startup.dispatch());
+        EXPECT_LE(inst.session.rowsRead(tableNames::kPrehledy) - before, kFewRows);
+        if (c.showsNothing) {
+            EXPECT_EQ(inst.dialogs.texts(), QStringList{});
+        }
+        for (const QString& number : c.listedAfter)
+            EXPECT_TRUE(listed(number)) << number.toStdString();
+        for (const QString& number : c.goneAfter)
+            EXPECT_FALSE(listed(number)) << number.toStdString();
+    }
+    // The lot itself is still whole.
+    EXPECT_TRUE(listed("1/23"));
+    EXPECT_TRUE(listed(QStringLiteral("%1/23").arg(kLotOrders)));
+}
+
+// The counter counts what is handed over, as the engine hands it: a whole
+// read of the table counts every row, a located order one.
+TEST_P(LotSizeTest, RowsReadAreCountedByTableWhicheverWayTheyAreRead)
+{
+    for (int i = 1; i <= 3; ++i)
+        addOrder(QStringLiteral("%1/24").arg(i), "ZPROSTREDKOVANI");
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        qint64 overviewRows;
+    };
+    const Case cases[] = {
+        {"a whole query", [&] { store::Query(inst.session, "ZURUV1", "PREHLEDY.db").open(); }, 3},
+        {"a query with a condition",
+         [&] { store::Query(inst.session, "ZURUV1", tableNames::kPrehledy).open("CIS_ZAK <> ?", {"2/24"}); }, 2},
+        {"one order", [&] { store::Query(inst.session, "ZURUV1", tableNames::kPrehledy).openFirst("CIS_ZAK", "3/24"); }, 1},
+        {"no such order",
+         [&] { store::Query(inst.session, "ZURUV1", tableNames::kPrehledy).openFirst("CIS_ZAK", "9/24"); }, 0},
+        {"a table walked",
+         [&] {
+             store::Table table(inst.session, "ZURUV1", tableNames::kPrehledy);
+             table.open();
+             for (table.first(); !table.eof(); table.next()) {
+             }
+         },
+         // the first row when opened, again when walked from the start, then the rest
+         1 + 1 + 2},
+        {"a table located", [&] {
+             store::Table table(inst.session, "ZURUV1", tableNames::kPrehledy);
+             table.open();
+             table.locate("CIS_ZAK", "2/24");
+         }, 2},
+    };
+    for (const Case& c : cases) {
+        const qint64 overview = inst.session.rowsRead(tableNames::kPrehledy);
+        const qint64 intake = inst.session.rowsRead(tableNames::kPrijeti);
+        c.read();
+        EXPECT_EQ(inst.session.rowsRead("prehledy.DB") - overview, c.overviewRows) << c.name;
+        EXPECT_EQ(inst.session.rowsRead(tableNames::kPrijeti), intake) << c.name; // another table's count
+    }
+}
