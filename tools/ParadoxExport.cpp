@@ -6,6 +6,7 @@
 #include "platform/ScratchDirectory.h"
 #include "store/ParadoxTable.h"
 #include "store/Table.h"
+#include "store/server/PgTable.h"
 #include "tools/ParadoxImport.h"
 
 #include <QDir>

@@ -7,12 +7,15 @@
 #include "store/OrderRecords.h"
 #include "store/server/Pg.h"
 #include "store/Table.h"
+#include "store/TableLayoutOf.h"
 #include "store/Transaction.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -124,6 +127,37 @@ TEST_P(TransactionTest, MissingFilesAreLeftOutAndFailWhenOpened)
     EXPECT_THROW(outside.open(), EngineError);
 }
 
+// Whichever place a member has in the transaction, it is described as the
+// table itself: its fields, its key and its order-number index.
+TEST_P(TransactionTest, EveryMemberHasItsOwnLayout)
+{
+    const auto members = Transaction::orderTables(kAlias);
+    std::vector<TableLayout> outside;
+    for (const auto& member : members) {
+        Table table(inst.session, kAlias, member.tableName);
+        table.open();
+        outside.push_back(layoutOf(table));
+    }
+    const auto described = [](const TableLayout& layout) {
+        std::vector<std::string> words;
+        for (const FieldDef& field : layout.fields)
+            words.push_back(field.name.toStdString());
+        for (const IndexDef& index : layout.indexes)
+            words.push_back((index.primary ? "key " : "index ") + index.field.toStdString());
+        return words;
+    };
+    Transaction tx(inst.session, members);
+    for (size_t m = 0; m < members.size(); ++m) {
+        Table inside(tx, kAlias, members[m].tableName);
+        inside.open();
+        const std::vector<std::string> words = described(layoutOf(inside));
+        EXPECT_EQ(words, described(outside[m])) << members[m].tableName.toStdString();
+        EXPECT_NE(std::find(words.begin(), words.end(), "key PORADI"), words.end()) << members[m].tableName.toStdString();
+        EXPECT_NE(std::find(words.begin(), words.end(), "index CIS_ZAK"), words.end())
+            << members[m].tableName.toStdString();
+    }
+}
+
 TEST_F(TransactionFileTest, AProtectedTableTakesPartWithTheKeyThatOpensIt)
 {
     const QString path = inst.dataDirectory() + QStringLiteral("Tajne.DB");
@@ -232,12 +266,18 @@ protected:
 
     QString uri() const { return inst.session.serverOf(kAlias); }
 
-    // What an administrator, a restart or a network gone does to a workstation's connection.
-    void endConnection(PGconn* conn)
+    // What an administrator, a restart or a network gone does to a workstation's
+    // connection: here the one of the transaction holding the table's write lock.
+    void endConnectionLocking(const QString& tableName)
     {
         const pg::Connection admin = pg::connect(uri(), 30000);
-        const pg::Result ended = pg::exec(admin.get(), "SELECT pg_terminate_backend($1, 30000)",
-                                          {std::to_string(PQbackendPID(conn))}, uri());
+        const std::string table = "\"" + inst.session.schemaOf(kAlias).toStdString() + "\".\""
+            + QFileInfo(tableName).completeBaseName().toStdString() + "\"";
+        const pg::Result ended = pg::exec(admin.get(),
+                                          "SELECT pg_terminate_backend(pid, 30000) FROM pg_locks "
+                                          "WHERE relation = $1::regclass AND mode = 'ShareRowExclusiveLock' AND granted",
+                                          {table}, uri());
+        ASSERT_EQ(PQntuples(ended.get()), 1);
         ASSERT_EQ(pg::cell(ended.get(), 0, 0).value_or(""), "t");
     }
     // The id of a transaction of its own that ends with the statement given.
@@ -314,7 +354,7 @@ TEST_F(TransactionServerTest, ALostConnectionUndoesTheWholeTransactionAndTheNext
         intake.append();
         intake.setText("CIS_ZAK", "1/24");
         intake.post();
-        endConnection(tx.serverConnection(kAlias, QStringLiteral("Prijeti.DB")));
+        endConnectionLocking(QStringLiteral("Prijeti.DB"));
         try {
             writeOrder(tx, "1/24");
             tx.commit();
