@@ -32,7 +32,7 @@ set(layers platform ui store environment orders print print/program Vigilo_Form 
 # session (which holds the engines' keys and server connections) and the
 # tables' backup and "in use" checks.
 set(engine_folders store/server store/sqlite)
-set(engine_choosers store/Engines.cpp store/Session.h store/Session.cpp store/TableFiles.cpp)
+set(engine_choosers store/Engines.cpp store/Session.h store/Session.cpp store/TableFiles.cpp store/TableBackup.cpp)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
