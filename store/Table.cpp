@@ -201,7 +201,7 @@ bool Table::exists() const
     if (m_session.isOnServer(m_alias)) {
         if (m_transaction)
             return !m_transaction->schemaOf(m_alias, m_tableName).isEmpty();
-        const pg::Connection conn = m_session.connectServer(m_alias);
+        const pg::Lease conn = m_session.sharedServer(m_alias);
         return PgTable::exists(conn.get(), m_session.schemaOf(m_alias), m_tableName);
     }
     return QFileInfo::exists(path());
@@ -270,7 +270,7 @@ void Table::openOnServer(bool exclusive)
         if (!conn || !m_transaction->isActive())
             throw EngineError(namingTable(QStringLiteral("Table does not exist."), m_path));
     } else {
-        m_server = m_session.connectServer(m_alias);
+        m_server = exclusive ? m_session.ownServer(m_alias) : m_session.sharedServer(m_alias);
         conn = m_server.get();
     }
     try {
@@ -929,7 +929,7 @@ std::pair<QString, QString> Table::buildBeside(const TableLayout& layout)
 bool Table::createOnServer(const TableLayout& layout, bool replace)
 {
     close();
-    const pg::Connection conn = m_session.connectServer(m_alias);
+    const pg::Lease conn = m_session.sharedServer(m_alias);
     TableLayout named = layout;
     named.tableName = m_tableName;
     return PgTable::create(conn.get(), path(), m_session.schemaOf(m_alias), named, replace);
@@ -1048,7 +1048,7 @@ Table::Protection Table::protection() const
                                     : Protection::Unbound;
     if (!m_session.isOnServer(m_alias))
         return Session::isProtectedFile(path()) ? Protection::Protected : Protection::None;
-    const pg::Connection conn = m_session.connectServer(m_alias);
+    const pg::Lease conn = m_session.sharedServer(m_alias);
     switch (PgTable::protectionOf(conn.get(), m_session.schemaOf(m_alias), m_tableName)
                 .value_or(PgTable::Protection::Bound)) {
     case PgTable::Protection::Plain:

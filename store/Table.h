@@ -152,7 +152,7 @@ private:
     QString m_path;
     QString m_sqlName;
     Connection m_db;      // owned when not part of a transaction
-    pg::Connection m_server; // a server table's connection, owned when not part of a transaction
+    pg::Lease m_server; // a server table's connection, lent when not part of a transaction
     std::unique_ptr<PgTable> m_pg; // the open table when its alias is on a server
     sqlite3* m_conn = nullptr;
     QString m_schema;     // the attached file's schema inside a transaction

@@ -18,7 +18,7 @@ void readServerIndexes(const Table& table, TableLayout& layout)
     if (server.keyField() >= 0)
         layout.indexes.push_back(
             {QStringLiteral("Index"), server.fields()[static_cast<size_t>(server.keyField())].name, true, false});
-    const pg::Connection conn = table.session().connectServer(table.alias());
+    const pg::Lease conn = table.session().sharedServer(table.alias());
     const pg::Result result = pg::exec(
         conn.get(),
         "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "

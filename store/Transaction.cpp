@@ -75,7 +75,7 @@ Transaction::Transaction(Session& session, const std::vector<Member>& members) :
 void Transaction::joinServer(const std::vector<Member>& members)
 {
     m_serverUri = m_session.serverOf(members.front().alias);
-    m_server = m_session.connectServer(members.front().alias);
+    m_server = m_session.ownServer(members.front().alias);
     for (const Member& member : members) {
         if (find(member.alias, member.tableName)
             || !PgTable::exists(m_server.get(), m_session.schemaOf(member.alias), member.tableName))

@@ -77,7 +77,7 @@ private:
 
     Session& m_session;
     Connection m_db;
-    pg::Connection m_server; // when the members are tables of a server
+    pg::Lease m_server; // when the members are tables of a server
     std::string m_serverTables; // the members as LOCK TABLE names them
     QString m_serverUri;
     std::vector<Attached> m_files;
