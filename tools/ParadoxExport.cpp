@@ -574,7 +574,7 @@ std::vector<ParadoxExportReport> ParadoxExport::run(const QString& targetDirecto
 QStringList ParadoxExport::tablesOfAlias() const
 {
     if (m_session.isOnServer(m_alias)) {
-        const store::pg::Connection conn = m_session.connectServer(m_alias);
+        const store::pg::Lease conn = m_session.sharedServer(m_alias);
         return store::PgTable::tableNames(conn.get(), m_session.schemaOf(m_alias));
     }
     return QDir(m_session.directoryOf(m_alias))

@@ -28,7 +28,7 @@ PgTable::Read pgRead(EngineTable::Read which)
 // holds its lock in a transaction of its own, committed after every write.
 class ServerTable final : public EngineTable {
 public:
-    ServerTable(Session& session, pg::Connection own, PGconn* conn, const QString& locator, const QString& alias,
+    ServerTable(Session& session, pg::Lease own, PGconn* conn, const QString& locator, const QString& alias,
                 const QString& tableName, bool exclusive, bool inTransaction)
         : m_session(session), m_own(std::move(own)), m_conn(conn),
           m_table(conn, locator, session.schemaOf(alias), tableName), m_exclusive(exclusive && !inTransaction),
@@ -126,7 +126,7 @@ public:
 
 private:
     Session& m_session;
-    pg::Connection m_own; // outlives the table; closing it ends an exclusive handle's transaction
+    pg::Lease m_own; // outlives the table; giving it back ends an exclusive handle's transaction
     PGconn* m_conn;
     PgTable m_table;
     bool m_exclusive;
@@ -162,7 +162,7 @@ private:
     QString pathsText() const;
 
     Session& m_session;
-    pg::Connection m_server;
+    pg::Lease m_server;
     std::string m_serverTables; // the members as LOCK TABLE names them
     QString m_serverUri;
     std::vector<Member> m_members;
@@ -172,7 +172,7 @@ ServerTransaction::ServerTransaction(Session& session, const std::vector<Engine:
     : m_session(session)
 {
     m_serverUri = m_session.serverOf(members.front().alias);
-    m_server = m_session.connectServer(members.front().alias);
+    m_server = m_session.ownServer(members.front().alias);
     for (const Engine::Member& member : members) {
         if (find(member.alias, member.tableName)
             || !PgTable::exists(m_server.get(), m_session.schemaOf(member.alias), member.tableName))
@@ -246,7 +246,7 @@ std::unique_ptr<EngineTable> ServerTransaction::open(const QString& alias, const
 {
     if (!find(alias, tableName))
         return nullptr;
-    return std::make_unique<ServerTable>(m_session, pg::Connection(), m_server.get(), locator, alias, tableName,
+    return std::make_unique<ServerTable>(m_session, pg::Lease(), m_server.get(), locator, alias, tableName,
                                          false, true);
 }
 
@@ -290,14 +290,15 @@ QString ServerEngine::locator(const Session& session, const QString& alias, cons
 
 bool ServerEngine::exists(const Session& session, const QString& alias, const QString& tableName) const
 {
-    const pg::Connection conn = session.connectServer(alias);
+    const pg::Lease conn = session.sharedServer(alias);
     return PgTable::exists(conn.get(), session.schemaOf(alias), tableName);
 }
 
 std::unique_ptr<EngineTable> ServerEngine::open(Session& session, const QString& alias, const QString& tableName,
                                                 const QString& locator, bool exclusive) const
 {
-    pg::Connection conn = session.connectServer(alias);
+    // An exclusive hold is a transaction of the handle's own.
+    pg::Lease conn = exclusive ? session.ownServer(alias) : session.sharedServer(alias);
     PGconn* raw = conn.get();
     return std::make_unique<ServerTable>(session, std::move(conn), raw, locator, alias, tableName, exclusive, false);
 }
@@ -305,7 +306,7 @@ std::unique_ptr<EngineTable> ServerEngine::open(Session& session, const QString&
 void ServerEngine::create(Session& session, const QString& alias, const QString& tableName,
                           const TableLayout& layout) const
 {
-    const pg::Connection conn = session.connectServer(alias);
+    const pg::Lease conn = session.sharedServer(alias);
     PgTable::create(conn.get(), locator(session, alias, tableName), session.schemaOf(alias), named(layout, tableName),
                     true);
 }
@@ -315,14 +316,14 @@ void ServerEngine::create(Session& session, const QString& alias, const QString&
 bool ServerEngine::createIfMissing(Session& session, const QString& alias, const QString& tableName,
                                    const TableLayout& layout) const
 {
-    const pg::Connection conn = session.connectServer(alias);
+    const pg::Lease conn = session.sharedServer(alias);
     return PgTable::create(conn.get(), locator(session, alias, tableName), session.schemaOf(alias),
                            named(layout, tableName), false);
 }
 
 TableProtection ServerEngine::protection(const Session& session, const QString& alias, const QString& tableName) const
 {
-    const pg::Connection conn = session.connectServer(alias);
+    const pg::Lease conn = session.sharedServer(alias);
     switch (PgTable::protectionOf(conn.get(), session.schemaOf(alias), tableName).value_or(PgTable::Protection::Bound)) {
     case PgTable::Protection::Plain:
         return TableProtection::None;

@@ -90,6 +90,41 @@ TEST_P(TransactionTest, RowsOfSeveralTablesAreSeenTogetherOnlyAfterTheCommit)
     EXPECT_EQ(tablesHolding(QStringLiteral("1/24")), 4);
 }
 
+// Handles outside a transaction, opened before it or while it runs, share
+// the session's connections with it: they neither see its rows before the
+// commit nor write into it, and another program's view is theirs.
+TEST_P(TransactionTest, HandlesBesideATransactionStayOutsideIt)
+{
+    inst.session.setBusyTimeout(50);
+    Table before(inst.session, kAlias, QStringLiteral("Prehledy.DB"));
+    before.open();
+    Transaction tx(inst.session, Transaction::orderTables(kAlias));
+    writeOrder(tx, QStringLiteral("3/24"));
+    Table during(inst.session, kAlias, QStringLiteral("Prijeti.DB"));
+    during.open();
+    for (Table* outside : {&before, &during}) {
+        outside->refresh();
+        EXPECT_FALSE(OrderRecords::find(*outside, QStringLiteral("3/24"))) << outside->tableName().toStdString();
+        // A write of its own waits for the transaction's lock, as another program's would.
+        outside->append();
+        outside->setText("CIS_ZAK", QStringLiteral("4/24"));
+        try {
+            outside->post();
+            ADD_FAILURE() << "a write beside the transaction went into " << outside->tableName().toStdString();
+        } catch (const EngineError& e) {
+            EXPECT_TRUE(e.message().startsWith(QLatin1String("Table is busy."))) << e.message().toStdString();
+        }
+        outside->cancel();
+    }
+    tx.commit();
+    for (Table* outside : {&before, &during}) {
+        outside->refresh();
+        EXPECT_TRUE(OrderRecords::find(*outside, QStringLiteral("3/24"))) << outside->tableName().toStdString();
+        EXPECT_FALSE(OrderRecords::find(*outside, QStringLiteral("4/24"))) << outside->tableName().toStdString();
+    }
+    EXPECT_EQ(tablesHolding(QStringLiteral("3/24")), 4);
+}
+
 TEST_P(TransactionTest, AnUncommittedTransactionLeavesEveryTableAsItWas)
 {
     {
@@ -407,7 +442,7 @@ TEST_F(TransactionServerTest, AColumnRetypedBetweenTransactionsFailsOnlyTheNextO
     }
     tx.commit();
     {
-        const pg::Connection admin = inst.session.connectServer(kAlias);
+        const pg::Connection admin = test::connectServer(inst.session, kAlias);
         pg::exec(admin.get(), "ALTER TABLE \"ZURUV1\".\"Prehledy\" ALTER COLUMN \"BARVA\" TYPE text", QString());
     }
 
