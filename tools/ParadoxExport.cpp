@@ -605,7 +605,9 @@ void ParadoxExport::exportTable(const QString& tableName, const QString& targetD
     }
     if (child == 0) {
         ::close(pipeEnds[0]);
-        ::_exit(writeTable(m_session, m_alias, tableName, db, mb, pipeEnds[1]));
+        // The parent's connections to a server stay the parent's: a copy of the session makes its own.
+        store::Session own = m_session;
+        ::_exit(writeTable(own, m_alias, tableName, db, mb, pipeEnds[1]));
     }
     ::close(pipeEnds[1]);
     const QString failure = awaitChild(child, pipeEnds[0]);
