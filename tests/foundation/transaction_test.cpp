@@ -13,9 +13,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -187,9 +187,8 @@ TEST_P(TransactionTest, EveryMemberHasItsOwnLayout)
         inside.open();
         const std::vector<std::string> words = described(layoutOf(inside));
         EXPECT_EQ(words, described(outside[m])) << members[m].tableName.toStdString();
-        EXPECT_NE(std::find(words.begin(), words.end(), "key PORADI"), words.end()) << members[m].tableName.toStdString();
-        EXPECT_NE(std::find(words.begin(), words.end(), "index CIS_ZAK"), words.end())
-            << members[m].tableName.toStdString();
+        EXPECT_THAT(words, ::testing::Contains("key PORADI")) << members[m].tableName.toStdString();
+        EXPECT_THAT(words, ::testing::Contains("index CIS_ZAK")) << members[m].tableName.toStdString();
     }
 }
 
