@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """Two builds of build/engine_bench (e.g. from before and after a change of
 compiler flags) run one after the other, the order turning round each
-round, on the file engine (--no-server); engine_bench's own arguments follow
-"--". Per round and operation it takes the engine's microseconds per
+round, on the file engine (--no-server) or with --server on the server
+engine (--no-files; each run makes its own cluster); engine_bench's own
+arguments follow "--". Per round and operation it takes the engine's microseconds per
 operation ("ours") and the CPU ratio ours/bare of each build, and reports the
 median and quartiles over the rounds of each build's figures and of the
 round's after/before ratios, so that load shared by a round cancels out.
 The bare side is the same SQLCipher calls in both builds, so the last
 column, after/before of the CPU ratio ours/bare, is the engine's own change.
 
-    bench/engine_builds.py BEFORE AFTER [--rounds 8] [-- --pairs=5 --only=locate]
+    bench/engine_builds.py BEFORE AFTER [--rounds 8] [--server] [-- --pairs=5 --only=locate]
 """
 
 import argparse
@@ -18,15 +19,15 @@ import subprocess
 import sys
 
 
-def run(binary, arguments):
+def run(binary, arguments, server):
     """{operation: (ours microseconds, CPU ratio ours/bare)} of one run."""
-    output = subprocess.run([binary, "--no-server"] + arguments, check=True, capture_output=True, text=True,
-                            timeout=900).stdout
+    output = subprocess.run([binary, "--no-files" if server else "--no-server"] + arguments, check=True,
+                            capture_output=True, text=True, timeout=1800).stdout
     figures = {}
     for line in output.splitlines():
         # operation ours bare wall-ratio wall-quartiles cpu-ratio cpu-quartiles
         words = line.rsplit(None, 6)
-        if len(words) == 7 and words[0] in ("locate", "walk 100k", "post"):
+        if len(words) == 7 and words[0] in ("locate", "walk 100k", "post", "4-table tx"):
             figures[words[0]] = (float(words[1]), float(words[5]))
     if not figures:
         raise RuntimeError("%s printed no comparison:\n%s" % (binary, output))
@@ -45,6 +46,7 @@ def main():
     parser.add_argument("before")
     parser.add_argument("after")
     parser.add_argument("--rounds", type=int, default=8)
+    parser.add_argument("--server", action="store_true", help="the server engine instead of the files")
     ours = sys.argv[1:]
     bench_arguments = []
     if "--" in ours:
@@ -55,7 +57,7 @@ def main():
     rounds = []
     for i in range(args.rounds):
         order = ("before", "after") if i % 2 == 0 else ("after", "before")
-        results = {name: run(getattr(args, name), bench_arguments) for name in order}
+        results = {name: run(getattr(args, name), bench_arguments, args.server) for name in order}
         rounds.append(results)
         print("round %d of %d done" % (i + 1, args.rounds), file=sys.stderr)
 

@@ -196,7 +196,7 @@ struct ServerFixture {
         for (const QString& alias : {kPlainAlias, kProtectedAlias}) {
             session.setAlias(alias, dir.path());
             session.setServer(alias, uri);
-            const pg::Connection conn = session.connectServer(alias);
+            const pg::Connection conn = pg::connect(session.serverOf(alias), session.busyTimeout());
             pg::exec(conn.get(), "DROP SCHEMA IF EXISTS " + pg::quote(alias) + " CASCADE", alias);
             Table(session, alias, QStringLiteral("Prijeti.DB")).create(layouts::prijeti());
             pg::exec(conn.get(),

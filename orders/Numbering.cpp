@@ -7,15 +7,7 @@
 #include "platform/Paths.h"
 #include "store/EngineError.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace vigilo::orders {
 
@@ -114,53 +106,12 @@ NumberingSeries::Lock::Lock(const QString& settingsPath, environment::Language l
                             const QString& alias)
 {
     const QString lockPath = QFileInfo(settingsPath).absolutePath() + QStringLiteral("/cislovani.lck");
-    const QByteArray name = QFile::encodeName(lockPath);
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        fail(lockPath, language);
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno == EINTR)
-            continue;
-        const int error = errno;
-        ::close(m_fd);
-        errno = error;
-        fail(lockPath, language);
-    }
-    if (session) {
-        try {
-            lockOnServer(*session, alias, language);
-        } catch (...) {
-            ::flock(m_fd, LOCK_UN);
-            ::close(m_fd);
-            throw;
-        }
-    }
-}
-
-// Keyed by the series file and the alias, in the two-key space of advisory
-// locks, apart from any single-key lock. Given up within the busy timeout.
-void NumberingSeries::Lock::lockOnServer(const store::Session& session, const QString& alias,
-                                         environment::Language language)
-{
-    const QString where = session.serverTableLocator(alias, QStringLiteral("cislovani.ini"));
     try {
-        m_server = session.connectServer(alias);
-        store::pg::exec(m_server.get(), "SELECT pg_advisory_lock(hashtext('cislovani.ini'), hashtext($1))",
-                        {session.schemaOf(alias).toStdString()}, where);
-    } catch (const store::EngineError& error) {
-        throw UserError(kSeriesNotLockable.in(language).arg(where, error.message()));
+        m_held = session ? session->lockNamed(alias, QStringLiteral("cislovani.ini"), lockPath)
+                         : store::Session::lockFile(lockPath);
+    } catch (const store::NamedLock::Refused& refused) {
+        throw UserError(kSeriesNotLockable.in(language).arg(refused.where, refused.reason));
     }
-}
-
-NumberingSeries::Lock::~Lock()
-{
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-}
-
-void NumberingSeries::Lock::fail(const QString& lockPath, environment::Language language)
-{
-    throw UserError(kSeriesNotLockable.in(language).arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 SeriesSettings NumberingSeries::read(OrderKind kind) const

@@ -64,15 +64,11 @@ public:
     public:
         Lock(const QString& settingsPath, environment::Language language, const store::Session* session = nullptr,
              const QString& alias = {});
-        ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
-        [[noreturn]] static void fail(const QString& lockPath, environment::Language language);
-        void lockOnServer(const store::Session& session, const QString& alias, environment::Language language);
-        int m_fd = -1;
-        store::pg::Connection m_server; // holds the advisory lock until it closes
+        store::NamedLock m_held;
     };
     Lock lock() const;
     // The same lock, held in a place the caller may leave empty.

@@ -69,9 +69,9 @@ class PrivateCluster:
         subprocess.run(self._as_owner([os.path.join(self.bin, "pg_ctl"), "-D", os.path.join(self.dir, "data"),
                                        "-m", "immediate", "-w", "stop"]), check=True, stdout=subprocess.DEVNULL)
 
-    def start_again(self):
+    def start_again(self, max_connections=200):
         options = (f"-c listen_addresses=127.0.0.1 -c port={self.port} -c unix_socket_directories={self.dir} "
-                   "-c fsync=off -c max_connections=200")
+                   f"-c fsync=off -c max_connections={max_connections}")
         for _ in range(3):
             result = subprocess.run(self._as_owner([os.path.join(self.bin, "pg_ctl"), "-D",
                                                     os.path.join(self.dir, "data"), "-l",

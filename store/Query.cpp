@@ -7,25 +7,6 @@
 
 namespace vigilo::store {
 
-namespace {
-
-// Binds a parameter in the type it has, so a comparison means the same
-// whether or not the other side is a typed column.
-void bindParameter(Statement& statement, int index, const QVariant& p)
-{
-    const QueryParameter value = queryParameter(p, index);
-    if (const auto* number = std::get_if<qint64>(&value))
-        statement.bindInt(index, *number);
-    else if (const auto* real = std::get_if<double>(&value))
-        statement.bindDouble(index, *real);
-    else if (const auto* text = std::get_if<QString>(&value))
-        statement.bindText(index, *text);
-    else
-        statement.bindNull(index);
-}
-
-} // namespace
-
 QueryParameter queryParameter(const QVariant& p, int index)
 {
     switch (p.typeId()) {
@@ -106,36 +87,12 @@ void Query::handOver()
 
 void Query::read(const QString& where, const QVariantList& parameters, const QString& orderBy)
 {
-    // The table handle knows the file, its schema and the value forms.
+    // The table handle knows its engine, the table's layout and the value forms.
     Table table(m_session, m_alias, m_tableName);
     table.m_positionsAtOpen = false;
     table.open();
     m_columns = std::make_unique<Columns>(table.fields());
-    if (PgTable* server = table.serverTable()) {
-        server->select(where, parameters, orderBy, m_rows, m_rowids);
-        return;
-    }
-    QStringList names;
-    for (const FieldDef& def : table.fields())
-        names << quoteIdentifier(def.name);
-    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(QStringLiteral(", ")), quoteIdentifier(table.sqlName()));
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    sql += QStringLiteral(" ORDER BY ") + (orderBy.isEmpty() ? QStringLiteral("rowid") : orderBy + QStringLiteral(", rowid"));
-    Statement statement(table.connection(), sql);
-    int index = 1;
-    for (const QVariant& p : parameters)
-        bindParameter(statement, index++, p);
-    const int count = m_columns->size();
-    while (statement.step()) {
-        m_rowids.push_back(sqlite3_column_int64(statement.get(), 0));
-        Row row;
-        row.reserve(static_cast<size_t>(count));
-        for (int c = 0; c < count; ++c) {
-            row.push_back(columnValue(statement.get(), c + 1));
-        }
-        m_rows.push_back(std::move(row));
-    }
+    table.engineTable()->select(where, parameters, orderBy, m_rows, m_rowids);
 }
 
 void Query::close()

@@ -8,10 +8,16 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vigilo::store {
 
@@ -133,7 +139,7 @@ QString Session::schemaOf(const QString& alias) const
 bool Session::schemaServes(const QString& alias) const
 {
     try {
-        const pg::Connection conn = connectServer(alias);
+        const pg::Lease conn = sharedServer(alias);
         const pg::Result found = pg::exec(conn.get(), "SELECT 1 FROM pg_namespace WHERE nspname = $1",
                                           {schemaOf(alias).toStdString()}, pg::serverName(serverOf(alias)));
         return PQntuples(found.get()) > 0;
@@ -142,12 +148,101 @@ bool Session::schemaServes(const QString& alias) const
     }
 }
 
-pg::Connection Session::connectServer(const QString& alias) const
+namespace {
+
+QString requireServer(const QString& uri, const QString& alias)
 {
-    const QString uri = serverOf(alias);
     if (uri.isEmpty())
         throw EngineError(QStringLiteral("Alias %1 has no database server.").arg(alias));
-    return pg::connect(uri, m_busyTimeoutMs);
+    return uri;
+}
+
+} // namespace
+
+pg::Lease Session::sharedServer(const QString& alias) const
+{
+    return m_connections.shared(requireServer(serverOf(alias), alias), m_busyTimeoutMs);
+}
+
+pg::Lease Session::ownServer(const QString& alias) const
+{
+    return m_connections.own(requireServer(serverOf(alias), alias), m_busyTimeoutMs);
+}
+
+NamedLock Session::lockFile(const QString& lockFilePath)
+{
+    NamedLock lock;
+    const QByteArray name = QFile::encodeName(lockFilePath);
+    const auto refused = [&] { return NamedLock::Refused(lockFilePath, QString::fromLocal8Bit(std::strerror(errno))); };
+    lock.m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock.m_fd < 0)
+        throw refused();
+    while (::flock(lock.m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw refused();
+    }
+    return lock;
+}
+
+NamedLock Session::lockNamed(const QString& alias, const QString& name, const QString& lockFilePath) const
+{
+    NamedLock lock = lockFile(lockFilePath);
+    if (!isOnServer(alias))
+        return lock;
+    // Keyed by the name and the schema, in the two-key space of advisory
+    // locks, apart from any single-key lock; held by the connection, not by
+    // a transaction, so it outlasts the transactions made meanwhile.
+    const QString where = serverTableLocator(alias, name);
+    try {
+        lock.m_server = sharedServer(alias);
+        lock.m_name = name.toStdString();
+        lock.m_schema = schemaOf(alias).toStdString();
+        pg::exec(lock.m_server.get(), "SELECT pg_advisory_lock(hashtext($1), hashtext($2))", {lock.m_name, lock.m_schema},
+                 where);
+    } catch (const EngineError& error) {
+        lock.m_server.reset();
+        throw NamedLock::Refused(where, error.message());
+    }
+    return lock;
+}
+
+NamedLock::~NamedLock()
+{
+    release();
+}
+
+NamedLock::NamedLock(NamedLock&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_server(std::move(other.m_server)), m_schema(std::move(other.m_schema)),
+      m_name(std::move(other.m_name))
+{
+}
+
+NamedLock& NamedLock::operator=(NamedLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_server = std::move(other.m_server);
+        m_schema = std::move(other.m_schema);
+        m_name = std::move(other.m_name);
+    }
+    return *this;
+}
+
+void NamedLock::release()
+{
+    if (m_server) {
+        // A lost connection has lost the lock with it.
+        const char* values[] = {m_name.c_str(), m_schema.c_str()};
+        pg::Result(PQexecParams(m_server.get(), "SELECT pg_advisory_unlock(hashtext($1), hashtext($2))", 2, nullptr,
+                                values, nullptr, nullptr, 0));
+        m_server.reset();
+    }
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 QString Session::serverTableLocator(const QString& alias, const QString& tableName) const

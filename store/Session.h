@@ -2,6 +2,7 @@
 
 #include "store/Hardening.h"
 #include "store/server/Pg.h"
+#include "store/server/PgConnections.h"
 #include "store/sqlite/Sqlite.h"
 
 #include <QHash>
@@ -16,6 +17,37 @@ class IniFile;
 }
 
 namespace vigilo::store {
+
+// A lock the lot's programs take turns with, held until it goes
+// (Session::lockNamed).
+class NamedLock {
+public:
+    NamedLock() = default;
+    ~NamedLock();
+    NamedLock(NamedLock&& other) noexcept;
+    NamedLock& operator=(NamedLock&& other) noexcept;
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+
+    // Not had: where (the lock file, or the name on its server) and why.
+    class Refused : public EngineError {
+    public:
+        Refused(QString where, QString reason)
+            : EngineError(where + QStringLiteral(": ") + reason), where(std::move(where)), reason(std::move(reason))
+        {
+        }
+        QString where;
+        QString reason;
+    };
+
+private:
+    friend class Session;
+    void release();
+    int m_fd = -1;
+    pg::Lease m_server;
+    std::string m_schema; // of the server's lock
+    std::string m_name;
+};
 
 // The engine's session: which directory each alias stands for, the table
 // passwords given to it, and how a table file is opened.
@@ -61,8 +93,23 @@ public:
     QStringList aliasesOnServer() const { return m_servers.keys(); }
     // The alias in upper case; EngineError when it is longer than a server's name may be.
     QString schemaOf(const QString& alias) const;
-    // A connection of its own to the alias's server, waiting busyTimeout for locks.
-    pg::Connection connectServer(const QString& alias) const;
+    // The session's connection to the alias's server for statements that
+    // commit by themselves, shared with its other users (pg::Connections).
+    pg::Lease sharedServer(const QString& alias) const;
+    // A connection to the alias's server for a transaction of the caller's own.
+    pg::Lease ownServer(const QString& alias) const;
+    // The connections to servers the session has open now.
+    int serverConnectionsOpen() const { return m_connections.openCount(); }
+    // Waits for the exclusive lock of the file (made when missing, and left:
+    // removing it would let another program lock a new file while one still
+    // holds the old) and, when the alias's tables are on a server, for the
+    // server's lock of the name in the alias's schema too, on the session's
+    // connection: workstations whose file locks over a network share fail
+    // still take turns. NamedLock::Refused when either is not had within the
+    // busy timeout or cannot be taken.
+    NamedLock lockNamed(const QString& alias, const QString& name, const QString& lockFilePath) const;
+    // The file's lock alone.
+    static NamedLock lockFile(const QString& lockFilePath);
     // How messages name a server table: "//host:port/database/ALIAS/Table".
     QString serverTableLocator(const QString& alias, const QString& tableName) const;
 
@@ -128,6 +175,7 @@ private:
     Substitution m_substitution = standardSubstitution();
     int m_busyTimeoutMs = 5000;
     mutable QHash<QString, qint64> m_rowsRead; // by tableNames::key
+    pg::Connections m_connections;
 };
 
 } // namespace vigilo::store

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/server/PgTable.h"
+#include "store/Engine.h"
 #include "store/Record.h"
 #include "store/Session.h"
 
@@ -14,9 +14,9 @@ namespace vigilo::store {
 
 class Transaction;
 
-// A table handle: one table file of an alias, walked in primary-index order.
-// Every post is its own committed transaction, written through to disk, so
-// the records program sees it at once.
+// A table handle: one table of an alias, walked in primary-index order, on
+// whichever engine holds the alias's tables (engineOf). Every post is its
+// own committed transaction, so the records program sees it at once.
 class Table : public RecordReader {
 public:
     enum class State { Closed, Browse, Edit, Insert };
@@ -82,14 +82,7 @@ public:
     // Protects a table of a server transaction (one made by it, before its
     // rows go in): the protection commits or rolls back with the transaction.
     void protectInTransaction(const QString& password);
-    // Whether the table is protected, as its engine keeps it; a table that
-    // is missing or cannot be read counts as protected.
-    enum class Protection {
-        None,
-        Protected,
-        // On a server, from before values were bound to their rows: one could be moved to another row unnoticed.
-        Unbound,
-    };
+    using Protection = TableProtection;
     Protection protection() const;
     bool isProtected() const { return protection() != Protection::None; }
     // Seals the values of such a table again, each bound to its row, with
@@ -100,11 +93,9 @@ public:
     // program's, created a moment ago) is never replaced. True when this call made it.
     bool createIfMissing(const TableLayout& layout);
 
-    sqlite3* connection() const { return m_conn; }
-    // The open table when its alias is on a database server, else null.
-    PgTable* serverTable() const { return m_pg.get(); }
-    const QString& sqlName() const { return m_sqlName; }
     Session& session() const { return m_session; }
+    // The open table of its engine, for store's own readers of it; null when closed.
+    EngineTable* engineTable() const { return m_open.get(); }
 
 protected:
     const Row* currentRow() const override;
@@ -115,33 +106,19 @@ private:
     friend class Query;
     using Batch = RowBatch;
 
-    // Builds an empty table of the layout in a new file beside the table's
-    // and answers its path and the table's.
-    std::pair<QString, QString> buildBeside(const TableLayout& layout);
-    bool createOnServer(const TableLayout& layout, bool replace);
-    void recoverExclusive();
-    void openConnection(bool exclusive);
-    QString schemaPrefix() const;
+    const Engine& engine() const;
+    void recoverAfterWrite();
+    void openTable(bool exclusive);
     void postRow();
-    void deleteRow(qint64 rowid);
     [[noreturn]] void rethrowWithPath(const EngineError& error) const;
-    void readSchema();
     void requireOpen() const;
     void requireEditing() const;
-    size_t fetch(Statement& statement, Batch& into);
-    size_t fetchRows(Statement& statement, Batch& into);
-    bool load(Statement& statement, bool reachesEndWhenShort);
     // The rows a read put into the spare batch become the cursor's.
     bool adopt(size_t fetched, bool reachesEndWhenShort);
-    bool loadFromServer(PgTable::Read which, qint64 key, bool reachesEndWhenShort);
-    void openOnServer(bool exclusive);
-    void restructureOnServer(const QString& password);
-    PGconn* serverConnection() const;
+    bool load(EngineTable::Read which, qint64 key, bool reachesEndWhenShort);
     bool loadFrom(qint64 rowid, bool inclusive);
     void rereadCurrent();
     bool locateKey(const FieldDef& def, const Value& key);
-    Statement& locateStatement(const FieldDef& def, bool emptyValue);
-    Statement& updateStatement(const std::vector<size_t>& changed, const QStringList& names);
     void positionAfterDelete(qint64 deletedRowid);
     void forgetRows();
     void positionAtOpen();
@@ -153,16 +130,9 @@ private:
     QString m_alias;
     QString m_tableName;
     QString m_path;
-    QString m_sqlName;
-    Connection m_db;      // owned when not part of a transaction
-    pg::Connection m_server; // a server table's connection, owned when not part of a transaction
-    std::unique_ptr<PgTable> m_pg; // the open table when its alias is on a server
-    sqlite3* m_conn = nullptr;
-    QString m_schema;     // the attached file's schema inside a transaction
-    QString m_qualifiedName;
+    std::unique_ptr<EngineTable> m_open;
     std::unique_ptr<Columns> m_columns;
-    int m_rowidColumn = -1; // the field that is the rowid (INTEGER PRIMARY KEY), if any
-    QString m_selectList;
+    int m_rowidColumn = -1; // the field that is the key, if any
 
     State m_state = State::Closed;
     bool m_exclusive = false;
@@ -177,13 +147,6 @@ private:
 
     Row m_buffer;
     std::vector<bool> m_dirty;
-
-    enum class Read { BatchAfter, BatchFrom, ByRowid, Last, First };
-    Statement& reading(Read which);
-    std::array<Statement, 5> m_reads;
-    std::map<QString, Statement> m_locates;
-    static constexpr size_t kKeptUpdates = 16;
-    std::map<std::vector<size_t>, Statement> m_updates; // by the changed fields' indexes
 };
 
 } // namespace vigilo::store

@@ -13,9 +13,10 @@ namespace {
 constexpr int kBackupsOfASecond = 1000;
 
 // Every server connection of this file's work.
-pg::Connection serverConnection(const Session& session, const QString& alias)
+// A backup and its restore are transactions of their own; the other questions share the session's connection.
+pg::Lease serverConnection(const Session& session, const QString& alias, bool forTransaction = false)
 {
-    return session.connectServer(alias);
+    return forTransaction ? session.ownServer(alias) : session.sharedServer(alias);
 }
 
 } // namespace
@@ -48,7 +49,7 @@ TableBackup plannedBackup(const Session& session, const QString& alias, const QS
         return {false, TableFiles::freeBackupDirectory(session, alias, directoryPrefix, now), QString()};
     const QString schema = session.schemaOf(alias);
     const QString server = pg::serverName(session.serverOf(alias));
-    const pg::Connection conn = serverConnection(session, alias);
+    const pg::Lease conn = serverConnection(session, alias);
     const QString stamp = backupStamp(now, [&](const QString& s) {
         return pg::schemaExists(conn.get(), backupSchemaName(schema, s), server);
     });
@@ -61,7 +62,7 @@ TableBackup backUpTables(const Session& session, const QString& alias, const QSt
     if (!session.isOnServer(alias))
         return {false, TableFiles::backUp(session, alias, tableNames, directoryPrefix, now), QString()};
     const QString server = pg::serverName(session.serverOf(alias));
-    const pg::Connection conn = serverConnection(session, alias);
+    const pg::Lease conn = serverConnection(session, alias, true);
     return {true, pg::backUpIntoSchema(conn.get(), session.schemaOf(alias), tableNames, now, server), server};
 }
 
@@ -69,14 +70,14 @@ QStringList restoreBackup(const Session& session, const QString& alias, const QS
 {
     if (!session.isOnServer(alias))
         return TableFiles::restore(session, alias, backupName);
-    const pg::Connection conn = serverConnection(session, alias);
+    const pg::Lease conn = serverConnection(session, alias, true);
     return pg::restoreFromSchema(conn.get(), session.schemaOf(alias), backupName,
                                  pg::serverName(session.serverOf(alias)));
 }
 
 QString firstHeldByAnotherProgram(const Session& session, const QString& alias, const QStringList& tableNames)
 {
-    pg::Connection conn;
+    pg::Lease conn;
     for (const QString& name : tableNames) {
         if (!session.isOnServer(alias)) {
             if (TableFiles::heldByAnotherProgram(session, alias, name))

@@ -1,35 +1,28 @@
 #pragma once
 
+#include "store/Engine.h"
 #include "store/Session.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace vigilo::store {
 
-// Several table files, of one alias or of several, changed as one: one
-// connection with every file attached and one transaction over them. With the
-// rollback journal SQLite commits the files together through a super-journal,
-// so a crash leaves all of the changes or none.
-//
-// The write locks of every file are taken at the start (BEGIN IMMEDIATE):
-// another program's transaction waits for ours or makes ours fail with
-// "Table is busy." before anything was changed.
-//
-// Tables of aliases on a database server are one server transaction over
-// one connection, their tables locked against other writers at the start
-// in the same way. Files and server tables, or two servers, are never mixed
-// in one transaction: nothing could commit them together.
+// Several tables, of one alias or of several, changed as one: a crash leaves
+// all of the changes or none. The write locks of every table are taken at the
+// start: another program's transaction waits for ours or makes ours fail
+// with "Table is busy." before anything was changed. The tables' engine
+// carries it out (EngineTransaction); tables of two databases (files and a
+// server, or two servers) are never mixed in one transaction: nothing could
+// commit them together.
 class Transaction {
 public:
-    struct Member {
-        QString alias;
-        QString tableName;
-    };
+    using Member = Engine::Member;
 
-    // Files that do not exist are left out; a Table on one of them fails to
+    // Tables that do not exist are left out; a Table on one of them fails to
     // open as it would outside a transaction.
     Transaction(Session& session, const std::vector<Member>& members);
     ~Transaction();
@@ -53,34 +46,18 @@ public:
     bool isActive() const { return m_active; }
 
     Session& session() const { return m_session; }
-    sqlite3* connection() const { return m_db.get(); }
-    // The server connection a member table of a server alias is changed
-    // through; null when the table is not part of this transaction.
-    PGconn* serverConnection(const QString& alias, const QString& tableName) const;
-    // The schema name a member's file is attached under; empty when the
-    // file is not part of this transaction.
-    QString schemaOf(const QString& alias, const QString& tableName) const;
+    // How messages name a member; empty when the table is not part of this transaction.
     QString pathOf(const QString& alias, const QString& tableName) const;
+    // Whether a Table of this transaction finds the table.
+    bool exists(const QString& alias, const QString& tableName) const;
+    // The member table opened for a Table of this transaction; "Table does
+    // not exist." when it is no member or the transaction has ended.
+    std::unique_ptr<EngineTable> openMember(const QString& alias, const QString& tableName, const QString& locator);
 
 private:
-    struct Attached {
-        QString alias;
-        QString tableName;
-        QString path;
-        QString schema;
-    };
-    const Attached* find(const QString& alias, const QString& tableName) const;
-    QString pathsText() const;
-    void joinServer(const std::vector<Member>& members);
-    void beginOnServer();
-    void commitOnServer();
-
     Session& m_session;
-    Connection m_db;
-    pg::Connection m_server; // when the members are tables of a server
-    std::string m_serverTables; // the members as LOCK TABLE names them
-    QString m_serverUri;
-    std::vector<Attached> m_files;
+    QString m_alias; // of the first member: every member is in its database
+    std::unique_ptr<EngineTransaction> m_engine;
     bool m_active = false;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/ScratchDirectory.h"
 #include "store/ParadoxTable.h"
 #include "store/Table.h"
+#include "store/server/PgTable.h"
 #include "tools/ParadoxImport.h"
 
 #include <QDir>
@@ -573,7 +574,7 @@ std::vector<ParadoxExportReport> ParadoxExport::run(const QString& targetDirecto
 QStringList ParadoxExport::tablesOfAlias() const
 {
     if (m_session.isOnServer(m_alias)) {
-        const store::pg::Connection conn = m_session.connectServer(m_alias);
+        const store::pg::Lease conn = m_session.sharedServer(m_alias);
         return store::PgTable::tableNames(conn.get(), m_session.schemaOf(m_alias));
     }
     return QDir(m_session.directoryOf(m_alias))
@@ -604,7 +605,9 @@ void ParadoxExport::exportTable(const QString& tableName, const QString& targetD
     }
     if (child == 0) {
         ::close(pipeEnds[0]);
-        ::_exit(writeTable(m_session, m_alias, tableName, db, mb, pipeEnds[1]));
+        // The parent's connections to a server stay the parent's: a copy of the session makes its own.
+        store::Session own = m_session;
+        ::_exit(writeTable(own, m_alias, tableName, db, mb, pipeEnds[1]));
     }
     ::close(pipeEnds[1]);
     const QString failure = awaitChild(child, pipeEnds[0]);

@@ -166,6 +166,34 @@ bool isStale(const PGresult* result)
     return std::string_view(stateOf(result) ? stateOf(result) : "") == "0A000";
 }
 
+// A statement prepared and run in one round trip: both go in one pipeline.
+// Without the pipeline (a connection that cannot enter it), in two.
+std::pair<Result, Result> prepareAndRun(PGconn* conn, const std::string& name, const std::string& sql,
+                                        const std::vector<const char*>& values, const Oid* types)
+{
+    const int count = static_cast<int>(values.size());
+    if (!PQenterPipelineMode(conn)) {
+        Result made(PQprepare(conn, name.c_str(), sql.c_str(), count, types));
+        if (!succeeded(made.get()))
+            return {std::move(made), nullptr};
+        return {std::move(made), Result(PQexecPrepared(conn, name.c_str(), count, values.data(), nullptr, nullptr, 0))};
+    }
+    Result made, result;
+    if (PQsendPrepare(conn, name.c_str(), sql.c_str(), count, types)
+        && PQsendQueryPrepared(conn, name.c_str(), count, values.data(), nullptr, nullptr, 0) && PQpipelineSync(conn)) {
+        // Each statement's result ends with a null; the sync's result ends the pipeline.
+        made.reset(PQgetResult(conn));
+        Result(PQgetResult(conn));
+        result.reset(PQgetResult(conn));
+        Result(PQgetResult(conn));
+        Result(PQgetResult(conn));
+    }
+    PQexitPipelineMode(conn);
+    if (succeeded(made.get()))
+        return {std::move(made), std::move(result)};
+    return {std::move(made), nullptr};
+}
+
 Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
                     const std::vector<Oid>& types, bool again)
 {
@@ -187,11 +215,11 @@ Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& para
         if (prepared->names.size() >= static_cast<size_t>(kPreparedLimit))
             return exec(conn, sql, parameters, table, types);
         const std::string name = "vigilo" + std::to_string(++prepared->made);
-        checked(conn,
-                Result(PQprepare(conn, name.c_str(), sql.c_str(), static_cast<int>(parameters.size()),
-                                 typed ? types.data() : nullptr)),
-                table, before, sql);
-        found = prepared->names.emplace(std::move(key), name).first;
+        const std::vector<const char*> values = valuesOf(parameters);
+        auto [made, result] = prepareAndRun(conn, name, sql, values, typed ? types.data() : nullptr);
+        checked(conn, std::move(made), table, before, sql);
+        prepared->names.emplace(std::move(key), name);
+        return checked(conn, std::move(result), table, before, sql);
     }
     const bool outsideTransaction = before == PQTRANS_IDLE;
     const std::vector<const char*> values = valuesOf(parameters);

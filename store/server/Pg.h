@@ -31,6 +31,11 @@ using Result = std::unique_ptr<PGresult, ResultClearer>;
 using Parameter = std::optional<std::string>;
 using Parameters = std::vector<Parameter>;
 
+// Statements sent to a server (each one round trip) and connections made,
+// by this process so far: what a start costs the server, counted rather than timed.
+unsigned long roundTrips();
+unsigned long connectionsMade();
+
 // The server as messages name it: "//host:port/database", never a user or a password.
 QString serverName(const QString& uri);
 

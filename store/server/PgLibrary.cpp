@@ -2,11 +2,18 @@
 // the first call (platform/LazyLibrary.h): a start with its tables in files
 // never loads libpq.
 #include "platform/LazyLibrary.h"
+#include "store/server/Pg.h"
 
 #include <libpq-events.h>
 #include <libpq-fe.h>
 
+#include <atomic>
+
 namespace {
+
+// Counted where every call passes, so no way of sending a statement is missed.
+std::atomic<unsigned long> g_roundTrips{0};
+std::atomic<unsigned long> g_connections{0};
 
 vigilo::platform::LazyLibrary& libpq()
 {
@@ -18,6 +25,16 @@ vigilo::platform::LazyLibrary& libpq()
 
 using vigilo::platform::lazyFunction;
 
+unsigned long vigilo::store::pg::roundTrips()
+{
+    return g_roundTrips.load();
+}
+
+unsigned long vigilo::store::pg::connectionsMade()
+{
+    return g_connections.load();
+}
+
 extern "C" void PQclear(PGresult* res)
 {
     static auto* const own = lazyFunction<decltype(PQclear)>(libpq(), "PQclear");
@@ -27,6 +44,7 @@ extern "C" void PQclear(PGresult* res)
 extern "C" PGconn* PQconnectdbParams(const char* const* keywords, const char* const* values, int expand_dbname)
 {
     static auto* const own = lazyFunction<decltype(PQconnectdbParams)>(libpq(), "PQconnectdbParams");
+    ++g_connections;
     return own(keywords, values, expand_dbname);
 }
 
@@ -57,18 +75,21 @@ extern "C" char* PQerrorMessage(const PGconn* conn)
 extern "C" PGresult* PQexec(PGconn* conn, const char* query)
 {
     static auto* const own = lazyFunction<decltype(PQexec)>(libpq(), "PQexec");
+    ++g_roundTrips;
     return own(conn, query);
 }
 
 extern "C" PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
 {
     static auto* const own = lazyFunction<decltype(PQexecParams)>(libpq(), "PQexecParams");
+    ++g_roundTrips;
     return own(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat);
 }
 
 extern "C" PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
 {
     static auto* const own = lazyFunction<decltype(PQexecPrepared)>(libpq(), "PQexecPrepared");
+    ++g_roundTrips;
     return own(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
 }
 
@@ -129,6 +150,7 @@ extern "C" char* PQport(const PGconn* conn)
 extern "C" PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
 {
     static auto* const own = lazyFunction<decltype(PQprepare)>(libpq(), "PQprepare");
+    ++g_roundTrips;
     return own(conn, stmtName, query, nParams, paramTypes);
 }
 
@@ -180,3 +202,41 @@ extern "C" PGTransactionStatusType PQtransactionStatus(const PGconn* conn)
     return own(conn);
 }
 
+
+extern "C" int PQenterPipelineMode(PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQenterPipelineMode)>(libpq(), "PQenterPipelineMode");
+    return own(conn);
+}
+
+extern "C" int PQexitPipelineMode(PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQexitPipelineMode)>(libpq(), "PQexitPipelineMode");
+    return own(conn);
+}
+
+extern "C" int PQsendPrepare(PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes)
+{
+    static auto* const own = lazyFunction<decltype(PQsendPrepare)>(libpq(), "PQsendPrepare");
+    return own(conn, stmtName, query, nParams, paramTypes);
+}
+
+extern "C" int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
+{
+    static auto* const own = lazyFunction<decltype(PQsendQueryPrepared)>(libpq(), "PQsendQueryPrepared");
+    return own(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
+// What was queued goes to the server here, and the answers come back together: one round trip.
+extern "C" int PQpipelineSync(PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQpipelineSync)>(libpq(), "PQpipelineSync");
+    ++g_roundTrips;
+    return own(conn);
+}
+
+extern "C" PGresult* PQgetResult(PGconn* conn)
+{
+    static auto* const own = lazyFunction<decltype(PQgetResult)>(libpq(), "PQgetResult");
+    return own(conn);
+}

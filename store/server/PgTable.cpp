@@ -677,6 +677,10 @@ bool PgTable::create(PGconn* conn, const QString& locator, const QString& schema
         }
         for (int r = 0; r < PQntuples(existing.get()); ++r)
             run("DROP TABLE " + qualifiedSchema + "." + pg::quote(QString::fromUtf8(PQgetvalue(existing.get(), r, 0))));
+        // The connection is the session's: statements other handles prepared
+        // over the table replaced would not fit the new one.
+        if (PQntuples(existing.get()) > 0)
+            pg::forgetPrepared(conn);
 
         QString primaryField;
         for (const IndexDef& index : layout.indexes) {

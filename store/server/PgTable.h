@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Engine.h"
 #include "store/Layout.h"
 #include "store/server/Pg.h"
 #include "store/server/PgCipher.h"
@@ -21,13 +22,6 @@ namespace vigilo::store {
 // The most bytes (UTF-8) a server's name of a schema or a table may hold;
 // the server cuts a longer one silently.
 inline constexpr qsizetype kServerNameLimit = 63;
-
-// Rows read ahead in index order, with the key of each; buffers are reused.
-struct RowBatch {
-    std::vector<Row> rows;
-    std::vector<qint64> ids;
-    size_t count = 0;
-};
 
 // One table of an alias on a PostgreSQL server: the alias is a schema, the
 // table a table of it named as the file's stem ("Prijeti"). Dates and

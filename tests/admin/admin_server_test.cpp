@@ -238,7 +238,7 @@ protected:
         store::Session session = programSession();
         QStringList names;
         if (session.isOnServer(kAlias)) {
-            const store::pg::Connection conn = session.connectServer(kAlias);
+            const store::pg::Connection conn = test::connectServer(session, kAlias);
             names = store::PgTable::tableNames(conn.get(), session.schemaOf(kAlias));
         } else {
             for (const auto& [name, hash] : tableFiles(dataDirectory()))

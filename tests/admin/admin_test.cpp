@@ -13,6 +13,7 @@
 #include "store/Session.h"
 #include "store/Table.h"
 #include "store/TableBackup.h"
+#include "store/TableLayoutOf.h"
 #include "TestServer.h"
 #include "tools/DemoData.h"
 #include "tools/Installation.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace vigilo;
@@ -50,10 +52,8 @@ const store::TableLayout* const kTables[] = {
 
 bool hasIndex(const Table& table, const QString& name)
 {
-    store::Statement find(table.connection(),
-                          QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?"));
-    find.bindText(1, name);
-    return find.step();
+    const auto indexes = store::layoutOf(table).indexes;
+    return std::any_of(indexes.begin(), indexes.end(), [&](const store::IndexDef& index) { return index.name == name; });
 }
 
 } // namespace

@@ -389,7 +389,7 @@ QJsonObject serverTableState(store::Session& session, const QString& alias, cons
 {
     QJsonObject table;
     try {
-        const store::pg::Connection conn = session.connectServer(alias);
+        const store::pg::Lease conn = session.sharedServer(alias);
         const QString locator = session.serverTableLocator(alias, tableName);
         const store::PgTable pgTable(conn.get(), locator, session.schemaOf(alias), tableName);
         const store::pg::Result hasCheck = store::pg::exec(
@@ -446,7 +446,7 @@ void addServerTables(const QDir& root, QJsonObject& environments)
     unlockProtectedTables(session, root);
     for (const QString& alias : session.aliasesOnServer()) {
         const QString environment = root.relativeFilePath(session.directoryOf(alias)).section(QLatin1Char('/'), 0, 0);
-        const store::pg::Connection conn = session.connectServer(alias);
+        const store::pg::Lease conn = session.sharedServer(alias);
         const store::pg::Result names = store::pg::exec(
             conn.get(), "SELECT tablename FROM pg_tables WHERE schemaname = $1 ORDER BY tablename",
             {session.schemaOf(alias).toStdString()}, alias);
@@ -512,7 +512,7 @@ int served(const QString& programDirectory, const QString& alias)
     session.addPassword(environment::tablePassword(code));
     QStringList names;
     if (session.isOnServer(alias)) {
-        const store::pg::Connection conn = session.connectServer(alias);
+        const store::pg::Lease conn = session.sharedServer(alias);
         names = store::PgTable::tableNames(conn.get(), session.schemaOf(alias));
     } else {
         names = QDir(session.directoryOf(alias)).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);

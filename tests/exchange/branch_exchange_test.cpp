@@ -1150,7 +1150,7 @@ TEST(BranchImportTest, TheSeriesHeldOnTheServerLeavesNoImportedOrder)
     inst.session.setBusyTimeout(200);
     test::putOrder(inst.session, "ZURUV2", "5/24", "jinde", QDate(2024, 3, 5));
     const QString inbox = receiveFromData2(inst);
-    const store::pg::Connection workstation = inst.session.connectServer("ZURUV1");
+    const store::pg::Connection workstation = test::connectServer(inst.session, "ZURUV1");
     const auto lockOf = [&](const char* call) {
         store::pg::exec(workstation.get(),
                         std::string("SELECT ") + call + "(hashtext('cislovani.ini'), hashtext('ZURUV1'))", "test");

@@ -663,7 +663,7 @@ protected:
     // table before no longer fit it.
     void retype(const char* field)
     {
-        const pg::Connection admin = inst.session.connectServer(QStringLiteral("ZURUV1"));
+        const pg::Connection admin = test::connectServer(inst.session, QStringLiteral("ZURUV1"));
         pg::exec(admin.get(), std::string("ALTER TABLE \"ZURUV1\".\"Prehledy\" ALTER COLUMN \"") + field + "\" TYPE text",
                  QString());
     }
@@ -714,7 +714,7 @@ TEST_F(StoreServerTest, EveryConnectionGivesUpOnAServerThatStopsAnswering)
         PQconninfoFree(options);
         return value;
     };
-    const pg::Connection plain = inst.session.connectServer(QStringLiteral("ZURUV1"));
+    const pg::Connection plain = test::connectServer(inst.session, QStringLiteral("ZURUV1"));
     const std::pair<const char*, const char*> expected[] = {
         {"keepalives_idle", "10"}, {"keepalives_interval", "5"}, {"keepalives_count", "4"}, {"tcp_user_timeout", "30000"}};
     for (const auto& [keyword, value] : expected)

@@ -7,10 +7,13 @@
 #include "store/OrderRecords.h"
 #include "store/server/Pg.h"
 #include "store/Table.h"
+#include "store/TableLayoutOf.h"
 #include "store/Transaction.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -87,6 +90,41 @@ TEST_P(TransactionTest, RowsOfSeveralTablesAreSeenTogetherOnlyAfterTheCommit)
     EXPECT_EQ(tablesHolding(QStringLiteral("1/24")), 4);
 }
 
+// Handles outside a transaction, opened before it or while it runs, share
+// the session's connections with it: they neither see its rows before the
+// commit nor write into it, and another program's view is theirs.
+TEST_P(TransactionTest, HandlesBesideATransactionStayOutsideIt)
+{
+    inst.session.setBusyTimeout(50);
+    Table before(inst.session, kAlias, QStringLiteral("Prehledy.DB"));
+    before.open();
+    Transaction tx(inst.session, Transaction::orderTables(kAlias));
+    writeOrder(tx, QStringLiteral("3/24"));
+    Table during(inst.session, kAlias, QStringLiteral("Prijeti.DB"));
+    during.open();
+    for (Table* outside : {&before, &during}) {
+        outside->refresh();
+        EXPECT_FALSE(OrderRecords::find(*outside, QStringLiteral("3/24"))) << outside->tableName().toStdString();
+        // A write of its own waits for the transaction's lock, as another program's would.
+        outside->append();
+        outside->setText("CIS_ZAK", QStringLiteral("4/24"));
+        try {
+            outside->post();
+            ADD_FAILURE() << "a write beside the transaction went into " << outside->tableName().toStdString();
+        } catch (const EngineError& e) {
+            EXPECT_TRUE(e.message().startsWith(QLatin1String("Table is busy."))) << e.message().toStdString();
+        }
+        outside->cancel();
+    }
+    tx.commit();
+    for (Table* outside : {&before, &during}) {
+        outside->refresh();
+        EXPECT_TRUE(OrderRecords::find(*outside, QStringLiteral("3/24"))) << outside->tableName().toStdString();
+        EXPECT_FALSE(OrderRecords::find(*outside, QStringLiteral("4/24"))) << outside->tableName().toStdString();
+    }
+    EXPECT_EQ(tablesHolding(QStringLiteral("3/24")), 4);
+}
+
 TEST_P(TransactionTest, AnUncommittedTransactionLeavesEveryTableAsItWas)
 {
     {
@@ -122,6 +160,36 @@ TEST_P(TransactionTest, MissingFilesAreLeftOutAndFailWhenOpened)
     EXPECT_THROW(missing.open(), EngineError);
     Table outside(tx, kAlias, QStringLiteral("Prehledy.DB")); // not a member: never written outside the transaction
     EXPECT_THROW(outside.open(), EngineError);
+}
+
+// Whichever place a member has in the transaction, it is described as the
+// table itself: its fields, its key and its order-number index.
+TEST_P(TransactionTest, EveryMemberHasItsOwnLayout)
+{
+    const auto members = Transaction::orderTables(kAlias);
+    std::vector<TableLayout> outside;
+    for (const auto& member : members) {
+        Table table(inst.session, kAlias, member.tableName);
+        table.open();
+        outside.push_back(layoutOf(table));
+    }
+    const auto described = [](const TableLayout& layout) {
+        std::vector<std::string> words;
+        for (const FieldDef& field : layout.fields)
+            words.push_back(field.name.toStdString());
+        for (const IndexDef& index : layout.indexes)
+            words.push_back((index.primary ? "key " : "index ") + index.field.toStdString());
+        return words;
+    };
+    Transaction tx(inst.session, members);
+    for (size_t m = 0; m < members.size(); ++m) {
+        Table inside(tx, kAlias, members[m].tableName);
+        inside.open();
+        const std::vector<std::string> words = described(layoutOf(inside));
+        EXPECT_EQ(words, described(outside[m])) << members[m].tableName.toStdString();
+        EXPECT_THAT(words, ::testing::Contains("key PORADI")) << members[m].tableName.toStdString();
+        EXPECT_THAT(words, ::testing::Contains("index CIS_ZAK")) << members[m].tableName.toStdString();
+    }
 }
 
 TEST_F(TransactionFileTest, AProtectedTableTakesPartWithTheKeyThatOpensIt)
@@ -232,12 +300,18 @@ protected:
 
     QString uri() const { return inst.session.serverOf(kAlias); }
 
-    // What an administrator, a restart or a network gone does to a workstation's connection.
-    void endConnection(PGconn* conn)
+    // What an administrator, a restart or a network gone does to a workstation's
+    // connection: here the one of the transaction holding the table's write lock.
+    void endConnectionLocking(const QString& tableName)
     {
         const pg::Connection admin = pg::connect(uri(), 30000);
-        const pg::Result ended = pg::exec(admin.get(), "SELECT pg_terminate_backend($1, 30000)",
-                                          {std::to_string(PQbackendPID(conn))}, uri());
+        const std::string table = "\"" + inst.session.schemaOf(kAlias).toStdString() + "\".\""
+            + QFileInfo(tableName).completeBaseName().toStdString() + "\"";
+        const pg::Result ended = pg::exec(admin.get(),
+                                          "SELECT pg_terminate_backend(pid, 30000) FROM pg_locks "
+                                          "WHERE relation = $1::regclass AND mode = 'ShareRowExclusiveLock' AND granted",
+                                          {table}, uri());
+        ASSERT_EQ(PQntuples(ended.get()), 1);
         ASSERT_EQ(pg::cell(ended.get(), 0, 0).value_or(""), "t");
     }
     // The id of a transaction of its own that ends with the statement given.
@@ -314,7 +388,7 @@ TEST_F(TransactionServerTest, ALostConnectionUndoesTheWholeTransactionAndTheNext
         intake.append();
         intake.setText("CIS_ZAK", "1/24");
         intake.post();
-        endConnection(tx.serverConnection(kAlias, QStringLiteral("Prijeti.DB")));
+        endConnectionLocking(QStringLiteral("Prijeti.DB"));
         try {
             writeOrder(tx, "1/24");
             tx.commit();
@@ -367,7 +441,7 @@ TEST_F(TransactionServerTest, AColumnRetypedBetweenTransactionsFailsOnlyTheNextO
     }
     tx.commit();
     {
-        const pg::Connection admin = inst.session.connectServer(kAlias);
+        const pg::Connection admin = test::connectServer(inst.session, kAlias);
         pg::exec(admin.get(), "ALTER TABLE \"ZURUV1\".\"Prehledy\" ALTER COLUMN \"BARVA\" TYPE text", QString());
     }
 

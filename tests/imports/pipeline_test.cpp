@@ -499,7 +499,7 @@ TEST_F(PipelineOnServer, TheSeriesHeldOnTheServerStopsTheDataPassBeforeAnyOffer)
     for (const PortalSource source : {PortalSource::AutoVia, PortalSource::TipMoto}) {
         PortalImport import = portalImport(source);
         writeList(import, {test::sampleOffer(source, 1)});
-        const store::pg::Connection workstation = inst.session.connectServer("ZURUV1");
+        const store::pg::Connection workstation = test::connectServer(inst.session, "ZURUV1");
         store::pg::exec(workstation.get(), "SELECT pg_advisory_lock(hashtext('cislovani.ini'), hashtext('ZURUV1'))",
                         "test");
         test::RecordedProgress progress;

@@ -27,6 +27,13 @@ set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form imports tools print/pro
 set(layers platform ui store environment orders print print/program Vigilo_Form Prevody_Form PrevDoProstr_Form
            imports tools app)
 
+# Inside store/ each engine's folder is included only by itself and by the
+# places that know every engine: the choice of an alias's engine, the
+# session (which holds the engines' keys and server connections) and the
+# tables' backup and "in use" checks.
+set(engine_folders store/server store/sqlite)
+set(engine_choosers store/Engines.cpp store/Session.h store/Session.cpp store/TableFiles.cpp store/TableBackup.cpp)
+
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
@@ -61,6 +68,16 @@ foreach(file ${files})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
     layer_of(${included} target)
     if(target STREQUAL own)
+      foreach(folder ${engine_folders})
+        string(FIND "${included}" "${folder}/" in_engine)
+        string(FIND "${file}" "${folder}/" own_engine)
+        list(FIND engine_choosers "${file}" chooser)
+        if(in_engine EQUAL 0 AND NOT own_engine EQUAL 0 AND chooser EQUAL -1)
+          message(SEND_ERROR "${file}: includes \"${included}\", but only ${folder}/ and the places that "
+                             "choose an engine may (store/Engine.h is the engines' interface)")
+          math(EXPR violations "${violations} + 1")
+        endif()
+      endforeach()
       continue()
     endif()
     list(FIND below_${own} "${target}" allowed)

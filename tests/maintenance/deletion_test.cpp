@@ -288,7 +288,7 @@ TEST_F(DeletionWithoutARight, IsNamedInTheLotsLanguage)
 {
     addOrder("12/24", {}, {{"FOTKY", "FOTO\\FOTO2024\\12_24_1.JPG"}});
     {
-        const store::pg::Connection conn = inst.owner().connectServer("ZURUV1");
+        const store::pg::Connection conn = test::connectServer(inst.owner(), "ZURUV1");
         store::pg::exec(conn.get(),
                         "REVOKE INSERT ON \"ZURUV1\".\"Nedokoncene\" FROM " + store::pg::quote(inst.workstationRole()),
                         "ZURUV1");

@@ -240,7 +240,7 @@ TEST(NumberingOnServer, TheSeriesWaitsForTheServersLockOfItsAlias)
         platform::TextFile::writeLines(inst.dataDirectory(environment) + "INI/cislovani.ini",
                                        {"[Zprostredkovani]", "Predcisli=24", "Poradi=7", "Lomitko=1"});
     inst.session.setBusyTimeout(200);
-    const store::pg::Connection workstation = inst.session.connectServer("ZURUV1");
+    const store::pg::Connection workstation = test::connectServer(inst.session, "ZURUV1");
     const auto lockOf = [&](const char* call, const char* alias) {
         store::pg::exec(workstation.get(),
                         std::string("SELECT ") + call + "(hashtext('cislovani.ini'), hashtext('" + alias + "'))", "test");

@@ -26,7 +26,7 @@ const QString kOrderTables[] = {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TSchec
 class RowHeld {
 public:
     RowHeld(const store::Session& session, const QString& tableName, const QString& number)
-        : m_conn(session.connectServer("ZURUV1"))
+        : m_conn(test::connectServer(session, "ZURUV1"))
     {
         const store::PgTable table(m_conn.get(), session.serverTableLocator("ZURUV1", tableName), "ZURUV1", tableName);
         pg::exec(m_conn.get(), "BEGIN", table.locator());

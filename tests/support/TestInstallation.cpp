@@ -73,7 +73,7 @@ void TestInstallation::moveTablesToServer()
         if (m_role) {
             // As a lot's administrator sets a workstation up.
             tools::createProgramTables(setup, alias);
-            const store::pg::Connection conn = setup.connectServer(alias);
+            const store::pg::Connection conn = test::connectServer(setup, alias);
             for (const QString& grant : tools::workstationGrants(setup.schemaOf(alias), m_role->name()))
                 store::pg::exec(conn.get(), grant.toStdString(), uri);
             m_owner->setAlias(alias, directory);
@@ -123,7 +123,7 @@ bool TestInstallation::dropTable(const QString& alias, const QString& tableName)
     store::Session& admin = owner();
     if (!admin.isOnServer(alias))
         return QFile::remove(admin.tablePath(alias, tableName));
-    const store::pg::Connection conn = admin.connectServer(alias);
+    const store::pg::Connection conn = test::connectServer(admin, alias);
     const QString locator = admin.serverTableLocator(alias, tableName);
     if (!store::PgTable::exists(conn.get(), admin.schemaOf(alias), tableName))
         return false;

@@ -22,6 +22,11 @@ std::optional<QString> testServer()
     return uri;
 }
 
+store::pg::Connection connectServer(const store::Session& session, const QString& alias)
+{
+    return store::pg::connect(session.serverOf(alias), session.busyTimeout());
+}
+
 bool serverRequired()
 {
     return qEnvironmentVariable("VIGILO_REQUIRE_SERVER") == QLatin1String("1");
@@ -90,7 +95,7 @@ OtherProgramWrite::OtherProgramWrite(const store::Session& session, const QStrin
         store::exec(m_file.get(), QStringLiteral("BEGIN IMMEDIATE"));
         return;
     }
-    m_server = session.connectServer(alias);
+    m_server = test::connectServer(session, alias);
     const store::PgTable table(m_server.get(), session.serverTableLocator(alias, tableName), session.schemaOf(alias),
                                tableName);
     store::pg::exec(m_server.get(), "BEGIN", table.locator());

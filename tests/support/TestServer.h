@@ -29,6 +29,10 @@ enum class Engine {
 // build tree. nullopt when none answers.
 std::optional<QString> testServer();
 
+// A connection of its own to the alias's server, as another workstation
+// (or an administrator) has, apart from the session's.
+store::pg::Connection connectServer(const store::Session& session, const QString& alias);
+
 // True under CTest, whose fixture starts the cluster: a missing one is then
 // a failure, not a reason to skip.
 bool serverRequired();

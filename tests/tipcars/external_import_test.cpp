@@ -135,7 +135,7 @@ protected:
     {
         if (!onServer())
             return QFileInfo::exists(backupName(n));
-        const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
+        const store::pg::Connection conn = test::connectServer(inst.session, "ZURUV2");
         return store::pg::schemaExists(conn.get(), backupName(n), server());
     }
     // The order numbers of a table of a backup in key order, as stored there.
@@ -153,7 +153,7 @@ protected:
                 out << t.text("CIS_ZAK");
             return out;
         }
-        const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
+        const store::pg::Connection conn = test::connectServer(inst.session, "ZURUV2");
         const store::pg::Result rows = store::pg::exec(
             conn.get(), "SELECT \"CIS_ZAK\" FROM \"" + backupName(n).toStdString() + "\".\""
                 + QFileInfo(table).completeBaseName().toStdString() + "\" ORDER BY 1", backupName(n));
@@ -212,7 +212,7 @@ TEST_P(ExternalImportTest, TheOldTablesAreBackedUpAfterTheUserKnowsHowManyOrders
     if (!onServer())
         return;
     // The backup's dates and logicals are of domains of its own: the alias's schema may go, the backup stays whole.
-    const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
+    const store::pg::Connection conn = test::connectServer(inst.session, "ZURUV2");
     store::pg::exec(conn.get(), "DROP SCHEMA \"ZURUV2\" CASCADE", QString());
     const store::pg::Result columns = store::pg::exec(
         conn.get(),
@@ -269,7 +269,7 @@ TEST_P(ExternalImportTest, AProtectedTablesBackupStaysProtectedAndPutBackReadsAs
     EXPECT_TRUE(store::Table(inst.session, "ZURUV2", "Prijeti.DB").isProtected());
     EXPECT_EQ(numbers(), QStringList({"N1"}));
     if (onServer()) {
-        const store::pg::Connection conn = inst.session.connectServer("ZURUV2");
+        const store::pg::Connection conn = test::connectServer(inst.session, "ZURUV2");
         const std::string table = "\"" + backupName().toStdString() + "\".\"Prijeti\"";
         const store::pg::Result seen = store::pg::exec(
             conn.get(),

@@ -407,7 +407,7 @@ TEST(TransferOnServer, WaitsForTheTargetSeriesHeldOnTheServer)
     VIGILO_SKIP_WITHOUT_SERVER(inst);
     inst.session.setBusyTimeout(200);
     test::putOrder(inst.session, kAlias1, "81/24", "src", QDate(2024, 3, 5));
-    const store::pg::Connection workstation = inst.session.connectServer(kAlias2);
+    const store::pg::Connection workstation = test::connectServer(inst.session, kAlias2);
     store::pg::exec(workstation.get(), "SELECT pg_advisory_lock(hashtext('cislovani.ini'), hashtext('ZURUV2'))",
                     "test");
 
