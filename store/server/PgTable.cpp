@@ -190,38 +190,96 @@ QString PgTable::locatorOf(const QString& server, const QString& schema, const Q
     return QStringLiteral("%1/%2/%3").arg(server, schema, QString::fromStdString(stem(tableName)));
 }
 
+namespace {
+
+// A table's layout as the catalogue keeps it, one row a column; the table's
+// own comment on its first column's row, as a bound table's verifier.
+const char kLayoutColumns[] =
+    "SELECT c.relname, a.attname, t.typname, a.atttypmod, a.attidentity <> '', "
+    "  EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)), "
+    "  col_description(c.oid, a.attnum), "
+    "  CASE WHEN a.attnum = min(a.attnum) OVER (PARTITION BY c.oid) THEN obj_description(c.oid, 'pg_class') END ";
+const char kLayoutSources[] =
+    "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+    "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "JOIN pg_type t ON t.oid = a.atttypid ";
+
+// A string constant that reads the same whatever the server makes of backslashes.
+std::string literal(const std::string& text)
+{
+    std::string quoted = "E'";
+    for (const char c : text) {
+        if (c == '\\' || c == '\'')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+} // namespace
+
+std::string PgTable::layoutsQuery(const std::vector<std::string>& qualifiedNames)
+{
+    std::string tables;
+    for (const std::string& name : qualifiedNames)
+        tables += (tables.empty() ? "" : ", ") + literal(name) + "::regclass";
+    return kLayoutColumns + std::string(", m.i ") + kLayoutSources + "JOIN unnest(ARRAY[" + tables
+        + "]) WITH ORDINALITY AS m(rel, i) ON m.rel = c.oid ORDER BY m.i, a.attnum";
+}
+
+std::vector<PgTable::Layout> PgTable::layoutsOf(const PGresult* result, size_t tables)
+{
+    std::vector<Layout> layouts(tables, Layout{result, 0, 0});
+    const int rows = PQntuples(result);
+    for (int r = 0; r < rows;) {
+        const size_t i = static_cast<size_t>(std::atoll(PQgetvalue(result, r, 8)) - 1);
+        int end = r;
+        while (end < rows && std::atoll(PQgetvalue(result, end, 8)) - 1 == static_cast<long long>(i))
+            ++end;
+        if (i < tables)
+            layouts[i] = {result, r, end};
+        r = end;
+    }
+    return layouts;
+}
+
 PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName)
     : m_conn(conn), m_locator(std::move(locator))
 {
-    const pg::Result columns = runPrepared(
-        "SELECT c.relname, a.attname, t.typname, a.atttypmod, a.attidentity <> '', "
-        "  EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY (i.indkey)), "
-        "  col_description(c.oid, a.attnum), "
-        // Once per table: a bound table's comment records its sealed fields.
-        "  CASE WHEN a.attnum = min(a.attnum) OVER (PARTITION BY c.oid) THEN obj_description(c.oid, 'pg_class') END "
-        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
-        "JOIN pg_type t ON t.oid = a.atttypid "
-        "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' "
-        "ORDER BY c.relname <> $2, c.relname, a.attnum",
+    const pg::Result columns = runPrepared(kLayoutColumns + std::string(kLayoutSources)
+            + "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' "
+              "ORDER BY c.relname <> $2, c.relname, a.attnum",
         {schema.toStdString(), stem(tableName)});
-    const int rows = PQntuples(columns.get());
-    if (rows == 0)
+    adopt({columns.get(), 0, PQntuples(columns.get())}, schema, tableName);
+}
+
+PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName, const Layout& layout)
+    : m_conn(conn), m_locator(std::move(locator))
+{
+    adopt(layout, schema, tableName);
+}
+
+void PgTable::adopt(const Layout& layout, const QString& schema, const QString& tableName)
+{
+    const PGresult* const columns = layout.result;
+    const int first = layout.first;
+    const int rows = layout.end;
+    if (rows == first)
         throw EngineError(namingTable(QStringLiteral("Table does not exist."), m_locator));
     // Names differing in case alone: the one of this very name, else the first, as a file lookup without case finds.
-    const std::string relname = PQgetvalue(columns.get(), 0, 0);
+    const std::string relname = PQgetvalue(columns, first, 0);
     m_schema = pg::quote(schema);
     m_schemaName = schema;
     m_stem = QString::fromStdString(stem(tableName));
     m_qualified = m_schema + "." + pg::quote(QString::fromStdString(relname));
-    m_verifier = verifierOf(PQgetvalue(columns.get(), 0, 7));
+    m_verifier = verifierOf(PQgetvalue(columns, first, 7));
     std::vector<std::string> names;
-    for (int r = 0; r < rows && relname == PQgetvalue(columns.get(), r, 0); ++r) {
-        const QString name = QString::fromUtf8(PQgetvalue(columns.get(), r, 1));
-        const std::string_view type = PQgetvalue(columns.get(), r, 2);
-        const int modifier = std::atoi(PQgetvalue(columns.get(), r, 3));
-        const bool identity = *PQgetvalue(columns.get(), r, 4) == 't';
-        const bool primary = *PQgetvalue(columns.get(), r, 5) == 't';
+    for (int r = first; r < rows && relname == PQgetvalue(columns, r, 0); ++r) {
+        const QString name = QString::fromUtf8(PQgetvalue(columns, r, 1));
+        const std::string_view type = PQgetvalue(columns, r, 2);
+        const int modifier = std::atoi(PQgetvalue(columns, r, 3));
+        const bool identity = *PQgetvalue(columns, r, 4) == 't';
+        const bool primary = *PQgetvalue(columns, r, 5) == 't';
         if (primary) {
             m_key = pg::quote(name);
             m_keyIsIdentity = identity;
@@ -241,7 +299,7 @@ PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QSt
             def.type = FieldType::Logical;
         else if (type == "int8" || type == "int4" || type == "int2")
             def.type = identity ? FieldType::AutoInc : FieldType::Integer;
-        const std::string_view comment = PQgetvalue(columns.get(), r, 6);
+        const std::string_view comment = PQgetvalue(columns, r, 6);
         const bool sealed = type == "bytea" && sealedField(comment, def);
         // We make bytea columns only to seal a field: one whose comment is
         // gone or unreadable, or a sealed field of another type or in a table
@@ -628,6 +686,51 @@ bool PgTable::exists(PGconn* conn, const QString& schema, const QString& tableNa
         "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r'",
         {schema.toStdString(), stem(tableName)}, schema);
     return PQntuples(result.get()) > 0;
+}
+
+namespace {
+
+// An array parameter's literal: every element quoted, whatever it holds.
+std::string textArray(const std::vector<std::string>& items)
+{
+    std::string literal = "{";
+    for (const std::string& item : items) {
+        literal += literal.size() > 1 ? ",\"" : "\"";
+        for (const char c : item) {
+            if (c == '"' || c == '\\')
+                literal += '\\';
+            literal += c;
+        }
+        literal += '"';
+    }
+    return literal + "}";
+}
+
+} // namespace
+
+std::vector<std::optional<std::string>> PgTable::qualifiedNames(
+    PGconn* conn, const std::vector<std::pair<QString, QString>>& tables, const QString& locator)
+{
+    std::vector<std::string> schemas, stems;
+    for (const auto& [schema, tableName] : tables) {
+        schemas.push_back(schema.toStdString());
+        stems.push_back(stem(tableName));
+    }
+    // Names differing in case alone: the one of this very name, else the first, as the handle's layout read picks.
+    const pg::Result result = pg::exec(conn,
+        "SELECT DISTINCT ON (m.i) m.i, c.relname "
+        "FROM unnest($1::text[], $2::text[]) WITH ORDINALITY AS m(nsp, stem, i) "
+        "JOIN pg_namespace n ON n.nspname = m.nsp "
+        "JOIN pg_class c ON c.relnamespace = n.oid AND lower(c.relname) = lower(m.stem) AND c.relkind = 'r' "
+        "ORDER BY m.i, c.relname <> m.stem, c.relname",
+        {textArray(schemas), textArray(stems)}, locator);
+    std::vector<std::optional<std::string>> names(tables.size());
+    for (int r = 0; r < PQntuples(result.get()); ++r) {
+        const size_t i = static_cast<size_t>(std::atoll(PQgetvalue(result.get(), r, 0)) - 1);
+        if (i < names.size())
+            names[i] = pg::quote(tables[i].first) + "." + pg::quote(QString::fromUtf8(PQgetvalue(result.get(), r, 1)));
+    }
+    return names;
 }
 
 QStringList PgTable::tableNames(PGconn* conn, const QString& schema)

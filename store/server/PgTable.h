@@ -42,6 +42,18 @@ public:
 
     // Reads the table's layout; "Table does not exist." when it has none.
     PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName);
+    // Rows [first, end) of a layouts query's result: one table's layout.
+    struct Layout {
+        const PGresult* result;
+        int first;
+        int end;
+    };
+    // With the layout read already, in a transaction whose locks keep it as read.
+    PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName, const Layout& layout);
+    // The layouts of the tables ("ALIAS"."Table"), read in one statement;
+    // layoutsOf finds each table's rows in its result, in the order asked.
+    static std::string layoutsQuery(const std::vector<std::string>& qualifiedNames);
+    static std::vector<Layout> layoutsOf(const PGresult* result, size_t tables);
 
     const std::vector<FieldDef>& fields() const { return m_fields; }
     const QString& locator() const { return m_locator; }
@@ -93,6 +105,10 @@ public:
     // The locator of a server table in messages: "//host:port/database/ALIAS/Table".
     static QString locatorOf(const QString& server, const QString& schema, const QString& tableName);
     static bool exists(PGconn* conn, const QString& schema, const QString& tableName);
+    // For each (schema, table name) in one round trip: "ALIAS"."Table" as the
+    // handle of that table names it, or nullopt when there is no such table.
+    static std::vector<std::optional<std::string>> qualifiedNames(
+        PGconn* conn, const std::vector<std::pair<QString, QString>>& tables, const QString& locator);
     // The tables of a schema as the files of a directory would name them ("Prijeti.DB"), sorted.
     static QStringList tableNames(PGconn* conn, const QString& schema);
     // Makes an empty table of the layout in one server transaction; with
@@ -103,6 +119,7 @@ public:
                        bool replace, Within within = Within::OwnTransaction);
 
 private:
+    void adopt(const Layout& layout, const QString& schema, const QString& tableName);
     size_t fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,
                  const std::vector<Oid>& types = {});
     void readRow(const PGresult* result, int row, Row& into) const;

@@ -3,6 +3,8 @@
 #include "store/Session.h"
 #include "store/server/PgTable.h"
 
+#include <memory>
+
 namespace vigilo::store {
 namespace {
 
@@ -28,11 +30,16 @@ PgTable::Read pgRead(EngineTable::Read which)
 // holds its lock in a transaction of its own, committed after every write.
 class ServerTable final : public EngineTable {
 public:
+    // In a transaction: the layout its begin read, and a flag the handle
+    // clears when it changes a layout (else both are null).
     ServerTable(Session& session, pg::Lease own, PGconn* conn, const QString& locator, const QString& alias,
-                const QString& tableName, bool exclusive, bool inTransaction)
+                const QString& tableName, bool exclusive, bool inTransaction, const PgTable::Layout* layout = nullptr,
+                std::shared_ptr<bool> layoutsCurrent = nullptr)
         : m_session(session), m_own(std::move(own)), m_conn(conn),
-          m_table(conn, locator, session.schemaOf(alias), tableName), m_exclusive(exclusive && !inTransaction),
-          m_inTransaction(inTransaction)
+          m_table(layout ? PgTable(conn, locator, session.schemaOf(alias), tableName, *layout)
+                         : PgTable(conn, locator, session.schemaOf(alias), tableName)),
+          m_exclusive(exclusive && !inTransaction), m_inTransaction(inTransaction),
+          m_layoutsCurrent(std::move(layoutsCurrent))
     {
         if (m_table.isProtected())
             m_session.keyThatFits(tableName, locator, [this](const QByteArray& key) { return m_table.unlock(key); });
@@ -82,6 +89,7 @@ public:
     // failure rolls back to the table as it was, and the lock with it.
     void restructure(const QString& password) override
     {
+        layoutChanges();
         m_table.restructure(password.isEmpty() ? QByteArray() : m_session.keyFor(password));
     }
     bool heldAfterFailedRestructure() const override { return false; }
@@ -90,6 +98,7 @@ public:
     {
         if (!m_inTransaction)
             return false;
+        layoutChanges();
         m_table.restructure(m_session.keyFor(password), PgTable::Within::CallersTransaction);
         return true;
     }
@@ -99,7 +108,11 @@ public:
             : m_table.isBound()       ? TableProtection::Protected
                                       : TableProtection::Unbound;
     }
-    void bindProtectedValues() override { m_table.bindToRows(); }
+    void bindProtectedValues() override
+    {
+        layoutChanges();
+        m_table.bindToRows();
+    }
     void select(const QString& where, const QVariantList& parameters, const QString& orderBy, std::vector<Row>& rows,
                 std::vector<qint64>& keys) override
     {
@@ -125,12 +138,20 @@ public:
     }
 
 private:
+    // The transaction's other handles read this table's layout anew.
+    void layoutChanges()
+    {
+        if (m_layoutsCurrent)
+            *m_layoutsCurrent = false;
+    }
+
     Session& m_session;
     pg::Lease m_own; // outlives the table; giving it back ends an exclusive handle's transaction
     PGconn* m_conn;
     PgTable m_table;
     bool m_exclusive;
     bool m_inTransaction;
+    std::shared_ptr<bool> m_layoutsCurrent;
 };
 
 // The member tables are one server transaction over one connection, locked
@@ -164,6 +185,12 @@ private:
     Session& m_session;
     pg::Lease m_server;
     std::string m_serverTables; // the members as LOCK TABLE names them
+    std::string m_layoutsQuery; // of the first m_layoutsFor members, those LOCK TABLE names
+    size_t m_layoutsFor = 0;
+    // The members' layouts as read under the lock, by member, while none changed.
+    pg::Result m_layoutRows;
+    std::vector<PgTable::Layout> m_layouts;
+    std::shared_ptr<bool> m_layoutsCurrent = std::make_shared<bool>(false);
     QString m_serverUri;
     std::vector<Member> m_members;
 };
@@ -173,31 +200,47 @@ ServerTransaction::ServerTransaction(Session& session, const std::vector<Engine:
 {
     m_serverUri = m_session.serverOf(members.front().alias);
     m_server = m_session.ownServer(members.front().alias);
-    for (const Engine::Member& member : members) {
-        if (find(member.alias, member.tableName)
-            || !PgTable::exists(m_server.get(), m_session.schemaOf(member.alias), member.tableName))
+    // Which members are there, and their names as the server spells them,
+    // in one round trip: a run of small transactions would read the catalog
+    // again at every begin.
+    std::vector<std::pair<QString, QString>> asked;
+    for (const Engine::Member& member : members)
+        asked.emplace_back(m_session.schemaOf(member.alias), member.tableName);
+    const std::vector<std::optional<std::string>> names =
+        PgTable::qualifiedNames(m_server.get(), asked, m_session.serverOf(members.front().alias));
+    std::vector<std::string> qualified;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const Engine::Member& member = members[i];
+        if (find(member.alias, member.tableName) || !names[i])
             continue;
         m_members.push_back({member.alias, member.tableName,
-                             m_session.serverTableLocator(member.alias, member.tableName),
-                             m_session.schemaOf(member.alias)});
+                             m_session.serverTableLocator(member.alias, member.tableName), asked[i].first});
+        m_serverTables += (m_serverTables.empty() ? "" : ", ") + *names[i];
+        qualified.push_back(*names[i]);
     }
-    // The members' names as the server spells them, read once: a run of
-    // small transactions would read the catalog again at every begin.
-    for (const Member& member : m_members) {
-        const PgTable table(m_server.get(), member.locator, member.schema, member.tableName);
-        m_serverTables += (m_serverTables.empty() ? "" : ", ") + table.qualifiedName();
-    }
+    m_layoutsFor = qualified.size();
+    if (!qualified.empty())
+        m_layoutsQuery = PgTable::layoutsQuery(qualified);
 }
 
 // Other writers are kept out from the start, as BEGIN IMMEDIATE does with
 // files; readers go on. Not granted within the busy timeout: "Table is busy.".
 bool ServerTransaction::begin()
 {
-    // One round trip: a lock not granted stops the statements there.
-    const std::string lock
-        = m_serverTables.empty() ? std::string() : "; LOCK TABLE " + m_serverTables + " IN SHARE ROW EXCLUSIVE MODE";
+    // One round trip: a lock not granted stops the statements there. The
+    // members' layouts are read under the lock, which keeps others' changes
+    // to them out until the transaction ends: its handles read them no more.
+    const std::string lock = m_serverTables.empty()
+        ? std::string()
+        : "; LOCK TABLE " + m_serverTables + " IN SHARE ROW EXCLUSIVE MODE; " + m_layoutsQuery;
+    *m_layoutsCurrent = false;
+    m_layouts.clear();
     try {
-        pg::exec(m_server.get(), "BEGIN" + lock, pathsText());
+        m_layoutRows = pg::exec(m_server.get(), "BEGIN" + lock, pathsText());
+        if (!m_serverTables.empty()) {
+            m_layouts = PgTable::layoutsOf(m_layoutRows.get(), m_layoutsFor);
+            *m_layoutsCurrent = true;
+        }
     } catch (...) {
         pg::Result(PQexec(m_server.get(), "ROLLBACK"));
         throw;
@@ -235,6 +278,7 @@ void ServerTransaction::rollback() noexcept
 void ServerTransaction::createTable(const QString& alias, const TableLayout& layout)
 {
     const QString locator = m_session.serverTableLocator(alias, layout.tableName);
+    *m_layoutsCurrent = false;
     PgTable::create(m_server.get(), locator, m_session.schemaOf(alias), layout, true,
                     PgTable::Within::CallersTransaction);
     if (!find(alias, layout.tableName))
@@ -244,10 +288,13 @@ void ServerTransaction::createTable(const QString& alias, const TableLayout& lay
 std::unique_ptr<EngineTable> ServerTransaction::open(const QString& alias, const QString& tableName,
                                                      const QString& locator)
 {
-    if (!find(alias, tableName))
+    const Member* member = find(alias, tableName);
+    if (!member)
         return nullptr;
+    const auto index = static_cast<size_t>(member - m_members.data());
+    const PgTable::Layout* layout = *m_layoutsCurrent && index < m_layouts.size() ? &m_layouts[index] : nullptr;
     return std::make_unique<ServerTable>(m_session, pg::Lease(), m_server.get(), locator, alias, tableName,
-                                         false, true);
+                                         false, true, layout, m_layoutsCurrent);
 }
 
 const ServerTransaction::Member* ServerTransaction::find(const QString& alias, const QString& tableName) const

@@ -468,3 +468,59 @@ TEST_F(TransactionServerTest, AColumnRetypedBetweenTransactionsFailsOnlyTheNextO
     ASSERT_TRUE(other.locate("CIS_ZAK", "5/24"));
     EXPECT_EQ(other.text("BARVA"), QString::fromUtf8("modrá"));
 }
+
+// The members' layouts come with the lock at the begin, which keeps others'
+// changes to them out: the handles of the transaction read none again.
+TEST_F(TransactionServerTest, TheMembersLayoutsAreReadOnceUnderTheLock)
+{
+    const auto members = Transaction::orderTables(kAlias);
+    // The statements the handles send are prepared on the session's connection by then.
+    const auto work = [&] {
+        Transaction tx(inst.session, members);
+        for (const auto& member : members) {
+            Table table(tx, kAlias, member.tableName);
+            table.open();
+        }
+        tx.commit();
+    };
+    work();
+    const unsigned long before = pg::roundTrips();
+    work();
+    // Which members are there, BEGIN with the locks and the layouts, one
+    // first read of each member, the transaction's id and COMMIT.
+    EXPECT_EQ(pg::roundTrips() - before, 1 + 1 + members.size() + 2);
+}
+
+// A member protected inside the transaction is sealed from then on for
+// every handle of it, those opened after as well: none writes a value bare.
+TEST_F(TransactionServerTest, AMemberProtectedInsideTheTransactionIsReadAnewByItsLaterHandles)
+{
+    const QString password = QStringLiteral("Heslo-transakce-01");
+    inst.session.addPassword(password);
+    {
+        Transaction tx(inst.session, Transaction::orderTables(kAlias));
+        Table first(tx, kAlias, "Prijeti.DB");
+        first.open();
+        first.protectInTransaction(password);
+        Table later(tx, kAlias, "Prijeti.DB");
+        later.open();
+        later.append();
+        later.setText("CIS_ZAK", "8/24");
+        later.setText("RC_PRODAVAJICIHO", "655123/4567");
+        later.post();
+        EXPECT_EQ(later.text("RC_PRODAVAJICIHO"), "655123/4567");
+        tx.commit();
+    }
+    Table intake(inst.session, kAlias, "Prijeti.DB");
+    intake.open();
+    EXPECT_TRUE(intake.isProtected());
+    ASSERT_TRUE(OrderRecords::find(intake, QStringLiteral("8/24")));
+    EXPECT_EQ(intake.text("RC_PRODAVAJICIHO"), "655123/4567");
+    const pg::Connection admin = test::connectServer(inst.session, kAlias);
+    const pg::Result stored = pg::exec(admin.get(),
+        "SELECT position(convert_to('655123', 'UTF8') IN \"RC_PRODAVAJICIHO\") FROM \"ZURUV1\".\"Prijeti\" "
+        "WHERE \"CIS_ZAK\" = '8/24'",
+        QString());
+    ASSERT_EQ(PQntuples(stored.get()), 1);
+    EXPECT_EQ(std::string(PQgetvalue(stored.get(), 0, 0)), "0") << "stored bare";
+}
