@@ -204,27 +204,29 @@ const char kLayoutSources[] =
     "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
     "JOIN pg_type t ON t.oid = a.atttypid ";
 
-// A string constant that reads the same whatever the server makes of backslashes.
-std::string literal(const std::string& text)
-{
-    std::string quoted = "E'";
-    for (const char c : text) {
-        if (c == '\\' || c == '\'')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "'";
-}
-
 } // namespace
 
-std::string PgTable::layoutsQuery(const std::vector<std::string>& qualifiedNames)
+// The tables' names are a parameter, found at each execution: a name
+// resolved once into the statement would outlive a table made anew.
+std::string PgTable::layoutsQuery()
 {
-    std::string tables;
-    for (const std::string& name : qualifiedNames)
-        tables += (tables.empty() ? "" : ", ") + literal(name) + "::regclass";
-    return kLayoutColumns + std::string(", m.i ") + kLayoutSources + "JOIN unnest(ARRAY[" + tables
-        + "]) WITH ORDINALITY AS m(rel, i) ON m.rel = c.oid ORDER BY m.i, a.attnum";
+    return kLayoutColumns + std::string(", m.i ") + kLayoutSources
+        + "JOIN unnest($1::text[]) WITH ORDINALITY AS m(name, i) ON c.oid = m.name::regclass ORDER BY m.i, a.attnum";
+}
+
+std::string PgTable::textArray(const std::vector<std::string>& items)
+{
+    std::string literal = "{";
+    for (const std::string& item : items) {
+        literal += literal.size() > 1 ? ",\"" : "\"";
+        for (const char c : item) {
+            if (c == '"' || c == '\\')
+                literal += '\\';
+            literal += c;
+        }
+        literal += '"';
+    }
+    return literal + "}";
 }
 
 std::vector<PgTable::Layout> PgTable::layoutsOf(const PGresult* result, size_t tables)
@@ -687,26 +689,6 @@ bool PgTable::exists(PGconn* conn, const QString& schema, const QString& tableNa
         {schema.toStdString(), stem(tableName)}, schema);
     return PQntuples(result.get()) > 0;
 }
-
-namespace {
-
-// An array parameter's literal: every element quoted, whatever it holds.
-std::string textArray(const std::vector<std::string>& items)
-{
-    std::string literal = "{";
-    for (const std::string& item : items) {
-        literal += literal.size() > 1 ? ",\"" : "\"";
-        for (const char c : item) {
-            if (c == '"' || c == '\\')
-                literal += '\\';
-            literal += c;
-        }
-        literal += '"';
-    }
-    return literal + "}";
-}
-
-} // namespace
 
 std::vector<std::optional<std::string>> PgTable::qualifiedNames(
     PGconn* conn, const std::vector<std::pair<QString, QString>>& tables, const QString& locator)

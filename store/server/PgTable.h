@@ -50,9 +50,12 @@ public:
     };
     // With the layout read already, in a transaction whose locks keep it as read.
     PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName, const Layout& layout);
-    // The layouts of the tables ("ALIAS"."Table"), read in one statement;
-    // layoutsOf finds each table's rows in its result, in the order asked.
-    static std::string layoutsQuery(const std::vector<std::string>& qualifiedNames);
+    // The layouts of the tables whose names ("ALIAS"."Table") its parameter
+    // lists (textArray), read in one statement; layoutsOf finds each table's
+    // rows in its result, in the order asked.
+    static std::string layoutsQuery();
+    // An array parameter: every element quoted, whatever it holds.
+    static std::string textArray(const std::vector<std::string>& items);
     static std::vector<Layout> layoutsOf(const PGresult* result, size_t tables);
 
     const std::vector<FieldDef>& fields() const { return m_fields; }

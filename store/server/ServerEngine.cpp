@@ -185,9 +185,10 @@ private:
     Session& m_session;
     pg::Lease m_server;
     std::string m_serverTables; // the members as LOCK TABLE names them
-    std::string m_layoutsQuery; // of the first m_layoutsFor members, those LOCK TABLE names
-    size_t m_layoutsFor = 0;
+    std::string m_lockedNames; // the same as the layouts query's parameter
+    size_t m_layoutsFor = 0;      // the first members, those LOCK TABLE names
     // The members' layouts as read under the lock, by member, while none changed.
+    bool m_layoutsRead = false;
     pg::Result m_layoutRows;
     std::vector<PgTable::Layout> m_layouts;
     std::shared_ptr<bool> m_layoutsCurrent = std::make_shared<bool>(false);
@@ -219,28 +220,20 @@ ServerTransaction::ServerTransaction(Session& session, const std::vector<Engine:
         qualified.push_back(*names[i]);
     }
     m_layoutsFor = qualified.size();
-    if (!qualified.empty())
-        m_layoutsQuery = PgTable::layoutsQuery(qualified);
+    m_lockedNames = PgTable::textArray(qualified);
 }
 
 // Other writers are kept out from the start, as BEGIN IMMEDIATE does with
 // files; readers go on. Not granted within the busy timeout: "Table is busy.".
 bool ServerTransaction::begin()
 {
-    // One round trip: a lock not granted stops the statements there. The
-    // members' layouts are read under the lock, which keeps others' changes
-    // to them out until the transaction ends: its handles read them no more.
-    const std::string lock = m_serverTables.empty()
-        ? std::string()
-        : "; LOCK TABLE " + m_serverTables + " IN SHARE ROW EXCLUSIVE MODE; " + m_layoutsQuery;
+    // One round trip: a lock not granted stops the statements there.
+    const std::string lock
+        = m_serverTables.empty() ? std::string() : "; LOCK TABLE " + m_serverTables + " IN SHARE ROW EXCLUSIVE MODE";
+    m_layoutsRead = false;
     *m_layoutsCurrent = false;
-    m_layouts.clear();
     try {
-        m_layoutRows = pg::exec(m_server.get(), "BEGIN" + lock, pathsText());
-        if (!m_serverTables.empty()) {
-            m_layouts = PgTable::layoutsOf(m_layoutRows.get(), m_layoutsFor);
-            *m_layoutsCurrent = true;
-        }
+        pg::exec(m_server.get(), "BEGIN" + lock, pathsText());
     } catch (...) {
         pg::Result(PQexec(m_server.get(), "ROLLBACK"));
         throw;
@@ -292,6 +285,15 @@ std::unique_ptr<EngineTable> ServerTransaction::open(const QString& alias, const
     if (!member)
         return nullptr;
     const auto index = static_cast<size_t>(member - m_members.data());
+    // At the first open, all the members' layouts at once. The locks keep
+    // others' changes to them out until the transaction ends (a transaction
+    // begun again over handles kept open reads none).
+    if (!m_layoutsRead && index < m_layoutsFor) {
+        m_layoutsRead = true;
+        m_layoutRows = pg::execPrepared(m_server.get(), PgTable::layoutsQuery(), {m_lockedNames}, pathsText());
+        m_layouts = PgTable::layoutsOf(m_layoutRows.get(), m_layoutsFor);
+        *m_layoutsCurrent = true;
+    }
     const PgTable::Layout* layout = *m_layoutsCurrent && index < m_layouts.size() ? &m_layouts[index] : nullptr;
     return std::make_unique<ServerTable>(m_session, pg::Lease(), m_server.get(), locator, alias, tableName,
                                          false, true, layout, m_layoutsCurrent);

@@ -469,8 +469,8 @@ TEST_F(TransactionServerTest, AColumnRetypedBetweenTransactionsFailsOnlyTheNextO
     EXPECT_EQ(other.text("BARVA"), QString::fromUtf8("modrá"));
 }
 
-// The members' layouts come with the lock at the begin, which keeps others'
-// changes to them out: the handles of the transaction read none again.
+// The members' layouts are read together under the locks, which keep
+// others' changes to them out: the handles of the transaction read none again.
 TEST_F(TransactionServerTest, TheMembersLayoutsAreReadOnceUnderTheLock)
 {
     const auto members = Transaction::orderTables(kAlias);
@@ -486,9 +486,9 @@ TEST_F(TransactionServerTest, TheMembersLayoutsAreReadOnceUnderTheLock)
     work();
     const unsigned long before = pg::roundTrips();
     work();
-    // Which members are there, BEGIN with the locks and the layouts, one
-    // first read of each member, the transaction's id and COMMIT.
-    EXPECT_EQ(pg::roundTrips() - before, 1 + 1 + members.size() + 2);
+    // Which members are there, BEGIN with the locks, the layouts, one first
+    // read of each member, the transaction's id and COMMIT.
+    EXPECT_EQ(pg::roundTrips() - before, 1 + 1 + 1 + members.size() + 2);
 }
 
 // A member protected inside the transaction is sealed from then on for
