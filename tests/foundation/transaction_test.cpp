@@ -508,14 +508,14 @@ TEST_F(TransactionServerTest, AMemberProtectedInsideTheTransactionIsReadAnewByIt
         later.setText("CIS_ZAK", "8/24");
         later.setText("RC_PRODAVAJICIHO", "655123/4567");
         later.post();
-        EXPECT_EQ(later.text("RC_PRODAVAJICIHO"), "655123/4567");
+        EXPECT_EQ(later.text("RC_PRODAVAJICIHO").toStdString(), "655123/4567");
         tx.commit();
     }
     Table intake(inst.session, kAlias, "Prijeti.DB");
     intake.open();
     EXPECT_TRUE(intake.isProtected());
     ASSERT_TRUE(OrderRecords::find(intake, QStringLiteral("8/24")));
-    EXPECT_EQ(intake.text("RC_PRODAVAJICIHO"), "655123/4567");
+    EXPECT_EQ(intake.text("RC_PRODAVAJICIHO").toStdString(), "655123/4567");
     const pg::Connection admin = test::connectServer(inst.session, kAlias);
     const pg::Result stored = pg::exec(admin.get(),
         "SELECT position(convert_to('655123', 'UTF8') IN \"RC_PRODAVAJICIHO\") FROM \"ZURUV1\".\"Prijeti\" "
