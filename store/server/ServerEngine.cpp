@@ -30,7 +30,7 @@ PgTable::Read pgRead(EngineTable::Read which)
 // holds its lock in a transaction of its own, committed after every write.
 class ServerTable final : public EngineTable {
 public:
-    // In a transaction: the layout its begin read, and a flag the handle
+    // In a transaction: the layout the transaction read, and a flag the handle
     // clears when it changes a layout (else both are null).
     ServerTable(Session& session, pg::Lease own, PGconn* conn, const QString& locator, const QString& alias,
                 const QString& tableName, bool exclusive, bool inTransaction, const PgTable::Layout* layout = nullptr,
