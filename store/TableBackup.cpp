@@ -5,6 +5,8 @@
 #include "store/server/PgTable.h"
 #include "store/TableFiles.h"
 
+#include <QRegularExpression>
+
 namespace vigilo::store {
 
 namespace {
@@ -66,10 +68,20 @@ TableBackup backUpTables(const Session& session, const QString& alias, const QSt
     return {true, pg::backUpIntoSchema(conn.get(), session.schemaOf(alias), tableNames, now, server), server};
 }
 
+// A typed schema name replaces tables only when it is one of this alias's backups.
+bool isBackupSchemaOf(const QString& schema, const QString& name)
+{
+    static const QRegularExpression shape(QStringLiteral("^.*_ZALOHA_(\\d{8}_\\d{6}(?:_\\d+)?)$"));
+    const QRegularExpressionMatch match = shape.match(name);
+    return match.hasMatch() && backupSchemaName(schema, match.captured(1)) == name;
+}
+
 QStringList restoreBackup(const Session& session, const QString& alias, const QString& backupName)
 {
     if (!session.isOnServer(alias))
         return TableFiles::restore(session, alias, backupName);
+    if (!isBackupSchemaOf(session.schemaOf(alias), backupName))
+        throw EngineError(QStringLiteral("The schema %1 is no backup of %2.").arg(backupName, alias.toUpper()));
     const pg::Lease conn = serverConnection(session, alias, true);
     return pg::restoreFromSchema(conn.get(), session.schemaOf(alias), backupName,
                                  pg::serverName(session.serverOf(alias)));

@@ -285,6 +285,20 @@ TEST_P(ExternalImportTest, AProtectedTablesBackupStaysProtectedAndPutBackReadsAs
         EXPECT_TRUE(store::Session::isProtectedFile(backupName() + "/Prijeti.DB"));
     }
 
+    if (onServer()) {
+        // Only the alias's own backups may replace its tables: the same backup under another name may not.
+        const QStringList before = numbers("Prijeti.DB");
+        const store::pg::Connection admin = test::connectServer(inst.session, "ZURUV2");
+        const auto rename = [&](const QString& from, const QString& to) {
+            store::pg::exec(admin.get(), "ALTER SCHEMA \"" + from.toStdString() + "\" RENAME TO \"" + to.toStdString() + "\"", from);
+        };
+        for (const QString& notABackup : {QStringLiteral("ZALOHA_IMPORTU"), QStringLiteral("ZURUV1_ZALOHA_20241209_083000")}) {
+            rename(backupName(), notABackup);
+            EXPECT_THROW(store::restoreBackup(inst.session, "ZURUV2", notABackup), store::EngineError) << notABackup.toStdString();
+            rename(notABackup, backupName());
+        }
+        EXPECT_EQ(numbers("Prijeti.DB"), before);
+    }
     EXPECT_EQ(store::restoreBackup(inst.session, "ZURUV2", backupName()).size(), 4);
     for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
         EXPECT_EQ(numbers(table), QStringList({"1/16", "2/16"})) << table;
