@@ -1,7 +1,8 @@
 #pragma once
 
 #include "environment/Context.h"
-#include "imports/TpcImport.h"
+#include "imports/ExternalImport.h"
+#include "imports/TipCarsImport.h"
 #include "store/TData.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "TipCarsFixture.h"
 
+#include "imports/TipCarsImport.h"
 #include "imports/TipCarsTables.h"
 #include "imports/TipCarsTransferFile.h"
-#include "imports/TpcImport.h"
 #include "platform/Codec.h"
 #include "platform/TextFile.h"
 
