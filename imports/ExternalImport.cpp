@@ -27,6 +27,13 @@ const QString kPathKey = QStringLiteral("Cesta_Import");
 const QString kAliasKey = QStringLiteral("Alias_Import");
 const QString kExternalBackupPrefix = QStringLiteral("Zaloha_");
 
+void storeSetting(const QString& dataDirectory, const QString& key, const QString& value)
+{
+    platform::IniFile ini(resolve(dataDirectory, kSettingsFile));
+    ini.setText(kOtherSection, key, value);
+    ini.save();
+}
+
 // The tables as the creation messages name them.
 QString messageName(const store::TableLayout& layout)
 {
@@ -77,17 +84,13 @@ void ExternalImport::loadSettings()
 void ExternalImport::setFilePath(const QString& path)
 {
     m_filePath = path;
-    platform::IniFile ini(resolve(m_environment.dataDirectory(), kSettingsFile));
-    ini.setText(kOtherSection, kPathKey, path);
-    ini.save();
+    storeSetting(m_environment.dataDirectory(), kPathKey, path);
 }
 
 void ExternalImport::setAlias(const QString& alias)
 {
     m_alias = alias;
-    platform::IniFile ini(resolve(m_environment.dataDirectory(), kSettingsFile));
-    ini.setText(kOtherSection, kAliasKey, alias);
-    ini.save();
+    storeSetting(m_environment.dataDirectory(), kAliasKey, alias);
 }
 
 int ExternalImport::countOffers() const
