@@ -139,6 +139,11 @@ void Startup::readInstallation()
     m_context.session.setPasswordPrompt([&dialogs](const QString& table) { return dialogs.tablePassword(table); });
     m_context.identity = environment::InstallationIdentity::read(*vigiloIni);
     m_environmentRead = environment::DataEnvironment::fromLines(routeLines);
+    // Every mode first reads the overview table of the environment's alias;
+    // a start the preparation will refuse begins nothing.
+    const QString& alias = m_environmentRead->alias();
+    if (!alias.isEmpty() && aliasNamesDataDirectory(*m_environmentRead))
+        m_context.session.beginConnecting(alias);
 }
 
 bool Startup::prepare(const QString& argument)
@@ -213,15 +218,22 @@ void Startup::reportMissingEnvironment()
                               m_context.text(environment::kWarningCaption));
 }
 
+bool Startup::aliasNamesDataDirectory(const environment::DataEnvironment& environment) const
+{
+    return m_context.session.hasAlias(environment.alias())
+        && environment.isAliasDirectory(m_context.session.directoryOf(environment.alias()));
+}
+
 // Tables from one directory and settings and photographs from another would
 // mix two lots' data without anyone noticing.
 void Startup::requireOneDataDirectory() const
 {
+    if (aliasNamesDataDirectory(m_context.environment))
+        return;
     const QString& alias = m_context.environment.alias();
     const QString aliasDirectory = m_context.session.directoryOf(alias);
-    if (!m_context.environment.isAliasDirectory(aliasDirectory))
-        throw UserError(
-            m_context.text(kTwoDataDirectories).arg(m_context.environment.dataDirectory(), alias, aliasDirectory));
+    throw UserError(
+        m_context.text(kTwoDataDirectories).arg(m_context.environment.dataDirectory(), alias, aliasDirectory));
 }
 
 void Startup::protectPersonalData()

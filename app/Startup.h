@@ -45,8 +45,10 @@ public:
 
     // Vigilo.ini and Route.ddd of the program directory, each read once:
     // the session's aliases and password prompt, the identity, and the
-    // environment the preparation takes. Needs no application object: a
-    // file that cannot be read is said by run(), and the start ends there.
+    // environment the preparation takes. When the environment's tables are
+    // on a server, its connection begins here, so that the handshake runs
+    // while the application starts. Needs no application object: a file
+    // that cannot be read is said by run(), and the start ends there.
     void readInstallation();
 
     // The preparation. False when the program is to end now, without a
@@ -69,6 +71,8 @@ private:
     Startup(std::unique_ptr<Own> own);
     bool readEnvironment();
     void reportMissingEnvironment();
+    // Whether the environment's alias names its data directory.
+    bool aliasNamesDataDirectory(const environment::DataEnvironment& environment) const;
     void requireOneDataDirectory() const;
     // With "GDPR_activ.ddd": the personal-data tables carry the table password.
     void protectPersonalData();

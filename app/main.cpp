@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
         return answerOwnOption(option);
     platform::provideRuntimeDirectory();
     platform::Paths::setProgramDirectory(platform::Paths::directoryOfProgram(QString::fromLocal8Bit(argv[0])));
-    // The installation is read before Qt starts: nothing of it needs Qt's application.
+    // The installation is read, and a server's connection begun, while Qt starts.
     app::Startup startup(platform::Paths::programDirectory());
     startup.readInstallation();
     app::Application application(argc, argv);
