@@ -169,6 +169,12 @@ pg::Lease Session::ownServer(const QString& alias) const
     return m_connections.own(requireServer(serverOf(alias), alias), m_busyTimeoutMs);
 }
 
+void Session::beginConnecting(const QString& alias) const
+{
+    if (isOnServer(alias))
+        m_connections.begin(serverOf(alias), m_busyTimeoutMs);
+}
+
 NamedLock Session::lockFile(const QString& lockFilePath)
 {
     NamedLock lock;

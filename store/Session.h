@@ -98,6 +98,10 @@ public:
     pg::Lease sharedServer(const QString& alias) const;
     // A connection to the alias's server for a transaction of the caller's own.
     pg::Lease ownServer(const QString& alias) const;
+    // Begins the connection to the alias's server on a thread of its own,
+    // for the first table there to take (pg::Connections::begin); nothing
+    // for an alias on files.
+    void beginConnecting(const QString& alias) const;
     // The connections to servers the session has open now.
     int serverConnectionsOpen() const { return m_connections.openCount(); }
     // Waits for the exclusive lock of the file (made when missing, and left:
