@@ -483,4 +483,15 @@ qint64 Session::rowsRead(const QString& tableName) const
     return m_rowsRead.value(tableNames::key(tableName));
 }
 
+void Session::countRowsScanned(const QString& tableName, qint64 rows) const
+{
+    if (rows > 0)
+        m_rowsScanned[tableNames::key(tableName)] += rows;
+}
+
+qint64 Session::rowsScanned(const QString& tableName) const
+{
+    return m_rowsScanned.value(tableNames::key(tableName));
+}
+
 } // namespace vigilo::store
