@@ -131,6 +131,10 @@ protected:
         prehledy.post();
     }
 
+    qint64 photosOnDisk()
+    {
+        return QDir(inst.dataDirectory() + "FOTO/FOTO2024").entryList(QDir::Files).size();
+    }
 
     bool listed(const QString& number)
     {
@@ -310,5 +314,42 @@ TEST_P(LotSizeTest, AWatchFindsTheVehiclesItListsWithoutWalkingTheLot)
         EXPECT_EQ(shown, c.listed);
         EXPECT_EQ(inst.session.rowsRead(tableNames::kPrehledy) - read, c.listed.size());
         EXPECT_EQ(inst.session.rowsScanned(tableNames::kPrehledy) - scanned, 0);
+    }
+}
+
+// Whether another order still lists a photograph decides whether its files
+// are renamed or copied (deleted or kept). No index finds a name inside the
+// lists, so the lot's lists are read: once for all of the order's
+// photographs, not once for each.
+TEST_P(LotSizeTest, AnOperationReadsThePhotoListsOfTheLotOnce)
+{
+    struct Case {
+        const char* argument;
+        qint64 photosLeft; // of both orders' three
+    };
+    const Case cases[] = {
+        {"ZPR-VYK*7/24", 6}, // renamed, none lost
+        {"SMAZAT*8/24", 3},
+    };
+    fillLot();
+    for (const Case& c : cases)
+        addOrder(environment::LaunchRequest::parse(c.argument).orderNumber, "ZPROSTREDKOVANI", 3);
+    inst.reloadContext();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const QString number = environment::LaunchRequest::parse(c.argument).orderNumber;
+        TForm_Vigilo window(inst.context, *inst.data);
+        app::Startup startup(inst.context, *inst.data, window, [&](Mode) { runMaintenance({}); });
+        const qint64 scanned = inst.session.rowsScanned(tableNames::kPrehledy);
+        ASSERT_TRUE(startup.prepare(QString::fromUtf8(c.argument)));
+        EXPECT_FALSE(startup.dispatch());
+        EXPECT_FALSE(listed(number));
+        EXPECT_LE(inst.session.rowsScanned(tableNames::kPrehledy) - scanned, kLotOrders + kFewRows);
+        EXPECT_EQ(photosOnDisk(), c.photosLeft);
+        for (int k = 1; k <= 3; ++k) {
+            const QString old = QStringLiteral("FOTO/FOTO2024/%1_%2.JPG").arg(store::OrderRecords::fileForm(number)).arg(k);
+            EXPECT_FALSE(QFile::exists(inst.dataDirectory() + old)) << old.toStdString();
+        }
     }
 }
