@@ -548,8 +548,9 @@ size_t FileTable::fetch(Statement& statement, RowBatch& into)
 // The rows SQLite stepped over without an index, counted since the statement last was.
 void FileTable::countScanned(Statement& statement) const
 {
-    m_session.countRowsScanned(QFileInfo(m_path).fileName(),
-                               sqlite3_stmt_status(statement.get(), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1));
+    const int steps = sqlite3_stmt_status(statement.get(), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    if (steps > 0)
+        m_session.countRowsScanned(QFileInfo(m_path).fileName(), steps);
 }
 
 size_t FileTable::fetchRows(Statement& statement, RowBatch& into)
