@@ -1,7 +1,6 @@
 #include "app/Startup.h"
 
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
-#include "PrevDoProstr_Form/XmlExportMode.h"
 #include "Prevody_Form/Prevody_Form.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
@@ -12,6 +11,7 @@
 #include "imports/ImportTPC_Form.h"
 #include "imports/ImportWindows.h"
 #include "orders/PendingFileWork.h"
+#include "orders/exchange/XmlExportMode.h"
 #include "platform/Paths.h"
 #include "store/TableNames.h"
 
