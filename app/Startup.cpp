@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "Import_Form/ImportTPC_Form.h"
+#include "Import_Form/ImportWindows.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "Prevody_Form/Prevody_Form.h"
 #include "Vigilo_Form/Vigilo_Form.h"
@@ -8,8 +10,6 @@
 #include "environment/EngineMessages.h"
 #include "environment/Rights.h"
 #include "environment/TableProtection.h"
-#include "imports/ImportTPC_Form.h"
-#include "imports/ImportWindows.h"
 #include "orders/PendingFileWork.h"
 #include "orders/exchange/XmlExportMode.h"
 #include "platform/Paths.h"

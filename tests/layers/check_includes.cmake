@@ -17,15 +17,17 @@ set(below_Vigilo_Form ${subsystem_floor})
 set(below_Prevody_Form ${subsystem_floor})
 set(below_PrevDoProstr_Form ${subsystem_floor})
 set(below_imports ${subsystem_floor})
+# The import windows over the import logic.
+set(below_Import_Form imports ${subsystem_floor})
 # vigilo-admin lays out installations; the demo lot's photographs go
 # through the import's photo store; a move to a server makes the print
 # program's scratch table. Its morning mail takes the watch lists'
 # logic (not their window), the environments of the transfer's list and the
 # print program's tables.
 set(below_tools Vigilo_Form PrevDoProstr_Form print imports orders environment store platform ui)
-set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form imports tools print/program ${subsystem_floor})
+set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form Import_Form imports tools print/program ${subsystem_floor})
 set(layers platform ui store environment orders print print/program Vigilo_Form Prevody_Form PrevDoProstr_Form
-           imports tools app)
+           imports Import_Form tools app)
 
 # Inside store/ each engine's folder is included only by itself and by the
 # places that know every engine: the choice of an alias's engine, the
