@@ -7,6 +7,7 @@
 # Each directory and the directories it may include, its own aside.
 set(below_platform "")
 set(below_ui platform)
+# The engine knows nothing of orders, imports, windows or other programs' files.
 set(below_store platform)
 set(below_environment store platform ui)
 set(below_orders environment store platform ui)
@@ -24,7 +25,7 @@ set(below_Import_Form imports ${subsystem_floor})
 # program's scratch table. Its morning mail takes the watch lists'
 # logic (not their window), the environments of the transfer's list and the
 # print program's tables.
-set(below_tools Vigilo_Form PrevDoProstr_Form print imports orders environment store platform ui)
+set(below_tools Vigilo_Form print imports orders environment store platform ui)
 set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form Import_Form imports tools print/program ${subsystem_floor})
 set(layers platform ui store environment orders print print/program Vigilo_Form Prevody_Form PrevDoProstr_Form
            imports Import_Form tools app)
