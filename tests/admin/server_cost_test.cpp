@@ -6,19 +6,19 @@
 #include "ScriptedDialogs.h"
 #include "TestServer.h"
 
-#include "PrevDoProstr_Form/XmlExportMode.h"
-#include "Prevody_Form/MaintenanceOperation.h"
-#include "Prevody_Form/OrderLookup.h"
 #include "app/Startup.h"
 #include "environment/Context.h"
 #include "environment/Settings.h"
+#include "orders/exchange/XmlExportMode.h"
+#include "orders/maintenance/MaintenanceOperation.h"
+#include "orders/maintenance/OrderLookup.h"
 #include "platform/Dates.h"
 #include "platform/Paths.h"
 #include "store/OrderRecords.h"
-#include "store/server/Pg.h"
 #include "store/Session.h"
-#include "store/Table.h"
 #include "store/TData.h"
+#include "store/Table.h"
+#include "store/server/Pg.h"
 
 #include <QTemporaryDir>
 

@@ -108,7 +108,7 @@ TEST(TransferLinesTest, CodesBecomeTextsAsTheTipCarsListsSay)
 {
     TipCarsCatalogue catalogue;
     auto row = [](std::initializer_list<std::pair<const char*, QString>> values) {
-        store::DbaseRecord r;
+        formats::DbaseRecord r;
         for (const auto& [field, value] : values)
             r.set(QString::fromLatin1(field), value);
         return r;

@@ -1,11 +1,11 @@
-#include "Prevody_Form/MaintenanceOperation.h"
+#include "orders/maintenance/MaintenanceOperation.h"
 
-#include "Prevody_Form/MaintenanceMode.h"
-#include "Prevody_Form/OperationLog.h"
-#include "Prevody_Form/OrderConversion.h"
-#include "Prevody_Form/OrderDeletion.h"
-#include "Prevody_Form/OrderLookup.h"
-#include "Prevody_Form/OrderStorno.h"
+#include "orders/maintenance/MaintenanceMode.h"
+#include "orders/maintenance/OperationLog.h"
+#include "orders/maintenance/OrderConversion.h"
+#include "orders/maintenance/OrderDeletion.h"
+#include "orders/maintenance/OrderLookup.h"
+#include "orders/maintenance/OrderStorno.h"
 #include "platform/Paths.h"
 
 namespace vigilo::maintenance {

@@ -1,6 +1,6 @@
-#include "Prevody_Form/OperationLog.h"
+#include "orders/maintenance/OperationLog.h"
 
-#include "Prevody_Form/PrevodyTexts.h"
+#include "orders/maintenance/MaintenanceTexts.h"
 #include "platform/Codec.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"

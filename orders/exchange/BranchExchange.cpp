@@ -1,7 +1,7 @@
-#include "PrevDoProstr_Form/BranchExchange.h"
+#include "orders/exchange/BranchExchange.h"
 
-#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
 #include "orders/OrderTransferFile.h"
+#include "orders/exchange/ExchangeTexts.h"
 #include "platform/Error.h"
 #include "platform/FtpClient.h"
 #include "platform/HttpClient.h"

@@ -1,5 +1,6 @@
-#include "imports/PortalImportWindow.h"
+#include "Import_Form/PortalImportWindow.h"
 
+#include "Import_Form/ImportFormTexts.h"
 #include "environment/DataEnvironment.h"
 #include "environment/EngineMessages.h"
 #include "platform/NetworkState.h"

@@ -1,4 +1,4 @@
-#include "imports/ImportWindows.h"
+#include "Import_Form/ImportWindows.h"
 
 #include "imports/ImportTexts.h"
 #include "platform/Paths.h"

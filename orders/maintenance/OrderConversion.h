@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Prevody_Form/MaintenanceOperation.h"
-#include "Prevody_Form/OrderFiles.h"
 #include "environment/Settings.h"
+#include "orders/maintenance/MaintenanceOperation.h"
+#include "orders/maintenance/OrderFiles.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PrevDoProstr_Form/TransferTargets.h"
 #include "environment/Settings.h"
 #include "orders/OrderTransferFile.h"
 #include "orders/PendingFileWork.h"
+#include "orders/exchange/TransferTargets.h"
 #include "platform/Dates.h"
 #include "store/Session.h"
 #include "store/Transaction.h"

@@ -1,18 +1,18 @@
-#include "PrevDoProstr_Form/BranchImport.h"
+#include "orders/exchange/BranchImport.h"
 
-#include "PrevDoProstr_Form/BranchExchange.h"
-#include "PrevDoProstr_Form/EnvironmentTransfer.h"
-#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
 #include "orders/Numbering.h"
 #include "orders/OrderNumber.h"
 #include "orders/TransferTexts.h"
+#include "orders/exchange/BranchExchange.h"
+#include "orders/exchange/EnvironmentTransfer.h"
+#include "orders/exchange/ExchangeTexts.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
-#include "store/Transaction.h"
 #include "store/TableNames.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>

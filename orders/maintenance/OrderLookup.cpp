@@ -1,7 +1,7 @@
-#include "Prevody_Form/OrderLookup.h"
+#include "orders/maintenance/OrderLookup.h"
 
-#include "Prevody_Form/PrevodyTexts.h"
-#include "Prevody_Form/TableUse.h"
+#include "orders/maintenance/MaintenanceTexts.h"
+#include "orders/maintenance/TableUse.h"
 #include "store/OrderRecords.h"
 
 namespace vigilo::maintenance {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "store/Session.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
-namespace vigilo::store {
+namespace vigilo::formats {
 
 // The values of one dBase record by field name (letter case ignored), each
 // as DbaseTable::text reads it. The TipCars rules work on these.
@@ -38,13 +37,13 @@ public:
         int offset = 0; // in the record, after the deletion flag
     };
 
-    explicit DbaseTable(Session& session, QString alias = {}, QString tableName = {});
+    // Where the table's file is, asked at every open: the directory behind
+    // an alias may be set after the handle was made.
+    using Locator = std::function<QString()>;
 
-    void setAlias(const QString& alias);
-    void setTableName(const QString& tableName);
-    const QString& alias() const { return m_alias; }
-    const QString& tableName() const { return m_tableName; }
-    QString path() const;
+    explicit DbaseTable(Locator locate);
+
+    QString path() const { return m_locate(); }
     bool exists() const;
 
     // Throws EngineError naming the file when it is missing or damaged.
@@ -79,9 +78,7 @@ private:
     void readMemoFile();
     [[noreturn]] void damaged(const QString& reason) const;
 
-    Session& m_session;
-    QString m_alias;
-    QString m_tableName;
+    Locator m_locate;
     QString m_path;
     bool m_open = false;
     QByteArray m_data;
@@ -95,4 +92,4 @@ private:
     size_t m_current = 0;
 };
 
-} // namespace vigilo::store
+} // namespace vigilo::formats

@@ -1,18 +1,18 @@
-#include "PrevDoProstr_Form/EnvironmentTransfer.h"
+#include "orders/exchange/EnvironmentTransfer.h"
 
-#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
 #include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
 #include "orders/OrderNumber.h"
 #include "orders/PendingFileWork.h"
 #include "orders/TransferTexts.h"
+#include "orders/exchange/ExchangeTexts.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"
-#include "store/Transaction.h"
 #include "store/TableNames.h"
+#include "store/Transaction.h"
 
 #include <optional>
 

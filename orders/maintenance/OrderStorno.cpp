@@ -1,6 +1,6 @@
-#include "Prevody_Form/OrderStorno.h"
+#include "orders/maintenance/OrderStorno.h"
 
-#include "Prevody_Form/PrevodyTexts.h"
+#include "orders/maintenance/MaintenanceTexts.h"
 #include "platform/Dates.h"
 #include "store/OrderRecords.h"
 #include "store/Transaction.h"

@@ -1,4 +1,4 @@
-#include "store/DbaseTable.h"
+#include "formats/DbaseTable.h"
 
 #include "platform/Codec.h"
 #include "platform/Dates.h"
@@ -10,7 +10,12 @@
 
 #include <cmath>
 
-namespace vigilo::store {
+namespace vigilo::formats {
+
+// The records program met these tables through its engine's drivers; their
+// failures are the engine's, in its words.
+using store::EngineError;
+using store::namingTable;
 
 namespace {
 
@@ -68,29 +73,7 @@ QDate dateOf(const QByteArray& bytes)
 
 } // namespace
 
-DbaseTable::DbaseTable(Session& session, QString alias, QString tableName)
-    : m_session(session), m_alias(std::move(alias)), m_tableName(std::move(tableName))
-{
-}
-
-void DbaseTable::setAlias(const QString& alias)
-{
-    if (alias != m_alias)
-        close();
-    m_alias = alias;
-}
-
-void DbaseTable::setTableName(const QString& tableName)
-{
-    if (tableName != m_tableName)
-        close();
-    m_tableName = tableName;
-}
-
-QString DbaseTable::path() const
-{
-    return m_session.tablePath(m_alias, m_tableName);
-}
+DbaseTable::DbaseTable(Locator locate) : m_locate(std::move(locate)) {}
 
 bool DbaseTable::exists() const
 {
@@ -342,4 +325,4 @@ DbaseRecord DbaseTable::record() const
     return record;
 }
 
-} // namespace vigilo::store
+} // namespace vigilo::formats

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Import_Form/PortalImportWindow.h"
 #include "environment/Context.h"
-#include "imports/PortalImportWindow.h"
 
 #include <QDialog>
 

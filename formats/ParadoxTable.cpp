@@ -1,4 +1,4 @@
-#include "store/ParadoxTable.h"
+#include "formats/ParadoxTable.h"
 
 #include "platform/Codec.h"
 #include "store/EngineError.h"
@@ -12,7 +12,12 @@
 #include <cstring>
 #include <optional>
 
-namespace vigilo::store {
+namespace vigilo::formats {
+
+// The records program met these tables through its engine's drivers; their
+// failures are the engine's, in its words.
+using store::EngineError;
+using store::namingTable;
 namespace {
 
 // Substitution A of the format's block cipher.
@@ -620,4 +625,4 @@ ParadoxValue ParadoxTable::value(int index) const
     return v;
 }
 
-} // namespace vigilo::store
+} // namespace vigilo::formats

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace vigilo::store {
+namespace vigilo::formats {
 
 // One value of a Paradox record as the table holds it.
 struct ParadoxValue {
@@ -140,4 +140,4 @@ private:
     qint64 m_recordsRead = 0;
 };
 
-} // namespace vigilo::store
+} // namespace vigilo::formats

@@ -1,14 +1,14 @@
-#include "Prevody_Form/OrderDeletion.h"
+#include "orders/maintenance/OrderDeletion.h"
 
-#include "Prevody_Form/PrevodyTexts.h"
-#include "Prevody_Form/TableUse.h"
 #include "orders/PendingFileWork.h"
+#include "orders/maintenance/MaintenanceTexts.h"
+#include "orders/maintenance/TableUse.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"
-#include "store/Transaction.h"
 #include "store/TableNames.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "imports/ImportTPC_Form.h"
+#include "Import_Form/ImportTPC_Form.h"
 
-#include "imports/TpcTexts.h"
+#include "Import_Form/ImportFormTexts.h"
 #include "ui/InputBehaviour.h"
 #include "ui/WidgetNaming.h"
 

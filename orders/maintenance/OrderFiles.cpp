@@ -1,4 +1,4 @@
-#include "Prevody_Form/OrderFiles.h"
+#include "orders/maintenance/OrderFiles.h"
 
 #include "platform/Paths.h"
 #include "platform/TextFile.h"

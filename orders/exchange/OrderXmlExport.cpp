@@ -1,4 +1,4 @@
-#include "PrevDoProstr_Form/OrderXmlExport.h"
+#include "orders/exchange/OrderXmlExport.h"
 
 #include "platform/Error.h"
 #include "platform/IniFile.h"

@@ -1,6 +1,6 @@
-#include "Prevody_Form/MaintenanceMode.h"
+#include "orders/maintenance/MaintenanceMode.h"
 
-#include "Prevody_Form/PrevodyTexts.h"
+#include "orders/maintenance/MaintenanceTexts.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 

@@ -1,8 +1,8 @@
-#include "PrevDoProstr_Form/XmlExportMode.h"
+#include "orders/exchange/XmlExportMode.h"
 
-#include "PrevDoProstr_Form/OrderXmlExport.h"
-#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
 #include "environment/EngineMessages.h"
+#include "orders/exchange/ExchangeTexts.h"
+#include "orders/exchange/OrderXmlExport.h"
 #include "platform/Error.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"

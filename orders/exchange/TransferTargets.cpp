@@ -1,6 +1,6 @@
-#include "PrevDoProstr_Form/TransferTargets.h"
+#include "orders/exchange/TransferTargets.h"
 
-#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "orders/exchange/ExchangeTexts.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
