@@ -39,7 +39,7 @@ void setBar(QProgressBar* bar, int maximum, int value)
 
 } // namespace
 
-TForm_ImportTPC::TForm_ImportTPC(environment::Context& context, store::TData& data, QWidget* parent)
+TForm_ImportTPC::TForm_ImportTPC(environment::Context& context, orders::TData& data, QWidget* parent)
     : QDialog(parent), m_context(context),
       m_tipCars(data, context.dialogs, context.clock, context.programDirectory, context.environment),
       m_externalImport(context.session, context.dialogs, context.clock, context.programDirectory,

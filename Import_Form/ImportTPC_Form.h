@@ -3,7 +3,7 @@
 #include "environment/Context.h"
 #include "imports/ExternalImport.h"
 #include "imports/TipCarsImport.h"
-#include "store/TData.h"
+#include "orders/TData.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -24,7 +24,7 @@ namespace vigilo {
 class TForm_ImportTPC : public QDialog, protected imports::TpcProgress {
     Q_OBJECT
 public:
-    TForm_ImportTPC(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
+    TForm_ImportTPC(environment::Context& context, orders::TData& data, QWidget* parent = nullptr);
 
     // False when the start has refused the mode (the demo environment, no
     // TipCars location): the program ends without showing the window.

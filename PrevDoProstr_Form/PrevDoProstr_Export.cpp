@@ -4,11 +4,11 @@
 
 #include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "orders/exchange/ExchangeTexts.h"
 #include "platform/Error.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
-#include "store/TableNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,8 +35,8 @@ void TForm_PrevDoProstr::CJ_ZakExit()
     CJ_Zak->setText((m_buyout ? m_sourceNumber.mid(1) : m_sourceNumber).toUpper());
     GroupBox3->setTitle(m_buyout ? QStringLiteral("Vozidlo - VÝKUP") : QStringLiteral("Vozidlo na ZPROSTŘEDKOVÁNÍ"));
     try {
-        store::Table prehledy(m_context.session, m_context.environment.alias(), store::tableNames::kPrehledy);
-        if (store::OrderRecords::find(prehledy, m_sourceNumber)) {
+        store::Table prehledy(m_context.session, m_context.environment.alias(), orders::tableNames::kPrehledy);
+        if (orders::OrderRecords::find(prehledy, m_sourceNumber)) {
             Label5->setText(prehledy.text(QStringLiteral("ZNACKA_TYP")));
             Label8->setText(prehledy.text(QStringLiteral("PRODEJ_CENA")) + QStringLiteral(",- ")
                             + m_context.settings.menaAktualni);

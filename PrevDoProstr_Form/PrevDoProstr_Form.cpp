@@ -156,7 +156,7 @@ QProgressBar* progressBar(QWidget* parent, const char* name)
 
 } // namespace
 
-TForm_PrevDoProstr::TForm_PrevDoProstr(environment::Context& context, store::TData& data, QWidget* parent)
+TForm_PrevDoProstr::TForm_PrevDoProstr(environment::Context& context, orders::TData& data, QWidget* parent)
     : QDialog(parent), m_context(context), m_data(data)
 {
     setObjectName(QStringLiteral("Form_PrevDoProstr"));

@@ -2,11 +2,11 @@
 
 #include "environment/ConnectionInfo.h"
 #include "environment/Context.h"
+#include "orders/TData.h"
 #include "orders/exchange/BranchExchange.h"
 #include "orders/exchange/BranchImport.h"
 #include "orders/exchange/EnvironmentTransfer.h"
 #include "orders/exchange/TransferTargets.h"
-#include "store/TData.h"
 
 #include <QDialog>
 
@@ -35,7 +35,7 @@ namespace vigilo {
 class TForm_PrevDoProstr : public QDialog {
     Q_OBJECT
 public:
-    TForm_PrevDoProstr(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
+    TForm_PrevDoProstr(environment::Context& context, orders::TData& data, QWidget* parent = nullptr);
 
     // The outbox of a branch goes through this; the window's own sends it to
     // the exchange server.
@@ -170,7 +170,7 @@ private:
     const QString& text(const environment::Text& t) const { return m_context.text(t); }
 
     environment::Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
     transfer::TransferTargets m_targets;
     transfer::TransferSettings m_settings;
     transfer::OutboxSender m_sender;

@@ -46,7 +46,7 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-TForm_Prevody::TForm_Prevody(environment::Context& context, store::TData& data, QWidget* parent)
+TForm_Prevody::TForm_Prevody(environment::Context& context, orders::TData& data, QWidget* parent)
     : QDialog(parent), m_context(context), m_data(data), m_preset(context.launch.orderNumber)
 {
     setObjectName(QStringLiteral("Form_Prevody"));

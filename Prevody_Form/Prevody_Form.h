@@ -1,8 +1,8 @@
 #pragma once
 
 #include "environment/Context.h"
+#include "orders/TData.h"
 #include "orders/maintenance/OrderLookup.h"
-#include "store/TData.h"
 
 #include <QDialog>
 
@@ -24,7 +24,7 @@ namespace vigilo {
 class TForm_Prevody : public QDialog {
     Q_OBJECT
 public:
-    TForm_Prevody(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
+    TForm_Prevody(environment::Context& context, orders::TData& data, QWidget* parent = nullptr);
     ~TForm_Prevody() override;
 
     QFrame* Panel_Nadpis;
@@ -75,7 +75,7 @@ private:
     void finishInterruptedDeletion();
 
     environment::Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
     QString m_preset;
     bool m_setUp = false;
     std::optional<maintenance::ChosenOrder> m_chosen;

@@ -1,7 +1,7 @@
 #include "Vigilo_Form/DiscountWatch.h"
 
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 
 #include <initializer_list>
 #include <vector>
@@ -10,7 +10,7 @@ namespace vigilo::watch {
 
 using platform::Dates::formatDate;
 using platform::Dates::formatTime;
-using store::ContractType::Mediation;
+using orders::ContractType::Mediation;
 
 namespace {
 
@@ -43,7 +43,7 @@ void openInAlias(store::Table& table, const QString& alias)
 
 } // namespace
 
-DiscountWatch::DiscountWatch(store::TData& data, const environment::StartupSettings& settings,
+DiscountWatch::DiscountWatch(orders::TData& data, const environment::StartupSettings& settings,
                              const platform::Clock& clock)
     : m_data(data), m_settings(settings), m_clock(clock)
 {
@@ -57,8 +57,8 @@ void DiscountWatch::openDueDiscounts(store::Query& query, const QDate& today)
     // and takes no text.
     query.open(QStringLiteral("DAT_SLEVY <= ? AND DAT_SLEVY <> ? AND STAV_ZAKAZKY = ?"
                               " AND (JIZ_SLEVENO IS NULL OR JIZ_SLEVENO = 0 OR CAST(JIZ_SLEVENO AS TEXT) = '')"),
-               {today, platform::Dates::emptyDate(), store::OrderState::OnOffer}, QStringLiteral("DAT_SLEVY DESC"),
-               store::layouts::overviewWatchIndex());
+               {today, platform::Dates::emptyDate(), orders::OrderState::OnOffer}, QStringLiteral("DAT_SLEVY DESC"),
+               orders::layouts::overviewWatchIndex());
 }
 
 void DiscountWatch::runQuery()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "environment/Settings.h"
+#include "orders/TData.h"
 #include "platform/Dates.h"
-#include "store/TData.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,7 +17,7 @@ namespace vigilo::watch {
 // leave as store::EngineError, with every row posted before them kept.
 class DiscountWatch {
 public:
-    DiscountWatch(store::TData& data, const environment::StartupSettings& settings, const platform::Clock& clock);
+    DiscountWatch(orders::TData& data, const environment::StartupSettings& settings, const platform::Clock& clock);
 
     // Opens the query on the due vehicles, latest planned date first.
     static void openDueDiscounts(store::Query& query, const QDate& today);
@@ -43,7 +43,7 @@ public:
 private:
     void applyCut(int& stamps);
 
-    store::TData& m_data;
+    orders::TData& m_data;
     const environment::StartupSettings& m_settings;
     const platform::Clock& m_clock;
 };

@@ -1,10 +1,10 @@
 #include "Vigilo_Form/ExpiryWatch.h"
 
 #include "Vigilo_Form/WatchTexts.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ ExpiryWatch::ExpiryWatch(Kind kind, const environment::StartupSettings& settings
 
 void ExpiryWatch::openOfferedVehicles(store::Query& query)
 {
-    query.open(QStringLiteral("STAV_ZAKAZKY = ?"), {store::OrderState::OnOffer}, {}, store::layouts::overviewWatchIndex());
+    query.open(QStringLiteral("STAV_ZAKAZKY = ?"), {orders::OrderState::OnOffer}, {}, orders::layouts::overviewWatchIndex());
 }
 
 QString ExpiryWatch::pad(const QString& text, int width)

@@ -63,7 +63,7 @@ QFont boldFont(const QWidget* widget)
 
 } // namespace
 
-TForm_Vigilo::TForm_Vigilo(environment::Context& context, store::TData& data, QWidget* parent)
+TForm_Vigilo::TForm_Vigilo(environment::Context& context, orders::TData& data, QWidget* parent)
     : QWidget(parent), m_context(context), m_data(data)
 {
     setObjectName(QStringLiteral("Form_Vigilo"));

@@ -3,8 +3,8 @@
 #include "Vigilo_Form/DiscountWatch.h"
 #include "Vigilo_Form/ExpiryWatch.h"
 #include "environment/Context.h"
+#include "orders/TData.h"
 #include "platform/Error.h"
-#include "store/TData.h"
 
 #include <QColor>
 #include <QWidget>
@@ -27,7 +27,7 @@ namespace vigilo {
 class TForm_Vigilo : public QWidget {
     Q_OBJECT
 public:
-    TForm_Vigilo(environment::Context& context, store::TData& data, QWidget* parent = nullptr);
+    TForm_Vigilo(environment::Context& context, orders::TData& data, QWidget* parent = nullptr);
     ~TForm_Vigilo() override;
 
     // The window's step of the preparation: its caption.
@@ -89,7 +89,7 @@ private:
     watch::DiscountWatch discountWatch();
 
     environment::Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
     QWidget* m_expiryButtons = nullptr;
     std::optional<QColor> m_headingColour;
 };

@@ -13,11 +13,11 @@
 #include "environment/Rights.h"
 #include "environment/TableProtection.h"
 #include "orders/PendingFileWork.h"
+#include "orders/TableNames.h"
 #include "orders/exchange/XmlExportMode.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/TableNames.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ namespace {
 
 const QString kRouteFile = QStringLiteral("Route.ddd");
 
-void runModeWindow(Mode mode, Context& context, store::TData& data)
+void runModeWindow(Mode mode, Context& context, orders::TData& data)
 {
     switch (mode) {
     case Mode::Xml:
@@ -91,7 +91,7 @@ struct Startup::Own {
     platform::SystemClock clock;
     store::Session session;
     Context context;
-    store::TData data{session, QString()};
+    orders::TData data{session, QString()};
 };
 
 Startup::Startup(const QString& programDirectory) : Startup(std::make_unique<Own>(programDirectory)) {}
@@ -101,7 +101,7 @@ Startup::Startup(std::unique_ptr<Own> own) : Startup(own->context, own->data)
     m_own = std::move(own);
 }
 
-Startup::Startup(Context& context, store::TData& data, ModeRunner runner)
+Startup::Startup(Context& context, orders::TData& data, ModeRunner runner)
     : m_context(context), m_data(data), m_runner(std::move(runner))
 {
     if (!m_runner) {
@@ -111,7 +111,7 @@ Startup::Startup(Context& context, store::TData& data, ModeRunner runner)
     }
 }
 
-Startup::Startup(Context& context, store::TData& data, TForm_Vigilo& mainWindow, ModeRunner runner)
+Startup::Startup(Context& context, orders::TData& data, TForm_Vigilo& mainWindow, ModeRunner runner)
     : Startup(context, data, std::move(runner))
 {
     m_main = &mainWindow;
@@ -242,8 +242,8 @@ void Startup::protectPersonalData()
                                             m_context.identity.installationCode);
     if (!protection.isRequested())
         return;
-    m_data.TablePrijeti.setTableName(store::tableNames::kPrijetiProtected);
-    m_data.TablePokladna.setTableName(store::tableNames::kPokladnaProtected);
+    m_data.TablePrijeti.setTableName(orders::tableNames::kPrijetiProtected);
+    m_data.TablePokladna.setTableName(orders::tableNames::kPokladnaProtected);
     protection.protect(m_data.TablePrijeti);
     protection.protect(m_data.TablePokladna);
 }

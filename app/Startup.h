@@ -1,8 +1,8 @@
 #pragma once
 
 #include "environment/Context.h"
+#include "orders/TData.h"
 #include "platform/Error.h"
-#include "store/TData.h"
 
 #include <functional>
 #include <memory>
@@ -34,9 +34,9 @@ public:
     explicit Startup(const QString& programDirectory);
     // A start on the caller's context and data module. The runner defaults
     // to the program's windows and operations.
-    Startup(Context& context, store::TData& data, ModeRunner runner = {});
+    Startup(Context& context, orders::TData& data, ModeRunner runner = {});
     // The same with the main window given, not made by the dispatch.
-    Startup(Context& context, store::TData& data, TForm_Vigilo& mainWindow, ModeRunner runner = {});
+    Startup(Context& context, orders::TData& data, TForm_Vigilo& mainWindow, ModeRunner runner = {});
     ~Startup();
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
@@ -84,7 +84,7 @@ private:
 
     std::unique_ptr<Own> m_own; // first: the references below may be into it
     Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
     ModeRunner m_runner;
     std::unique_ptr<TForm_Vigilo> m_madeWindow;
     TForm_Vigilo* m_main = nullptr;

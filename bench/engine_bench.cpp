@@ -18,7 +18,7 @@
 // a database of its own is made and dropped afterwards. VIGILO_BENCH_TLS
 // names the state directory of a running bench/pg-tls-cluster instead: its
 // URI (TLS, an ordinary role) and its password file, the lot's real set-up.
-#include "store/OrderLayouts.h"
+#include "orders/OrderLayouts.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
@@ -41,6 +41,7 @@
 #include <optional>
 #include <random>
 
+using namespace vigilo::orders;
 using namespace vigilo::store;
 
 namespace {
@@ -570,7 +571,7 @@ void runServerPairs(int pairs, const QString& only)
     // A transaction: one order's row changed in each of the four order tables.
     const std::vector<const TableLayout*> order = {&layouts::prijeti(), &layouts::prehledy(), &layouts::tsVyb(),
                                                    &layouts::tsCheck()};
-    Transaction transaction(f.session, Transaction::orderTables(kAlias));
+    Transaction transaction(f.session, orderTables(kAlias));
     std::vector<std::unique_ptr<Table>> members;
     std::string lockList;
     std::vector<std::string> updates;

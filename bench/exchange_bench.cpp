@@ -5,11 +5,11 @@
 #include "ExchangeServers.h"
 #include "TestInstallation.h"
 
+#include "orders/OrderLayouts.h"
 #include "orders/OrderTransferFile.h"
 #include "orders/exchange/BranchExchange.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "store/OrderLayouts.h"
 #include "store/Table.h"
 
 #include <QApplication>
@@ -63,17 +63,17 @@ void putOrder(test::TestInstallation& inst, int n)
         writePhoto(base, n * 10 + k);
         writePhoto(base.chopped(4) + QStringLiteral("_WEB.JPG"), n * 10 + k + 5);
     }
-    for (const auto* layout : {&store::layouts::prijeti(), &store::layouts::prehledy(), &store::layouts::tsVyb(),
-                               &store::layouts::tsCheck()}) {
+    for (const auto* layout : {&orders::layouts::prijeti(), &orders::layouts::prehledy(), &orders::layouts::tsVyb(),
+                               &orders::layouts::tsCheck()}) {
         store::Table table(inst.session, QStringLiteral("ZURUV1"), layout->tableName);
         table.open();
         table.append();
-        if (layout == &store::layouts::prehledy()) {
+        if (layout == &orders::layouts::prehledy()) {
             table.setInteger(QStringLiteral("PORADI"), n);
             table.setText(QStringLiteral("FOTKY"), photos.join(QStringLiteral("\r\n")));
         }
         table.setText(QStringLiteral("CIS_ZAK"), number);
-        if (layout == &store::layouts::prijeti())
+        if (layout == &orders::layouts::prijeti())
             table.setDate(QStringLiteral("DATUM_PRIJETI"), QDate(2024, 3, 5));
         table.post();
     }

@@ -12,9 +12,9 @@
 #include "PxFixture.h"
 
 #include "formats/ParadoxTable.h"
+#include "orders/OrderLayouts.h"
 #include "platform/Codec.h"
 #include "platform/Dates.h"
-#include "store/OrderLayouts.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
@@ -82,12 +82,12 @@ Measured inChild(const std::function<void()>& work)
 const store::TableLayout& layoutOf(const QString& table)
 {
     if (table == kTables[0])
-        return store::layouts::prijeti();
+        return orders::layouts::prijeti();
     if (table == kTables[1])
-        return store::layouts::prehledy();
+        return orders::layouts::prehledy();
     if (table == kTables[2])
-        return store::layouts::tsVyb();
-    return store::layouts::tsCheck();
+        return orders::layouts::tsVyb();
+    return orders::layouts::tsCheck();
 }
 
 int le16(const QByteArray& b, int at) { return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8; }

@@ -7,7 +7,7 @@
 // append, a renumbering, and protecting and unprotecting it. It uses the schemas BENCHPLAIN and BENCHPROT
 // there, made anew on each run.
 #include "environment/TableProtection.h"
-#include "store/OrderLayouts.h"
+#include "orders/OrderLayouts.h"
 #include "store/server/PgCipher.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 using namespace vigilo;
+using namespace vigilo::orders;
 using namespace vigilo::store;
 
 namespace {

@@ -5,11 +5,11 @@
 #include "environment/LaunchRequest.h"
 #include "fuzz/FuzzSupport.h"
 #include "orders/OrderNumber.h"
+#include "orders/OrderRecords.h"
 #include "orders/maintenance/OrderFiles.h"
-#include "store/OrderRecords.h"
 
 using namespace vigilo;
-using store::OrderRecords::isPhotoEntry;
+using orders::OrderRecords::isPhotoEntry;
 
 namespace {
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     for (const QString& n : {number, newNumber}) {
-        const QString form = store::OrderRecords::fileForm(n);
+        const QString form = orders::OrderRecords::fileForm(n);
         fuzz::require(!form.contains(QLatin1Char('\\')) && !form.contains(QLatin1Char('/'))
                           && !form.contains(QLatin1String("..")),
                       "a storable number gives a file name with path syntax");
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const auto renamed = maintenance::OrderFiles::renamedPhotoList(photos, number, QString(),
-                                                                 store::OrderRecords::fileForm(newNumber));
+                                                                 orders::OrderRecords::fileForm(newNumber));
     for (const auto& [from, to] : renamed.moves) {
         fuzz::require(isPhotoEntry(from) && isPhotoEntry(to), "a rename of what is no photograph");
         fuzz::require(directoryOf(from) == directoryOf(to), "a rename that leaves its directory");

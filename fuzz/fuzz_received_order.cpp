@@ -6,12 +6,12 @@
 // nothing is written outside the lot's data directory.
 #include "fuzz/FuzzSupport.h"
 #include "orders/OrderFileNames.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderTransferFile.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 
 #include <QCryptographicHash>
@@ -25,8 +25,8 @@
 #include <map>
 
 using namespace vigilo;
-using store::OrderRecords::fileForm;
-using store::OrderRecords::photoKey;
+using orders::OrderRecords::fileForm;
+using orders::OrderRecords::photoKey;
 
 namespace {
 
@@ -56,7 +56,7 @@ const std::vector<LotOrder>& lotOrders()
 
 QStringList companionsOf(const QString& entry)
 {
-    return {entry, store::OrderRecords::maxCompanion(entry), store::OrderRecords::webCompanion(entry)};
+    return {entry, orders::OrderRecords::maxCompanion(entry), orders::OrderRecords::webCompanion(entry)};
 }
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -74,20 +74,20 @@ void putRow(store::Session& session, const QString& alias, const store::TableLay
     table.createIfMissing(layout);
     table.open();
     table.append();
-    if (&layout == &store::layouts::prehledy()) {
+    if (&layout == &orders::layouts::prehledy()) {
         table.setInteger(QStringLiteral("PORADI"), poradi);
         table.setText(QStringLiteral("FOTKY"), photos);
     }
     table.setText(QStringLiteral("CIS_ZAK"), number);
-    if (&layout == &store::layouts::prijeti())
+    if (&layout == &orders::layouts::prijeti())
         table.setDate(QStringLiteral("DATUM_PRIJETI"), QDate(2024, 3, 5));
     table.post();
 }
 
 const std::vector<const store::TableLayout*>& orderLayouts()
 {
-    static const std::vector<const store::TableLayout*> layouts{&store::layouts::prijeti(), &store::layouts::prehledy(),
-                                                                &store::layouts::tsVyb(), &store::layouts::tsCheck()};
+    static const std::vector<const store::TableLayout*> layouts{&orders::layouts::prijeti(), &orders::layouts::prehledy(),
+                                                                &orders::layouts::tsVyb(), &orders::layouts::tsCheck()};
     return layouts;
 }
 
@@ -290,8 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (imported) {
         // What the order lists is there.
         store::Table prehledy(session, kAlias, QStringLiteral("Prehledy.DB"));
-        if (store::OrderRecords::find(prehledy, number)) {
-            for (const QString& entry : store::OrderRecords::photoEntries(prehledy.text(QStringLiteral("FOTKY")))) {
+        if (orders::OrderRecords::find(prehledy, number)) {
+            for (const QString& entry : orders::OrderRecords::photoEntries(prehledy.text(QStringLiteral("FOTKY")))) {
                 bool present = false;
                 for (const QString& file : companionsOf(entry))
                     present = present || !platform::Paths::findExisting(root + QStringLiteral("DATA/"), file).isEmpty();

@@ -3,14 +3,14 @@
 #include "imports/ImportedOrders.h"
 #include "imports/TipCarsMapping.h"
 #include "imports/TpcTexts.h"
+#include "orders/OrderLayouts.h"
 #include "orders/OrderNumber.h"
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/TableFiles.h"
-#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,10 +37,10 @@ void storeSetting(const QString& dataDirectory, const QString& key, const QStrin
 // The tables as the creation messages name them.
 QString messageName(const store::TableLayout& layout)
 {
-    if (&layout == &store::layouts::tsVyb())
-        return store::tableNames::kTSvybImported;
-    if (&layout == &store::layouts::tsCheck())
-        return store::tableNames::kTScheckImported;
+    if (&layout == &orders::layouts::tsVyb())
+        return orders::tableNames::kTSvybImported;
+    if (&layout == &orders::layouts::tsCheck())
+        return orders::tableNames::kTScheckImported;
     return layout.tableName;
 }
 
@@ -125,7 +125,7 @@ std::optional<qint64> ExternalImport::existingOrders() const
         any = any || store::Table(m_session, m_alias, layout->tableName).exists();
     if (!any)
         return std::nullopt;
-    store::Table prijeti(m_session, m_alias, store::layouts::prijeti().tableName);
+    store::Table prijeti(m_session, m_alias, orders::layouts::prijeti().tableName);
     if (!prijeti.exists())
         return 0;
     prijeti.open();
@@ -209,7 +209,7 @@ QStringList ExternalImport::storePhotos(const OfferRecord& offer, const QString&
         if (!bytes)
             continue;
         const QString line = store.listLine(number, k);
-        const QFileInfo max(resolve(photoDataDirectory(), store::OrderRecords::maxCompanion(line)));
+        const QFileInfo max(resolve(photoDataDirectory(), orders::OrderRecords::maxCompanion(line)));
         // A copy already there stays, unless the check finds it differs from its source.
         const bool keep = max.isFile() && (!checkPhotos || max.size() == bytes->size());
         if (keep) {

@@ -2,9 +2,9 @@
 
 #include "imports/ImportTexts.h"
 #include "imports/OfferRows.h"
+#include "orders/OrderRecords.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "store/OrderRecords.h"
 
 #include <limits>
 
@@ -413,7 +413,7 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
     }
 
     rows.prehledy = offerOverviewRow(values, today);
-    rows.prehledy.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
+    rows.prehledy.set(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::OnOffer);
     if (tipMoto) {
         rows.prehledy.set(QStringLiteral("VIN"), vin);
         rows.prehledy.set(QStringLiteral("REZ_PREHL4"), mileageUnit);

@@ -1,8 +1,8 @@
 #include "imports/OfferRows.h"
 
 #include "imports/ImportTexts.h"
+#include "orders/OrderRecords.h"
 #include "platform/Dates.h"
-#include "store/OrderRecords.h"
 
 namespace vigilo::imports {
 
@@ -56,7 +56,7 @@ RowValues offerIntakeRow(const OfferOrderValues& values)
 {
     RowValues p;
     p.set(QStringLiteral("CIS_ZAK"), values.number);
-    p.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+    p.set(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Mediation);
     p.set(QStringLiteral("OBCAN"), true);
     setGiven(p, QStringLiteral("DATUM_PRIJETI"), values.offerDate);
     p.set(QStringLiteral("DRUH_VOZIDLA"), values.kind);
@@ -83,7 +83,7 @@ RowValues offerOverviewRow(const OfferOrderValues& values, const QDate& today)
 {
     RowValues o;
     o.set(QStringLiteral("CIS_ZAK"), values.number);
-    o.set(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+    o.set(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Mediation);
     o.set(QStringLiteral("REZ_PREHL3"), values.stockNumber);
     o.set(QStringLiteral("ZNACKA_TYP"), values.makeAndModel);
     setGiven(o, QStringLiteral("ROKVYR"), values.overviewYear);

@@ -1,8 +1,8 @@
 #include "imports/OrderRows.h"
 
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "platform/Error.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Transaction.h"
 
 namespace vigilo::imports {
@@ -15,11 +15,11 @@ const QString kPoradi = QStringLiteral("PORADI");
 // Positions the table on the row to fill: the number's row, or a new one.
 void placeRow(store::Table& table, const QString& number, Placement placement, bool assignPoradi)
 {
-    if (placement == Placement::LocateOrAppend && store::OrderRecords::find(table, number)) {
+    if (placement == Placement::LocateOrAppend && orders::OrderRecords::find(table, number)) {
         table.edit();
         return;
     }
-    const qint64 poradi = assignPoradi ? store::OrderRecords::nextPoradi(table) : 0;
+    const qint64 poradi = assignPoradi ? orders::OrderRecords::nextPoradi(table) : 0;
     table.append();
     if (assignPoradi)
         table.setInteger(kPoradi, poradi);
@@ -83,7 +83,7 @@ void RowValues::applyTo(store::Table& table) const
 
 WriteOutcome writeOrder(store::Session& session, const QString& alias, const OrderRows& rows, Placement placement)
 {
-    store::Transaction transaction(session, store::Transaction::orderTables(alias));
+    store::Transaction transaction(session, orders::orderTables(alias));
     const WriteOutcome outcome = writeOrder(transaction, alias, rows, placement);
     transaction.commit();
     return outcome;
@@ -97,10 +97,10 @@ WriteOutcome writeOrder(store::Transaction& transaction, const QString& alias, c
 }
 
 OrderTables::OrderTables(store::Transaction& transaction, const QString& alias)
-    : prijeti(transaction, alias, store::layouts::prijeti().tableName),
-      prehledy(transaction, alias, store::layouts::prehledy().tableName),
-      tsVyb(transaction, alias, store::layouts::tsVyb().tableName),
-      tsCheck(transaction, alias, store::layouts::tsCheck().tableName)
+    : prijeti(transaction, alias, orders::layouts::prijeti().tableName),
+      prehledy(transaction, alias, orders::layouts::prehledy().tableName),
+      tsVyb(transaction, alias, orders::layouts::tsVyb().tableName),
+      tsCheck(transaction, alias, orders::layouts::tsCheck().tableName)
 {
 }
 

@@ -2,10 +2,10 @@
 
 #include "imports/PhotoReduction.h"
 #include "orders/OrderFileNames.h"
+#include "orders/OrderRecords.h"
 #include "platform/Error.h"
 #include "platform/SafeFiles.h"
 #include "platform/Paths.h"
-#include "store/OrderRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ namespace {
 // The number's part of a photo's file name: its file form, 15 characters.
 QString stemOf(const QString& orderNumber, int k)
 {
-    const QString n = store::OrderRecords::fileForm(orderNumber).left(15);
+    const QString n = orders::OrderRecords::fileForm(orderNumber).left(15);
     // A number that would make a path never names a photo.
     if (n.isEmpty() || n.contains(QLatin1Char('\\')) || n.contains(QLatin1String("..")))
         throw UserError(QStringLiteral("Order number %1 cannot name a photograph.").arg(orderNumber));
@@ -54,8 +54,8 @@ QString PhotoStore::storeAs(const QByteArray& source, const QByteArray& reduced,
 {
     const QString base = platform::Paths::resolve(m_dataDirectory, line);
     QDir().mkpath(QFileInfo(base).absolutePath());
-    platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::maxCompanion(line)), source);
-    platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, store::OrderRecords::webCompanion(line)), source);
+    platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, orders::OrderRecords::maxCompanion(line)), source);
+    platform::SafeFiles::writeReplacing(platform::Paths::resolve(m_dataDirectory, orders::OrderRecords::webCompanion(line)), source);
     platform::SafeFiles::writeReplacing(base, reduced);
     return line;
 }

@@ -2,16 +2,17 @@
 
 #include "environment/EngineMessages.h"
 #include "imports/OrderRows.h"
+#include "orders/OrderLayouts.h"
 #include "orders/OrderNumber.h"
 #include "imports/PhotoReduction.h"
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "platform/SafeFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
-#include "store/TableNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -273,7 +274,7 @@ QStringList PortalImport::dataPass(int offers, ImportProgress& progress)
                 if (transaction) {
                     transaction->begin();
                 } else {
-                    transaction.emplace(m_session, store::Transaction::orderTables(m_environment.alias()));
+                    transaction.emplace(m_session, orders::orderTables(m_environment.alias()));
                     tables.emplace(*transaction, m_environment.alias());
                 }
                 const WriteOutcome outcome = writeOrder(*tables, rows, Placement::LocateOrAppend);
@@ -338,7 +339,7 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
                              ImportProgress& progress)
 {
     createDirectories();
-    store::Table prehledy(m_session, m_environment.alias(), store::tableNames::kPrehledy);
+    store::Table prehledy(m_session, m_environment.alias(), orders::tableNames::kPrehledy);
     prehledy.open();
     const Review list = review();
     const PhotoStore store(m_environment.dataDirectory(), year());
@@ -364,7 +365,7 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
         const QString& number = numbers[i];
         progress.numberShown(number);
         progress.photosPlanned(photoCount);
-        if (!store::OrderRecords::find(prehledy, number))
+        if (!orders::OrderRecords::find(prehledy, number))
             continue;
 
         const bool extras = m_source == PortalSource::Sauto && namesPhoto(offer.line(Line::LastPhoto));

@@ -22,7 +22,7 @@ const QString kTipCarsBackup = QStringLiteral("Zaloha");
 
 } // namespace
 
-TipCarsImport::TipCarsImport(store::TData& data, ui::Dialogs& dialogs, const platform::Clock& clock,
+TipCarsImport::TipCarsImport(orders::TData& data, ui::Dialogs& dialogs, const platform::Clock& clock,
                              QString programDirectory, environment::DataEnvironment environment)
     : TransferFileImport(data.session(), dialogs, clock, std::move(programDirectory), std::move(environment)),
       m_data(data),

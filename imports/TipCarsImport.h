@@ -4,7 +4,7 @@
 #include "imports/TipCarsTables.h"
 #include "imports/TpcProgress.h"
 #include "imports/TransferFileImport.h"
-#include "store/TData.h"
+#include "orders/TData.h"
 
 #include <QStringList>
 
@@ -17,7 +17,7 @@ namespace vigilo::imports {
 // current environment, numbered from the mediation series.
 class TipCarsImport : public TransferFileImport {
 public:
-    TipCarsImport(store::TData& data, ui::Dialogs& dialogs, const platform::Clock& clock, QString programDirectory,
+    TipCarsImport(orders::TData& data, ui::Dialogs& dialogs, const platform::Clock& clock, QString programDirectory,
                   environment::DataEnvironment environment);
 
     // Looks for the TipCars location; false when there is none.
@@ -49,7 +49,7 @@ private:
     QStringList storePhotos(const OfferRecord& offer, const QString& number, const PhotoStore& store,
                             TpcProgress& progress) const;
 
-    store::TData& m_data;
+    orders::TData& m_data;
     std::optional<TipCarsLocation> m_location;
     TipCarsCounts m_counts;
     ImportNumbering m_numbering;

@@ -2,7 +2,7 @@
 
 #include "imports/ImportTexts.h"
 #include "imports/OfferRows.h"
-#include "store/OrderRecords.h"
+#include "orders/OrderRecords.h"
 
 #include <QRegularExpression>
 
@@ -210,13 +210,13 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
     o.set(QStringLiteral("REZ_PREHL6"),
           QStringLiteral("A##") + (external ? QString() : offer.line(TipLine::CebiaReport)));
     if (sold) {
-        o.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::SoldByImport);
+        o.set(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::SoldByImport);
         o.set(QStringLiteral("TYP_FAKTURY"), kSaleContract);
         if (offerDate)
             o.set(QStringLiteral("DAT_PRODEJE"), *offerDate);
         o.set(QStringLiteral("FAKTUROVANA_CENA"), price.text);
     } else {
-        o.set(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
+        o.set(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::OnOffer);
     }
 
     rows.tsVyb = offerTsVybRow(values);

@@ -2,10 +2,10 @@
 
 #include "imports/TipCarsScrambling.h"
 #include "imports/TipCarsTransferFile.h"
+#include "orders/TableNames.h"
 #include "platform/Codec.h"
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
-#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,11 +160,11 @@ std::optional<TipCarsLocation> TipCarsLocation::find(const store::Session& sessi
 {
     if (platform::Paths::findExisting(programDirectory, QStringLiteral("TipCars.ddd")).isEmpty())
         return std::nullopt;
-    if (!session.hasAlias(store::kTipCarsAlias))
+    if (!session.hasAlias(orders::kTipCarsAlias))
         return std::nullopt;
     TipCarsLocation location;
-    location.directory = platform::Paths::withTrailingSeparator(session.directoryOf(store::kTipCarsAlias));
-    if (platform::Paths::findExisting(location.directory, store::tableNames::kTipCarsModels).isEmpty())
+    location.directory = platform::Paths::withTrailingSeparator(session.directoryOf(orders::kTipCarsAlias));
+    if (platform::Paths::findExisting(location.directory, orders::tableNames::kTipCarsModels).isEmpty())
         return std::nullopt;
     location.newerPhotos = !platform::Paths::findExisting(location.directory, QStringLiteral("VerzeDat.ini")).isEmpty();
     return location;
@@ -228,7 +228,7 @@ std::optional<QString> TipCarsCodes::equipment(const QString& code) const
     return std::nullopt;
 }
 
-TipCarsCatalogue TipCarsCatalogue::read(store::TData& data, bool newerPhotos)
+TipCarsCatalogue TipCarsCatalogue::read(orders::TData& data, bool newerPhotos)
 {
     TipCarsCatalogue catalogue;
     catalogue.newerPhotos = newerPhotos;
@@ -379,7 +379,7 @@ TipCarsCounts countOffers(formats::DbaseTable& offers)
     return counts;
 }
 
-void writeTransferFile(store::TData& data, bool newerPhotos, const QString& path,
+void writeTransferFile(orders::TData& data, bool newerPhotos, const QString& path,
                        const std::function<void(int)>& progress)
 {
     const TipCarsCatalogue catalogue = TipCarsCatalogue::read(data, newerPhotos);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "formats/DbaseTable.h"
+#include "orders/TData.h"
 #include "store/Session.h"
-#include "store/TData.h"
 
 #include <QString>
 #include <QStringList>
@@ -73,7 +73,7 @@ struct TipCarsCatalogue {
     bool newerPhotos = false;
 
     // Reads the models, the code lists and the configuration.
-    static TipCarsCatalogue read(store::TData& data, bool newerPhotos);
+    static TipCarsCatalogue read(orders::TData& data, bool newerPhotos);
 };
 
 // The TipCars transfer file's 67 lines of one offer of "Caoffer.dbf".
@@ -88,7 +88,7 @@ TipCarsCounts countOffers(formats::DbaseTable& offers);
 // Writes the transfer file anew from the TipCars tables, offer after offer
 // in table order; progress gets each offer's position. The file is
 // replaced whole. Throws EngineError or UserError.
-void writeTransferFile(store::TData& data, bool newerPhotos, const QString& path,
+void writeTransferFile(orders::TData& data, bool newerPhotos, const QString& path,
                        const std::function<void(int)>& progress);
 
 // The equipment text of the technical-state rows from a TipCars equipment

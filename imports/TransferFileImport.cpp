@@ -3,9 +3,9 @@
 #include "imports/ImportTexts.h"
 #include "imports/PhotoReduction.h"
 #include "imports/TpcTexts.h"
+#include "orders/OrderLayouts.h"
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
-#include "store/OrderLayouts.h"
 
 #include <QDir>
 
@@ -64,7 +64,7 @@ QString TransferFileImport::storePhoto(const PhotoStore& store, const QByteArray
 const std::vector<const store::TableLayout*>& orderLayouts()
 {
     static const std::vector<const store::TableLayout*> layouts{
-        &store::layouts::prijeti(), &store::layouts::tsVyb(), &store::layouts::tsCheck(), &store::layouts::prehledy()};
+        &orders::layouts::prijeti(), &orders::layouts::tsVyb(), &orders::layouts::tsCheck(), &orders::layouts::prehledy()};
     return layouts;
 }
 

@@ -1,13 +1,13 @@
 #include "orders/OrderFileNames.h"
 
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "orders/TransferTexts.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 #include "store/Query.h"
-#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +15,6 @@
 
 
 namespace vigilo::orders {
-
-namespace OrderRecords = store::OrderRecords;
 
 namespace {
 
@@ -163,7 +161,7 @@ void PhotoNames::learnClaims(const QString& key) const
         return;
     m_askedStems.insert(stem);
     QSet<QString> mine;
-    store::Query overview(m_session, m_alias, store::tableNames::kPrehledy);
+    store::Query overview(m_session, m_alias, orders::tableNames::kPrehledy);
     openListsClaiming(overview, key);
     for (overview.first(); !overview.eof(); overview.next()) {
         QSet<QString> keys;

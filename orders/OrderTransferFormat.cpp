@@ -1,11 +1,11 @@
 #include "orders/OrderTransferFormat.h"
 
+#include "orders/OrderLayouts.h"
 #include "orders/TransferTexts.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
 
 #include <QDir>
 
@@ -66,15 +66,15 @@ const store::TableLayout& OrderTransferFile::tableOf(TransferBlock block)
 {
     switch (block) {
     case TransferBlock::Prijeti:
-        return store::layouts::prijeti();
+        return orders::layouts::prijeti();
     case TransferBlock::Prehledy:
-        return store::layouts::prehledy();
+        return orders::layouts::prehledy();
     case TransferBlock::TSvyb:
-        return store::layouts::tsVyb();
+        return orders::layouts::tsVyb();
     case TransferBlock::TScheck:
         break;
     }
-    return store::layouts::tsCheck();
+    return orders::layouts::tsCheck();
 }
 
 namespace {

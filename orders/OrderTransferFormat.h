@@ -28,7 +28,7 @@ inline constexpr int kTransferBlocks = 4;
 inline constexpr qint64 kMaxTransferFileBytes = 4 * 1024 * 1024;
 
 // One order as a text file of one value per line, the lines assigned to
-// fields by position (store/OrderLayouts drives the order). A line break
+// fields by position (orders/OrderLayouts drives the order). A line break
 // inside a value is written as DLE 'r' / DLE 'n' (DLE itself as DLE DLE), so
 // every value keeps to its line and single-line values stay byte for byte
 // what every branch reads.

@@ -1,7 +1,9 @@
 #include "orders/OrderTransferReader.h"
 
 #include "orders/OrderFileNames.h"
+#include "orders/OrderLayouts.h"
 #include "orders/OrderNumber.h"
+#include "orders/OrderRecords.h"
 #include "orders/PendingFileWork.h"
 #include "orders/TransferStaging.h"
 #include "orders/TransferTexts.h"
@@ -11,8 +13,6 @@
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
 
@@ -29,7 +29,7 @@ using platform::Paths::findExisting;
 using platform::Paths::resolve;
 using store::FieldDef;
 using store::FieldType;
-using store::OrderRecords::fileForm;
+using orders::OrderRecords::fileForm;
 using store::Table;
 
 using namespace TransferFormat;
@@ -72,7 +72,7 @@ public:
                     *m_request.sourcePhotos = sourcePhotos();
                 return; // the caller commits, then cleans up
             }
-            auto members = store::Transaction::orderTables(m_request.target.alias);
+            auto members = orders::orderTables(m_request.target.alias);
             if (deletesSource) {
                 ensureAlias(m_session, m_request.source);
                 PendingFileWork::prepare(m_session, m_request.source.alias);
@@ -149,7 +149,7 @@ private:
         m_photos = splitPhotoLine(file.photoList());
         // Only photographs travel: any other name could replace a table or a setting.
         for (const QString& entry : m_photos) {
-            if (!store::OrderRecords::isPhotoEntry(entry) || !isPlainFileName(fileNameOf(entry)))
+            if (!orders::OrderRecords::isPhotoEntry(entry) || !isPlainFileName(fileNameOf(entry)))
                 unsafeName(entry);
         }
     }
@@ -211,8 +211,8 @@ private:
                 m_stagedToDelete << stagedBase;
             }
             if (!stagedLarge.isEmpty()) {
-                install(stagedLarge, resolve(r, store::OrderRecords::webCompanion(entry)), own);
-                install(stagedLarge, resolve(r, store::OrderRecords::maxCompanion(entry)), own);
+                install(stagedLarge, resolve(r, orders::OrderRecords::webCompanion(entry)), own);
+                install(stagedLarge, resolve(r, orders::OrderRecords::maxCompanion(entry)), own);
                 m_stagedToDelete << stagedLarge;
             }
         }
@@ -309,7 +309,7 @@ private:
         table.open();
         qint64 poradi = 0;
         if (block == TransferBlock::Prehledy)
-            poradi = store::OrderRecords::nextPoradi(table);
+            poradi = orders::OrderRecords::nextPoradi(table);
         bool appended = false;
         if (table.locate(kOrderField, m_request.receivingNumber)) {
             table.edit();

@@ -1,12 +1,12 @@
 #include "orders/OrderTransferWriter.h"
 
 #include "orders/OrderFileNames.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "orders/TransferTexts.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ using platform::Paths::findExisting;
 using platform::Paths::resolve;
 using store::FieldDef;
 using store::FieldType;
-using store::OrderRecords::fileForm;
+using orders::OrderRecords::fileForm;
 using store::Table;
 
 using namespace TransferFormat;
@@ -106,9 +106,9 @@ private:
     void writeIntake()
     {
         Table table(m_session, m_request.source.alias, OrderTransferFile::tableOf(TransferBlock::Prijeti).tableName);
-        if (!store::OrderRecords::find(table, m_request.sourceNumber))
+        if (!orders::OrderRecords::find(table, m_request.sourceNumber))
             throw UserError(texts::kSourceOrderMissing.in(m_request.language).arg(m_request.sourceNumber));
-        m_year = store::OrderRecords::intakeYear(table.date(QStringLiteral("DATUM_PRIJETI")));
+        m_year = orders::OrderRecords::intakeYear(table.date(QStringLiteral("DATUM_PRIJETI")));
         fillBlock(TransferBlock::Prijeti, &table);
     }
 
@@ -116,17 +116,17 @@ private:
     void writeBlock(TransferBlock block)
     {
         Table table(m_session, m_request.source.alias, OrderTransferFile::tableOf(block).tableName);
-        const bool found = store::OrderRecords::find(table, m_request.sourceNumber);
+        const bool found = orders::OrderRecords::find(table, m_request.sourceNumber);
         fillBlock(block, found ? &table : nullptr);
     }
 
     void writeOverview()
     {
         Table table(m_session, m_request.source.alias, OrderTransferFile::tableOf(TransferBlock::Prehledy).tableName);
-        const bool found = store::OrderRecords::find(table, m_request.sourceNumber);
+        const bool found = orders::OrderRecords::find(table, m_request.sourceNumber);
         fillBlock(TransferBlock::Prehledy, found ? &table : nullptr);
         if (found && m_request.layout == TransferLayout::Transfer && m_request.photos)
-            m_file.setPhotoList(stagePhotos(store::OrderRecords::photoEntries(table.text(kPhotoField))));
+            m_file.setPhotoList(stagePhotos(orders::OrderRecords::photoEntries(table.text(kPhotoField))));
     }
 
     QString stagePhotos(const QStringList& entries)
@@ -162,12 +162,12 @@ private:
     {
         const QString n = fileForm(m_request.sourceNumber);
         const QString& dd = m_request.source.dataDirectory;
-        stageCopy(findExisting(dd, store::OrderRecords::notePath(m_request.sourceNumber, m_year)),
+        stageCopy(findExisting(dd, orders::OrderRecords::notePath(m_request.sourceNumber, m_year)),
                   resolve(m_staging, QStringLiteral("Pozn_") + n + QStringLiteral(".txt")));
 
         const QString stagedList = resolve(m_staging, QStringLiteral("Scan_") + n + QStringLiteral(".txt"));
         const QString list = m_request.scans
-            ? findExisting(dd, store::OrderRecords::scanListPath(m_request.sourceNumber, m_year))
+            ? findExisting(dd, orders::OrderRecords::scanListPath(m_request.sourceNumber, m_year))
             : QString();
         const auto lines = list.isEmpty() ? std::nullopt : platform::TextFile::readLines(list);
         if (!lines || lines->isEmpty()) {

@@ -2,15 +2,15 @@
 
 #include "orders/OrderFileNames.h"
 
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
 #include "platform/ScratchDirectory.h"
 #include "store/Layout.h"
-#include "store/OrderRecords.h"
 #include "store/Query.h"
 #include "store/Table.h"
-#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +19,7 @@
 
 namespace vigilo::orders::PendingFileWork {
 
-const QString kTableName = store::tableNames::kPending;
+const QString kTableName = orders::tableNames::kPending;
 
 const store::TableLayout& layout()
 {
@@ -33,7 +33,6 @@ const store::TableLayout& layout()
 
 namespace {
 
-namespace OrderRecords = store::OrderRecords;
 namespace SafeFiles = platform::SafeFiles;
 
 const QString kDelete = QStringLiteral("SMAZAT");
@@ -66,7 +65,7 @@ QSet<QString> listedByOrders(store::Session& session, const QString& alias, cons
         QStringList keys;
         for (const QString& entry : entries.mid(first, kKeysPerRead))
             keys << OrderRecords::photoKey(entry);
-        store::Query overview(session, alias, store::tableNames::kPrehledy);
+        store::Query overview(session, alias, orders::tableNames::kPrehledy);
         openListsClaiming(overview, keys);
         for (overview.first(); !overview.eof(); overview.next()) {
             for (const QString& entry : OrderRecords::photoEntries(overview.text(QStringLiteral("FOTKY")))) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "environment/Settings.h"
+#include "orders/TableNames.h"
 #include "store/Layout.h"
 #include "store/Table.h"
 #include "ui/Dialogs.h"
-#include "store/TableNames.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ namespace vigilo::print {
 // What every printout shares: the scratch table the external print program
 // reads, the company block, grouped amounts and the start of the program.
 
-inline const QString kScratchTableName = store::tableNames::kPrintScratch;
+inline const QString kScratchTableName = orders::tableNames::kPrintScratch;
 // The print program, under the program directory.
 inline const QString kPrintProgram = QStringLiteral("Print\\Print_Taliso.exe");
 

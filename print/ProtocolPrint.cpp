@@ -1,8 +1,8 @@
 #include "print/ProtocolPrint.h"
 
+#include "orders/OrderRecords.h"
 #include "platform/Paths.h"
 #include "print/PrintJob.h"
-#include "store/OrderRecords.h"
 
 namespace vigilo::print {
 
@@ -28,7 +28,7 @@ private:
 
 } // namespace
 
-ProtocolPrint::ProtocolPrint(store::TData& data, const environment::InstallationIdentity& identity,
+ProtocolPrint::ProtocolPrint(orders::TData& data, const environment::InstallationIdentity& identity,
                              const environment::StartupSettings& settings, const platform::Clock& clock,
                              QString programDirectory, ui::Dialogs& dialogs)
     : m_data(data), m_identity(identity), m_settings(settings), m_clock(clock),
@@ -69,7 +69,7 @@ QString ProtocolPrint::furtherCosts(const QString& number)
     if (number.isEmpty() || !m_data.TableMzdy.exists())
         return {};
     const Opened use(m_data.TableMzdy);
-    if (!store::OrderRecords::find(m_data.TableMzdy, number))
+    if (!orders::OrderRecords::find(m_data.TableMzdy, number))
         return {};
     return m_data.TableMzdy.text(QStringLiteral("DALSI_NAKLADY"));
 }
@@ -82,7 +82,7 @@ void ProtocolPrint::fillRow(const QString& number, const ProtocolRequest& reques
     store::Table& overview = m_data.TablePrehledy;
     const Opened use(overview);
     // An empty number would find rows without a number.
-    if (number.isEmpty() || !store::OrderRecords::find(overview, number))
+    if (number.isEmpty() || !orders::OrderRecords::find(overview, number))
         return; // the print program gets an empty table
     const QString currency = m_settings.menaAktualni;
     auto amount = [&currency](qint64 value) { return groupedAmount(value) + QLatin1Char(' ') + currency; };

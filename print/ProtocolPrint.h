@@ -2,9 +2,9 @@
 
 #include "environment/LaunchRequest.h"
 #include "environment/Settings.h"
+#include "orders/TData.h"
 #include "platform/Dates.h"
 #include "store/Layout.h"
-#include "store/TData.h"
 #include "ui/Dialogs.h"
 
 #include <QString>
@@ -25,7 +25,7 @@ struct ProtocolRequest {
 class ProtocolPrint {
 public:
     // data: the handles of the current environment; the scratch table lives in "ZURUV1".
-    ProtocolPrint(store::TData& data, const environment::InstallationIdentity& identity,
+    ProtocolPrint(orders::TData& data, const environment::InstallationIdentity& identity,
                   const environment::StartupSettings& settings, const platform::Clock& clock,
                   QString programDirectory, ui::Dialogs& dialogs);
 
@@ -42,7 +42,7 @@ private:
     QString furtherCosts(const QString& number);
     void fillRow(const QString& number, const ProtocolRequest& request);
 
-    store::TData& m_data;
+    orders::TData& m_data;
     const environment::InstallationIdentity& m_identity;
     const environment::StartupSettings& m_settings;
     const platform::Clock& m_clock;

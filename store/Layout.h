@@ -59,4 +59,21 @@ inline FieldDef integer(const char* name) { return {QString::fromLatin1(name), F
 inline FieldDef autoinc(const char* name) { return {QString::fromLatin1(name), FieldType::AutoInc, 0}; }
 inline FieldDef memo(const char* name) { return {QString::fromLatin1(name), FieldType::Memo, 0}; }
 
+namespace tableNames {
+
+// Whether two names name the same table: letter case does not count, as
+// neither the records program's engine nor ours tells such names apart.
+inline bool sameTable(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// One spelling of every name of a table, for keeping things by table.
+inline QString key(const QString& tableName)
+{
+    return tableName.toUpper();
+}
+
+} // namespace tableNames
+
 } // namespace vigilo::store

@@ -1,8 +1,8 @@
 #include "store/Session.h"
 
+#include "store/Layout.h"
 #include "store/server/PgTable.h"
 #include "store/TableMove.h"
-#include "store/TableNames.h"
 
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

@@ -1,7 +1,5 @@
 #include "store/Transaction.h"
 
-#include "store/OrderLayouts.h"
-
 namespace vigilo::store {
 
 Transaction::Transaction(Session& session, const std::vector<Member>& members)
@@ -24,14 +22,6 @@ Transaction::~Transaction()
 {
     if (m_active)
         m_engine->rollback();
-}
-
-std::vector<Transaction::Member> Transaction::orderTables(const QString& alias)
-{
-    std::vector<Member> members;
-    for (const TableLayout* layout : {&layouts::prijeti(), &layouts::prehledy(), &layouts::tsVyb(), &layouts::tsCheck()})
-        members.push_back({alias, layout->tableName});
-    return members;
 }
 
 void Transaction::createTable(const QString& alias, const TableLayout& layout)

@@ -29,9 +29,6 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // The four order tables of an alias.
-    static std::vector<Member> orderTables(const QString& alias);
-
     // Makes an empty table of the layout on the server of a server
     // transaction, replacing one of its name: the new table and the loss of
     // the old one are part of the transaction. Tables of files are built

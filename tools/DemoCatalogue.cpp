@@ -1,14 +1,14 @@
 #include "tools/DemoCatalogue.h"
 
+#include "orders/OrderRecords.h"
 #include "platform/Dates.h"
-#include "store/OrderRecords.h"
 
 #include <algorithm>
 
 namespace vigilo::tools::demo {
 
 using platform::Dates::formatDate;
-namespace OrderRecords = store::OrderRecords;
+namespace OrderRecords = orders::OrderRecords;
 
 const Person kPeople[] = {
     {"", "Jan", "Novák", "Kounicova 12", "602 00", "Brno", "603 412 118", "jan.novak@seznam.cz", 1975, 3, 12, false, 412},
@@ -262,7 +262,7 @@ QString vin(const DemoOrder& o)
 
 QString contractType(const DemoOrder& o)
 {
-    return o.buyout ? store::ContractType::Buyout : store::ContractType::Mediation;
+    return o.buyout ? orders::ContractType::Buyout : orders::ContractType::Mediation;
 }
 
 int commissionOf(int price)

@@ -1,10 +1,10 @@
 #include "tools/DemoData.h"
 
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/DemoCatalogue.h"
@@ -17,7 +17,7 @@ namespace vigilo::tools {
 
 using platform::Paths::resolve;
 using store::Table;
-namespace OrderRecords = store::OrderRecords;
+namespace OrderRecords = orders::OrderRecords;
 using namespace demo;
 
 QString demoSharedNumber(const QDate& today)
@@ -30,12 +30,12 @@ void fillDemoData(const QString& dataDirectory, const QDate& today)
     const QString dataDir = platform::Paths::withTrailingSeparator(QDir(dataDirectory).absolutePath());
     store::Session session;
     session.setAlias(kAlias, dataDir);
-    Table prijeti(session, kAlias, store::layouts::prijeti().tableName);
-    Table prehledy(session, kAlias, store::layouts::prehledy().tableName);
-    Table tsVyb(session, kAlias, store::layouts::tsVyb().tableName);
-    Table tsCheck(session, kAlias, store::layouts::tsCheck().tableName);
-    Table pokladna(session, kAlias, store::layouts::pokladna().tableName);
-    Table mzdy(session, kAlias, store::layouts::mzdy().tableName);
+    Table prijeti(session, kAlias, orders::layouts::prijeti().tableName);
+    Table prehledy(session, kAlias, orders::layouts::prehledy().tableName);
+    Table tsVyb(session, kAlias, orders::layouts::tsVyb().tableName);
+    Table tsCheck(session, kAlias, orders::layouts::tsCheck().tableName);
+    Table pokladna(session, kAlias, orders::layouts::pokladna().tableName);
+    Table mzdy(session, kAlias, orders::layouts::mzdy().tableName);
     for (Table* table : {&prijeti, &prehledy, &tsVyb, &tsCheck, &pokladna, &mzdy})
         table->open();
     if (!prijeti.isEmpty() || !prehledy.isEmpty())

@@ -1,10 +1,10 @@
 #include "tools/DemoPictures.h"
 
 #include "imports/PhotoStore.h"
+#include "orders/OrderRecords.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,7 +19,7 @@
 namespace vigilo::tools::demo {
 
 using platform::Paths::resolve;
-namespace OrderRecords = store::OrderRecords;
+namespace OrderRecords = orders::OrderRecords;
 
 namespace {
 

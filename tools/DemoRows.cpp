@@ -1,9 +1,9 @@
 #include "tools/DemoRows.h"
 
+#include "orders/OrderRecords.h"
 #include "platform/Dates.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "store/OrderRecords.h"
 
 #include <algorithm>
 
@@ -265,10 +265,10 @@ void appendOverview(Table& t, qint64 poradi, const Prepared& order, const QDate&
     }
     switch (o.deal) {
     case Deal::OnOffer:
-        t.setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
+        t.setText(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::OnOffer);
         break;
     case Deal::Returned:
-        t.setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::ReturnedWithoutFee);
+        t.setText(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::ReturnedWithoutFee);
         t.setText(QStringLiteral("TYP_FAKTURY"), kWithoutFee);
         t.setDate(QStringLiteral("DAT_PRODEJE"), order.closed);
         break;

@@ -1,11 +1,11 @@
 #include "tools/Installation.h"
 
 #include "environment/DataEnvironment.h"
+#include "orders/OrderLayouts.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
 #include "store/Session.h"
 #include "store/Table.h"
 
@@ -102,8 +102,8 @@ void createOrderTables(const QString& dataDirectory)
 void createOrderTables(store::Session& session, const QString& alias)
 {
     for (const store::TableLayout* layout :
-         {&store::layouts::prijeti(), &store::layouts::prehledy(), &store::layouts::tsVyb(), &store::layouts::tsCheck(),
-          &store::layouts::pokladna(), &store::layouts::mzdy()}) {
+         {&orders::layouts::prijeti(), &orders::layouts::prehledy(), &orders::layouts::tsVyb(), &orders::layouts::tsCheck(),
+          &orders::layouts::pokladna(), &orders::layouts::mzdy()}) {
         store::Table table(session, alias, layout->tableName);
         table.create(*layout);
     }

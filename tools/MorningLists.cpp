@@ -4,9 +4,9 @@
 #include "Vigilo_Form/DiscountWatch.h"
 #include "Vigilo_Form/ExpiryWatch.h"
 #include "Vigilo_Form/WatchTexts.h"
+#include "orders/TableNames.h"
 #include "print/WatchPrint.h"
 #include "tools/MailTexts.h"
-#include "store/TableNames.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ using watch::ExpiryWatch;
 
 namespace {
 
-const QString kOverview = store::tableNames::kPrehledy;
+const QString kOverview = orders::tableNames::kPrehledy;
 
 // The expiry list's columns: order number, make and model, the expiry, the plate.
 constexpr int kExpiryColumns = 4;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "environment/Settings.h"
+#include "orders/TData.h"
 #include "platform/Dates.h"
-#include "store/TData.h"
 #include "ui/Dialogs.h"
 
 #include <QDate>
@@ -80,7 +80,7 @@ private:
     MailTable expiryTable(bool stk);
 
     store::Session& m_session;
-    store::TData m_data;
+    orders::TData m_data;
     store::Query m_offered;
     const environment::StartupSettings& m_settings;
     platform::FixedClock m_clock;

@@ -1,11 +1,11 @@
 #include "tools/ParadoxImport.h"
 
+#include "orders/OrderLayouts.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/SafeFiles.h"
 #include "platform/ScratchDirectory.h"
 #include "store/EngineError.h"
-#include "store/OrderLayouts.h"
 #include "store/Table.h"
 #include "store/TableFiles.h"
 #include "store/TableLayoutOf.h"
@@ -76,8 +76,8 @@ bool isIntegerType(PxType type)
 const store::TableLayout* orderLayoutOf(const QString& tableName)
 {
     for (const store::TableLayout* layout :
-         {&store::layouts::prijeti(), &store::layouts::prehledy(), &store::layouts::tsVyb(),
-          &store::layouts::tsCheck(), &store::layouts::pokladna(), &store::layouts::mzdy()}) {
+         {&orders::layouts::prijeti(), &orders::layouts::prehledy(), &orders::layouts::tsVyb(),
+          &orders::layouts::tsCheck(), &orders::layouts::pokladna(), &orders::layouts::mzdy()}) {
         if (layout->tableName.compare(tableName, Qt::CaseInsensitive) == 0)
             return layout;
     }
@@ -87,7 +87,7 @@ const store::TableLayout* orderLayoutOf(const QString& tableName)
 // The records program owns its cash book and wages: of those we read only these.
 std::vector<FieldDef> requiredFields(const store::TableLayout& layout)
 {
-    if (&layout != &store::layouts::pokladna() && &layout != &store::layouts::mzdy())
+    if (&layout != &orders::layouts::pokladna() && &layout != &orders::layouts::mzdy())
         return layout.fields;
     std::vector<FieldDef> fields;
     for (const FieldDef& f : layout.fields) {

@@ -1,7 +1,10 @@
 #include "orders/exchange/BranchImport.h"
 
 #include "orders/Numbering.h"
+#include "orders/OrderLayouts.h"
 #include "orders/OrderNumber.h"
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "orders/TransferTexts.h"
 #include "orders/exchange/BranchExchange.h"
 #include "orders/exchange/EnvironmentTransfer.h"
@@ -9,9 +12,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
-#include "store/TableNames.h"
 #include "store/Transaction.h"
 
 #include <QDir>
@@ -181,8 +182,8 @@ bool BranchImport::import(const ImportRequest& request)
             throw UserError(orders::texts::kTransferFileUnsafeName.in(m_language).arg(request.fileName, request.fileName));
         bool overwriteAgreed = false;
         {
-            store::Table prehledy(m_session, m_current.alias, store::tableNames::kPrehledy);
-            if (store::OrderRecords::find(prehledy, number)) {
+            store::Table prehledy(m_session, m_current.alias, orders::tableNames::kPrehledy);
+            if (orders::OrderRecords::find(prehledy, number)) {
                 if (!m_dialogs.question(texts::kImportOverwriteQuestion.in(m_language),
                                         texts::kQuestionCaption.in(m_language)))
                     return false;
@@ -226,9 +227,9 @@ bool BranchImport::importOnce(const ImportRequest& request, const QString& path,
         series.lockInto(seriesLock);
     QStringList installed;
     {
-        store::Transaction transaction(m_session, store::Transaction::orderTables(m_current.alias));
-        store::Table prehledy(transaction, m_current.alias, store::tableNames::kPrehledy);
-        const bool existsNow = store::OrderRecords::find(prehledy, number);
+        store::Transaction transaction(m_session, orders::orderTables(m_current.alias));
+        store::Table prehledy(transaction, m_current.alias, orders::tableNames::kPrehledy);
+        const bool existsNow = orders::OrderRecords::find(prehledy, number);
         if (existsNow && !overwriteAgreed)
             return false;
         orders::ReadTransferRequest read;

@@ -2,16 +2,17 @@
 
 #include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
+#include "orders/OrderLayouts.h"
 #include "orders/OrderNumber.h"
+#include "orders/OrderRecords.h"
 #include "orders/PendingFileWork.h"
+#include "orders/TableNames.h"
 #include "orders/TransferTexts.h"
 #include "orders/exchange/ExchangeTexts.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
-#include "store/TableNames.h"
 #include "store/Transaction.h"
 
 #include <optional>
@@ -26,7 +27,7 @@ using store::Table;
 
 namespace {
 
-const QString kWagesTable = store::tableNames::kMzdy;
+const QString kWagesTable = orders::tableNames::kMzdy;
 
 // The staged copy of one run goes whatever happens to the run.
 struct StagingCleanup {
@@ -63,8 +64,8 @@ void EnvironmentTransfer::knowAlias(const TransferPlace& place)
 bool EnvironmentTransfer::targetHas(const TransferPlace& target, const QString& number)
 {
     knowAlias(target);
-    Table prehledy(m_session, target.alias, store::tableNames::kPrehledy);
-    return store::OrderRecords::find(prehledy, number);
+    Table prehledy(m_session, target.alias, orders::tableNames::kPrehledy);
+    return orders::OrderRecords::find(prehledy, number);
 }
 
 ExportOutcome EnvironmentTransfer::carryOutLocal(const ExportRequest& request)
@@ -139,7 +140,7 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
     // locks) stays out of the copy's transaction.
     const bool sourceInCopy = request.deleteSource && m_session.sameDatabase(m_current.alias, target.alias);
     const bool sourceAfterCopy = request.deleteSource && !sourceInCopy;
-    auto members = store::Transaction::orderTables(target.alias);
+    auto members = orders::orderTables(target.alias);
     if (sourceInCopy) {
         orders::PendingFileWork::prepare(m_session, m_current.alias);
         for (const auto& member : sourceMembers(deletesWages(request.sourceNumber)))
@@ -152,8 +153,8 @@ bool EnvironmentTransfer::transferOnce(const ExportRequest& request, const Trans
     orders::PendingFileWork::TransferredOrder copy{m_current.alias, request.sourceNumber, number, {}, {}};
     {
         store::Transaction transaction(m_session, members);
-        Table prehledy(transaction, target.alias, store::tableNames::kPrehledy);
-        const bool existsNow = store::OrderRecords::find(prehledy, number);
+        Table prehledy(transaction, target.alias, orders::tableNames::kPrehledy);
+        const bool existsNow = orders::OrderRecords::find(prehledy, number);
         if (existsNow && !overwriteAgreed)
             return false;
 
@@ -197,9 +198,9 @@ QString EnvironmentTransfer::sourceState(const QString& number)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     bool found = false;
-    for (const auto& member : store::Transaction::orderTables(m_current.alias)) {
+    for (const auto& member : orders::orderTables(m_current.alias)) {
         Table table(m_session, m_current.alias, member.tableName);
-        if (!store::OrderRecords::find(table, number))
+        if (!orders::OrderRecords::find(table, number))
             continue;
         found = true;
         hash.addData(member.tableName.toUtf8());
@@ -219,7 +220,7 @@ bool EnvironmentTransfer::deletesWages(const QString& sourceNumber) const
 
 std::vector<store::Transaction::Member> EnvironmentTransfer::sourceMembers(bool withWages) const
 {
-    auto members = store::Transaction::orderTables(m_current.alias);
+    auto members = orders::orderTables(m_current.alias);
     members.push_back(orders::PendingFileWork::member(m_current.alias));
     // The wage rows go without a question: with the order, in its transaction.
     if (withWages)
@@ -230,13 +231,13 @@ std::vector<store::Transaction::Member> EnvironmentTransfer::sourceMembers(bool 
 bool EnvironmentTransfer::deleteSourceRowsIn(store::Transaction& transaction, const QString& number, bool withWages)
 {
     bool found = false;
-    for (const auto& member : store::Transaction::orderTables(m_current.alias)) {
+    for (const auto& member : orders::orderTables(m_current.alias)) {
         Table table(transaction, m_current.alias, member.tableName);
-        found = store::OrderRecords::deleteRow(table, number) || found;
+        found = orders::OrderRecords::deleteRow(table, number) || found;
     }
     if (withWages && !transaction.pathOf(m_current.alias, kWagesTable).isEmpty()) {
         Table wages(transaction, m_current.alias, kWagesTable);
-        store::OrderRecords::deleteAllRows(wages, number);
+        orders::OrderRecords::deleteAllRows(wages, number);
     }
     return found;
 }
@@ -312,7 +313,7 @@ ExportOutcome EnvironmentTransfer::carryOutInternet(const ExportRequest& request
 
 void EnvironmentTransfer::deleteSourceRows(const QString& number)
 {
-    store::Transaction transaction(m_session, store::Transaction::orderTables(m_current.alias));
+    store::Transaction transaction(m_session, orders::orderTables(m_current.alias));
     deleteSourceRowsIn(transaction, number, false);
     transaction.commit();
 }
@@ -326,9 +327,9 @@ bool EnvironmentTransfer::finishInterrupted(const QString& sourceNumber)
         return false;
     const auto holds = [this, &sourceNumber](const QString& tableName) {
         Table table(m_session, m_current.alias, tableName);
-        return store::OrderRecords::find(table, sourceNumber);
+        return orders::OrderRecords::find(table, sourceNumber);
     };
-    if (holds(store::tableNames::kPrijeti) || !holds(store::tableNames::kPokladna))
+    if (holds(orders::tableNames::kPrijeti) || !holds(orders::tableNames::kPokladna))
         return false;
     m_dialogs.warning(texts::kOrderNotHere.in(m_language).arg(sourceNumber),
                       environment::kWarningCaption.in(m_language));
@@ -338,7 +339,7 @@ bool EnvironmentTransfer::finishInterrupted(const QString& sourceNumber)
 
 bool EnvironmentTransfer::cashBookPresent() const
 {
-    return Table(m_session, m_current.alias, store::tableNames::kPokladna).exists();
+    return Table(m_session, m_current.alias, orders::tableNames::kPokladna).exists();
 }
 
 void EnvironmentTransfer::deleteCashBook(const QString& number)
@@ -347,7 +348,7 @@ void EnvironmentTransfer::deleteCashBook(const QString& number)
         return; // an empty number would match every row without one
     if (m_settings.keepsCashBook && cashBookPresent()
         && m_dialogs.question(texts::kDeleteCashBook.in(m_language), texts::kCashBookCaption.in(m_language))) {
-        store::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, store::tableNames::kPokladna, number);
+        orders::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, orders::tableNames::kPokladna, number);
         platform::TextFile::writeLines(
             platform::Paths::resolve(m_current.dataDirectory, QStringLiteral("DataMenu\\Zprac_pokl.TXT")),
             {QStringLiteral("True")});

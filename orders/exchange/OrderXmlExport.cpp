@@ -1,12 +1,12 @@
 #include "orders/exchange/OrderXmlExport.h"
 
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
-#include "store/TableNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@ namespace vigilo {
 
 namespace {
 
-const QString kOnOffer = store::OrderState::OnOffer;
+const QString kOnOffer = orders::OrderState::OnOffer;
 
 // One row of the order as texts by field name; empty when the order is not in the table.
 class OrderRow {
@@ -25,7 +25,7 @@ public:
     OrderRow(store::Session& session, const QString& alias, const QString& tableName, const QString& number)
     {
         store::Table table(session, alias, tableName);
-        if (!store::OrderRecords::find(table, number))
+        if (!orders::OrderRecords::find(table, number))
             return;
         m_found = true;
         const auto& fields = table.fields();
@@ -267,10 +267,10 @@ QString OrderXmlExport::packedValue(const QString& packed, QChar separator, int 
 
 QStringList OrderXmlExport::document(const QString& number) const
 {
-    const OrderRow prijeti(m_session, m_alias, store::tableNames::kPrijeti, number);
-    const OrderRow prehledy(m_session, m_alias, store::tableNames::kPrehledy, number);
-    const OrderRow tsVyb(m_session, m_alias, store::tableNames::kTSvyb, number);
-    const OrderRow tsCheck(m_session, m_alias, store::tableNames::kTScheck, number);
+    const OrderRow prijeti(m_session, m_alias, orders::tableNames::kPrijeti, number);
+    const OrderRow prehledy(m_session, m_alias, orders::tableNames::kPrehledy, number);
+    const OrderRow tsVyb(m_session, m_alias, orders::tableNames::kTSvyb, number);
+    const OrderRow tsCheck(m_session, m_alias, orders::tableNames::kTScheck, number);
     const OrderRow& technical = prijeti.text("VARIANTA_TS") == QLatin1String("0") ? tsVyb : tsCheck;
 
     const bool sellerPerson = prijeti.flag("OBCAN");

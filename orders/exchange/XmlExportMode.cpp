@@ -1,12 +1,12 @@
 #include "orders/exchange/XmlExportMode.h"
 
 #include "environment/EngineMessages.h"
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "orders/exchange/ExchangeTexts.h"
 #include "orders/exchange/OrderXmlExport.h"
 #include "platform/Error.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
-#include "store/TableNames.h"
 
 namespace vigilo {
 
@@ -17,8 +17,8 @@ void XmlExportMode::run() const
         const OrderXmlExport exporter(context.session, context.environment.alias(), context.clock);
         const QString number = context.launch.orderNumber.left(15);
         // A document of empty fields would pass for a sold vehicle.
-        store::Table prijeti(context.session, context.environment.alias(), store::tableNames::kPrijeti);
-        if (number.isEmpty() || !store::OrderRecords::find(prijeti, number)) {
+        store::Table prijeti(context.session, context.environment.alias(), orders::tableNames::kPrijeti);
+        if (number.isEmpty() || !orders::OrderRecords::find(prijeti, number)) {
             context.dialogs.warning(context.text(transfer::texts::kXmlOrderMissing).arg(number),
                                     context.text(environment::kWarningCaption));
             return;

@@ -10,7 +10,7 @@
 
 namespace vigilo::maintenance {
 
-std::unique_ptr<MaintenanceOperation> operationFor(Mode mode, environment::Context& context, store::TData& data)
+std::unique_ptr<MaintenanceOperation> operationFor(Mode mode, environment::Context& context, orders::TData& data)
 {
     switch (mode) {
     case Mode::Smazat:

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "environment/Context.h"
+#include "orders/TData.h"
 #include "orders/maintenance/OrderLookup.h"
-#include "store/TData.h"
 
 #include <QString>
 
@@ -31,12 +31,12 @@ public:
 // The operation of a mode, or nullptr when the word has none: executing
 // then only closes the window.
 std::unique_ptr<MaintenanceOperation> operationFor(environment::Mode mode, environment::Context& context,
-                                                   store::TData& data);
+                                                   orders::TData& data);
 
 // Deletion of the chosen order: log line, deletion, cash book, wages.
 class DeletionOperation : public MaintenanceOperation {
 public:
-    DeletionOperation(environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    DeletionOperation(environment::Context& context, orders::TData& data) : m_context(context), m_data(data) {}
     void run(const MaintenanceRequest& request) override;
     // A deletion cut short after the order went (a crash, a kill) leaves its
     // cash-book and wage rows; executing it again for a number no order has
@@ -45,18 +45,18 @@ public:
 
 private:
     environment::Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
 };
 
 // Storno of the chosen order's sale: log line, storno, wages.
 class StornoOperation : public MaintenanceOperation {
 public:
-    StornoOperation(environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    StornoOperation(environment::Context& context, orders::TData& data) : m_context(context), m_data(data) {}
     void run(const MaintenanceRequest& request) override;
 
 private:
     environment::Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
 };
 
 // Writes the log line of a deletion or storno, before the operation itself.

@@ -1,7 +1,9 @@
 #include "orders/maintenance/OrderConversion.h"
 
 #include "orders/Numbering.h"
+#include "orders/OrderLayouts.h"
 #include "orders/OrderNumber.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderTransferFile.h"
 #include "orders/PendingFileWork.h"
 #include "orders/maintenance/ConversionTexts.h"
@@ -11,12 +13,11 @@
 #include "orders/maintenance/TableUse.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
-#include "store/OrderRecords.h"
 #include "store/Transaction.h"
 
 namespace vigilo::maintenance {
 
-using store::OrderRecords::fileForm;
+using orders::OrderRecords::fileForm;
 using store::Table;
 namespace T = conversionTexts;
 
@@ -58,7 +59,7 @@ std::optional<ConversionOperation::Intake> ConversionOperation::intakeOf(const Q
     if (!prijeti->locate(kOrderNumber, number))
         return std::nullopt;
     return Intake{prijeti->text(QStringLiteral("TYP_SMLOUVY")), prijeti->text(QStringLiteral("TYP_FAKTURY")),
-                  store::OrderRecords::intakeYear(prijeti->date(QStringLiteral("DATUM_PRIJETI")))};
+                  orders::OrderRecords::intakeYear(prijeti->date(QStringLiteral("DATUM_PRIJETI")))};
 }
 
 bool ConversionOperation::numberTaken(const QString& number)
@@ -110,19 +111,19 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
     orders::PendingFileWork::prepare(session, alias);
     bool listed = false;
     {
-        auto members = store::Transaction::orderTables(alias);
+        auto members = orders::orderTables(alias);
         members.push_back(orders::PendingFileWork::member(alias));
         store::Transaction transaction(session, members);
         Table prijeti(transaction, alias, m_data.TablePrijeti.tableName());
         Table prehledy(transaction, alias, m_data.TablePrehledy.tableName());
         // Asked before, checked again under the lock: another program may have taken it since.
         for (Table* table : {&prijeti, &prehledy}) {
-            if (store::OrderRecords::find(*table, newNumber))
+            if (orders::OrderRecords::find(*table, newNumber))
                 throw UserError(m_context.text(T::kNumberTaken).arg(newNumber));
         }
         // Every caller found the order before; gone now, another program
         // converted or deleted it meanwhile, and its files are that program's to move.
-        if (!store::OrderRecords::find(prijeti, number))
+        if (!orders::OrderRecords::find(prijeti, number))
             throw UserError(m_context.text(texts::kOrderNotFound));
         prijeti.edit();
         prijeti.setText(kOrderNumber, newNumber);
@@ -130,13 +131,13 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
         prijeti.post();
         for (const QString& name : {m_data.TableTSvyb.tableName(), m_data.TableTScheck.tableName()}) {
             Table table(transaction, alias, name);
-            if (!store::OrderRecords::find(table, number))
+            if (!orders::OrderRecords::find(table, number))
                 continue;
             table.edit();
             table.setText(kOrderNumber, newNumber);
             table.post();
         }
-        listed = store::OrderRecords::find(prehledy, number);
+        listed = orders::OrderRecords::find(prehledy, number);
         if (listed) {
             prehledy.edit();
             prehledy.setText(kOrderNumber, newNumber);
@@ -180,7 +181,7 @@ bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
     const auto intake = intakeOf(n);
     if (!intake)
         return false;
-    if (intake->contractType != store::ContractType::Mediation || !intake->invoiceType.isEmpty()) {
+    if (intake->contractType != orders::ContractType::Mediation || !intake->invoiceType.isEmpty()) {
         show(T::kNotLogicalToBuyout, n);
         return false;
     }
@@ -194,12 +195,12 @@ bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
     const bool listed = moveRows(
         n, newNumber,
         [&](Table& prijeti) {
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
             prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
             clearMediationContract(prijeti);
         },
         [&](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
             prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(prehledy);
         },
@@ -253,18 +254,18 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
     read.language = m_context.language();
     read.adjustRow = [&](orders::TransferBlock block, Table& row, bool appended) {
         if (block == orders::TransferBlock::Prijeti) {
-            row.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            row.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
             row.setDate(QStringLiteral("DATUM_PRIJETI"), today);
             clearMediationContract(row);
         } else if (block == orders::TransferBlock::Prehledy) {
             if (appended)
-                row.setInteger(QStringLiteral("PORADI"), store::OrderRecords::nextPoradi(m_data.TablePrehledy));
-            row.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+                row.setInteger(QStringLiteral("PORADI"), orders::OrderRecords::nextPoradi(m_data.TablePrehledy));
+            row.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
             // Only an order that had an intake date gets today's; the empty one stays empty.
             if (!platform::Dates::isEmptyDate(row.date(QStringLiteral("DAT_PRIJETI"))))
                 row.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(row);
-            store::OrderRecords::clearReservation(row);
+            orders::OrderRecords::clearReservation(row);
             row.setText(QStringLiteral("FOTKY"), sourcePhotos);
         }
     };
@@ -295,8 +296,8 @@ void ToBuyoutOperation::returnToOwner(const QString& number)
     if (!prehledy->locate(kOrderNumber, number))
         return;
     prehledy->edit();
-    prehledy->setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::ReturnedWithoutFee);
-    store::OrderRecords::clearReservation(*prehledy);
+    prehledy->setText(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::ReturnedWithoutFee);
+    orders::OrderRecords::clearReservation(*prehledy);
     prehledy->setDate(QStringLiteral("DAT_PRODEJE"), today);
     prehledy->setDate(QStringLiteral("DAT_VYPLACENI"), platform::Dates::emptyDate());
     for (const char* field : {"FAKTUROVANA_CENA", "PROVIZE_KC", "CASTKADPH"})
@@ -315,7 +316,7 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
     const auto intake = intakeOf(n);
     if (!intake)
         return;
-    if (intake->contractType != store::ContractType::Mediation) {
+    if (intake->contractType != orders::ContractType::Mediation) {
         show(T::kNotLogicalToBuyout, n);
         return;
     }
@@ -326,7 +327,7 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
     const bool listed = moveRows(
         n, newNumber,
         [](Table& prijeti) {
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
             for (const char* field :
                  {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
                 prijeti.setText(QString::fromLatin1(field), QStringLiteral("0"));
@@ -336,7 +337,7 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
             prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
         },
         [](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
             settleDiscount(prehledy);
         },
         std::nullopt,
@@ -353,7 +354,7 @@ void ToMediationOperation::run(const MaintenanceRequest& request)
     const auto intake = intakeOf(n);
     if (!intake)
         return;
-    if (intake->contractType != store::ContractType::Buyout || !intake->invoiceType.isEmpty()) {
+    if (intake->contractType != orders::ContractType::Buyout || !intake->invoiceType.isEmpty()) {
         show(T::kNotLogicalToMediation, n);
         return;
     }
@@ -367,14 +368,14 @@ void ToMediationOperation::run(const MaintenanceRequest& request)
         n, newNumber,
         [&](Table& prijeti) {
             prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Mediation);
             clearMediationContract(prijeti);
             setEmpty(prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
                                "VYKUP_POZNAMKA_SMLOUVA"});
             prijeti.setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
         },
         [&](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Mediation);
             prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
             settleDiscount(prehledy);
         },

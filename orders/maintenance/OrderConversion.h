@@ -12,7 +12,7 @@ namespace vigilo::maintenance {
 // number issue, the renaming of an order's rows in the four tables.
 class ConversionOperation : public MaintenanceOperation {
 public:
-    ConversionOperation(environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    ConversionOperation(environment::Context& context, orders::TData& data) : m_context(context), m_data(data) {}
 
 protected:
     // The intake row's contract type, sale state and intake year, when the order has one.
@@ -53,7 +53,7 @@ protected:
     void show(const environment::Text& text, const QString& first, const QString& second = {});
 
     environment::Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
 };
 
 // "ZPR-VYK": mediation to buyout, in place or as a copy; the source may

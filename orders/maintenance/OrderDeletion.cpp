@@ -1,13 +1,14 @@
 #include "orders/maintenance/OrderDeletion.h"
 
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "orders/PendingFileWork.h"
+#include "orders/TableNames.h"
 #include "orders/maintenance/MaintenanceTexts.h"
 #include "orders/maintenance/TableUse.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
-#include "store/TableNames.h"
 #include "store/Transaction.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@
 
 namespace vigilo::maintenance {
 
-namespace OrderRecords = store::OrderRecords;
+namespace OrderRecords = orders::OrderRecords;
 
 void OrderDeletion::deleteOrder(const QString& number)
 {
@@ -30,14 +31,14 @@ void OrderDeletion::removeOrder(store::Session& session, const QString& alias, c
 {
     orders::PendingFileWork::prepare(session, alias);
     {
-        auto members = store::Transaction::orderTables(alias);
+        auto members = orders::orderTables(alias);
         members.push_back(orders::PendingFileWork::member(alias));
         store::Transaction transaction(session, members);
-        for (const auto& member : store::Transaction::orderTables(alias)) {
+        for (const auto& member : orders::orderTables(alias)) {
             store::Table table(transaction, alias, member.tableName);
             if (!OrderRecords::find(table, number))
                 continue;
-            if (table.hasField(QStringLiteral("FOTKY")) && store::tableNames::sameTable(member.tableName, store::tableNames::kPrehledy)) {
+            if (table.hasField(QStringLiteral("FOTKY")) && store::tableNames::sameTable(member.tableName, orders::tableNames::kPrehledy)) {
                 for (const QString& entry : OrderRecords::photoEntries(table.text(QStringLiteral("FOTKY"))))
                     orders::PendingFileWork::recordPhotoDeletion(transaction, alias, entry, number);
             }

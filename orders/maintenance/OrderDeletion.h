@@ -1,7 +1,7 @@
 #pragma once
 
 #include "environment/Context.h"
-#include "store/TData.h"
+#include "orders/TData.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@ namespace vigilo::maintenance {
 // removal of its cash-book and wage rows.
 class OrderDeletion {
 public:
-    OrderDeletion(const environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    OrderDeletion(const environment::Context& context, orders::TData& data) : m_context(context), m_data(data) {}
 
     // The order's rows of the four order tables and its photographs with
     // their companions; the note and the scans stay. Reports the deletion.
@@ -34,7 +34,7 @@ private:
     bool ask(const environment::Text& question) const;
 
     const environment::Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
 };
 
 } // namespace vigilo::maintenance

@@ -1,8 +1,8 @@
 #include "orders/maintenance/OrderFiles.h"
 
+#include "orders/OrderRecords.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,7 +127,7 @@ OrderFiles::RenamedPhotos OrderFiles::renamedPhotoList(const QString& photoList,
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (!store::OrderRecords::isPhotoEntry(line))
+        if (!orders::OrderRecords::isPhotoEntry(line))
             continue;
         const qsizetype slash = std::max(line.lastIndexOf(QLatin1Char('\\')), line.lastIndexOf(QLatin1Char('/')));
         const QString directory = line.left(slash + 1);

@@ -1,8 +1,8 @@
 #include "orders/maintenance/OrderLookup.h"
 
+#include "orders/OrderRecords.h"
 #include "orders/maintenance/MaintenanceTexts.h"
 #include "orders/maintenance/TableUse.h"
-#include "store/OrderRecords.h"
 
 namespace vigilo::maintenance {
 
@@ -35,7 +35,7 @@ QStringList OrderLookup::formsOf(const QString& typedNumber)
     return forms;
 }
 
-OrderLookup::OrderLookup(store::TData& data, ui::Dialogs& dialogs, environment::Language language, QString currency)
+OrderLookup::OrderLookup(orders::TData& data, ui::Dialogs& dialogs, environment::Language language, QString currency)
     : m_data(data), m_dialogs(dialogs), m_language(language), m_currency(std::move(currency))
 {
 }
@@ -48,8 +48,8 @@ QString OrderLookup::displayedPrice(const QString& price, const QString& currenc
 int OrderLookup::countForms(store::Table& table, const QString& typed, const QString& buyoutForm)
 {
     const TableUse use(table);
-    int count = store::OrderRecords::find(table, typed) ? 1 : 0;
-    if (!buyoutForm.isEmpty() && store::OrderRecords::find(table, buyoutForm))
+    int count = orders::OrderRecords::find(table, typed) ? 1 : 0;
+    if (!buyoutForm.isEmpty() && orders::OrderRecords::find(table, buyoutForm))
         ++count;
     return count;
 }
@@ -85,7 +85,7 @@ QString OrderLookup::photoListOf(const QString& number)
 {
     const TableUse prehledy(m_data.TablePrehledy);
     // Without a row there is no list; never another row's.
-    return store::OrderRecords::find(*prehledy, number) ? prehledy->text(QStringLiteral("FOTKY")) : QString();
+    return orders::OrderRecords::find(*prehledy, number) ? prehledy->text(QStringLiteral("FOTKY")) : QString();
 }
 
 std::optional<ChosenOrder> OrderLookup::find(const QString& typedNumber)
@@ -104,9 +104,9 @@ std::optional<ChosenOrder> OrderLookup::find(const QString& typedNumber)
         store::Table& table = fromOverview ? m_data.TablePrehledy : m_data.TablePrijeti;
         const TableUse use(table);
         auto vehicle = [&] { return fromOverview ? vehicleFromOverview(table) : vehicleFromIntake(table); };
-        if (store::OrderRecords::find(table, typedNumber))
+        if (orders::OrderRecords::find(table, typedNumber))
             mediation = vehicle();
-        if (!buyoutForm.isEmpty() && store::OrderRecords::find(table, buyoutForm))
+        if (!buyoutForm.isEmpty() && orders::OrderRecords::find(table, buyoutForm))
             buyout = vehicle();
     }
     if (!mediation && !buyout) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "environment/Settings.h"
-#include "store/TData.h"
+#include "orders/TData.h"
 #include "ui/Dialogs.h"
 
 #include <QString>
@@ -26,7 +26,7 @@ class OrderLookup {
 public:
     static constexpr int kTextWidth = 40;
 
-    OrderLookup(store::TData& data, ui::Dialogs& dialogs, environment::Language language, QString currency);
+    OrderLookup(orders::TData& data, ui::Dialogs& dialogs, environment::Language language, QString currency);
 
     // The chosen order, or nullopt when no order exists under the number
     // (reported to the user unless the number is empty).
@@ -43,7 +43,7 @@ private:
     ui::VehicleChoice vehicleFromOverview(const store::Table& prehledy) const;
     QString photoListOf(const QString& number);
 
-    store::TData& m_data;
+    orders::TData& m_data;
     ui::Dialogs& m_dialogs;
     environment::Language m_language;
     QString m_currency;

@@ -1,8 +1,8 @@
 #include "orders/maintenance/OrderStorno.h"
 
+#include "orders/OrderRecords.h"
 #include "orders/maintenance/MaintenanceTexts.h"
 #include "platform/Dates.h"
-#include "store/OrderRecords.h"
 #include "store/Transaction.h"
 
 namespace vigilo::maintenance {
@@ -41,7 +41,7 @@ const QStringList& OrderStorno::clearedIntakeFields()
 
 void OrderStorno::clearIntake(store::Table& prijeti, const QString& number)
 {
-    if (!store::OrderRecords::find(prijeti, number))
+    if (!orders::OrderRecords::find(prijeti, number))
         return;
     prijeti.edit();
     for (const QString& field : clearedIntakeFields())
@@ -57,11 +57,11 @@ void OrderStorno::clearIntake(store::Table& prijeti, const QString& number)
 
 bool OrderStorno::returnOverviewToOffer(store::Table& prehledy, const QString& number)
 {
-    if (!store::OrderRecords::find(prehledy, number))
+    if (!orders::OrderRecords::find(prehledy, number))
         return false;
     prehledy.edit();
-    prehledy.setText(QStringLiteral("STAV_ZAKAZKY"), store::OrderState::OnOffer);
-    store::OrderRecords::clearReservation(prehledy);
+    prehledy.setText(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::OnOffer);
+    orders::OrderRecords::clearReservation(prehledy);
     for (const char* field : {"TYP_FAKTURY", "FAKTUROVANA_CENA", "PROVIZE_KC", "CIS_FAKTURY", "CASTKADPH", "KUPUJICI",
                               "FAKTURACE_UZIVATEL"})
         prehledy.setText(QString::fromLatin1(field), QString());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "environment/Context.h"
-#include "store/TData.h"
+#include "orders/TData.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@ namespace vigilo::maintenance {
 // invoice, buyer and reservation data of the sale are cleared.
 class OrderStorno {
 public:
-    OrderStorno(const environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
+    OrderStorno(const environment::Context& context, orders::TData& data) : m_context(context), m_data(data) {}
 
     // Each table's row is edited only when it exists; the closing message
     // follows the overview row.
@@ -25,7 +25,7 @@ private:
     static bool returnOverviewToOffer(store::Table& prehledy, const QString& number);
 
     const environment::Context& m_context;
-    store::TData& m_data;
+    orders::TData& m_data;
 };
 
 } // namespace vigilo::maintenance

@@ -3,13 +3,13 @@
 #include "AdminRun.h"
 #include "environment/DataEnvironment.h"
 #include "environment/Settings.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "store/TableBackup.h"
@@ -46,8 +46,8 @@ QString slashed(const QString& dir)
 }
 
 const store::TableLayout* const kTables[] = {
-    &store::layouts::prijeti(), &store::layouts::prehledy(), &store::layouts::tsVyb(),
-    &store::layouts::tsCheck(), &store::layouts::pokladna(), &store::layouts::mzdy(),
+    &orders::layouts::prijeti(), &orders::layouts::prehledy(), &orders::layouts::tsVyb(),
+    &orders::layouts::tsCheck(), &orders::layouts::pokladna(), &orders::layouts::mzdy(),
 };
 
 bool hasIndex(const Table& table, const QString& name)
@@ -304,12 +304,12 @@ TEST_P(DemoLot, EveryOverviewRowHasItsIntakeAndTechnicalStateRows)
         SCOPED_TRACE(number.toStdString());
         EXPECT_FALSE(seen.contains(number));
         seen.insert(number);
-        ASSERT_TRUE(store::OrderRecords::find(prijeti, number));
+        ASSERT_TRUE(orders::OrderRecords::find(prijeti, number));
         EXPECT_EQ(prijeti.text("TYP_SMLOUVY"), row.at("TYP_SMLOUVY"));
         EXPECT_EQ(number.startsWith('V'), row.at("TYP_SMLOUVY") == "VYKUP");
         const bool checklist = prijeti.text("VARIANTA_TS") == "1";
-        EXPECT_TRUE(store::OrderRecords::find(checklist ? tsCheck : tsVyb, number));
-        EXPECT_FALSE(store::OrderRecords::find(checklist ? tsVyb : tsCheck, number));
+        EXPECT_TRUE(orders::OrderRecords::find(checklist ? tsCheck : tsVyb, number));
+        EXPECT_FALSE(orders::OrderRecords::find(checklist ? tsVyb : tsCheck, number));
     }
     EXPECT_EQ(rowsOf("Prijeti.DB").size(), rows.size());
 }
@@ -319,14 +319,14 @@ TEST_P(DemoLot, EveryListedPhotoIsAJpegWithBothCompanions)
     int photos = 0;
     int withoutPhotos = 0;
     for (const auto& row : overview()) {
-        const QStringList entries = store::OrderRecords::photoEntries(row.at("FOTKY"));
+        const QStringList entries = orders::OrderRecords::photoEntries(row.at("FOTKY"));
         withoutPhotos += entries.isEmpty();
         for (const QString& entry : entries) {
             SCOPED_TRACE(entry.toStdString());
             EXPECT_TRUE(entry.startsWith("FOTO\\FOTO"));
             EXPECT_TRUE(isJpeg(entry));
-            EXPECT_TRUE(isJpeg(store::OrderRecords::maxCompanion(entry)));
-            EXPECT_TRUE(isJpeg(store::OrderRecords::webCompanion(entry)));
+            EXPECT_TRUE(isJpeg(orders::OrderRecords::maxCompanion(entry)));
+            EXPECT_TRUE(isJpeg(orders::OrderRecords::webCompanion(entry)));
             ++photos;
         }
     }
@@ -342,9 +342,9 @@ TEST_P(DemoLot, NotesAndScanListsLieInTheIntakeYear)
         const QString number = row.at("CIS_ZAK");
         const auto intake = platform::Dates::parseDate(row.at("DAT_PRIJETI"));
         ASSERT_TRUE(intake);
-        const QString year = store::OrderRecords::intakeYear(*intake);
-        notes += !findExisting(data, store::OrderRecords::notePath(number, year)).isEmpty();
-        const QString listPath = findExisting(data, store::OrderRecords::scanListPath(number, year));
+        const QString year = orders::OrderRecords::intakeYear(*intake);
+        notes += !findExisting(data, orders::OrderRecords::notePath(number, year)).isEmpty();
+        const QString listPath = findExisting(data, orders::OrderRecords::scanListPath(number, year));
         if (listPath.isEmpty())
             continue;
         const auto list = platform::LineReader::open(listPath);

@@ -9,14 +9,14 @@
 #include "app/Startup.h"
 #include "environment/Context.h"
 #include "environment/Settings.h"
+#include "orders/OrderRecords.h"
+#include "orders/TData.h"
 #include "orders/exchange/XmlExportMode.h"
 #include "orders/maintenance/MaintenanceOperation.h"
 #include "orders/maintenance/OrderLookup.h"
 #include "platform/Dates.h"
 #include "platform/Paths.h"
-#include "store/OrderRecords.h"
 #include "store/Session.h"
-#include "store/TData.h"
 #include "store/Table.h"
 #include "store/server/Pg.h"
 
@@ -70,7 +70,7 @@ protected:
             store::Session session;
             environment::Context context(session, dialogs, clock);
             context.programDirectory = prg;
-            store::TData data(session, QString());
+            orders::TData data(session, QString());
             app::Startup startup(context, data, [&](environment::Mode mode) {
                 if (mode == environment::Mode::Xml) {
                     XmlExportMode(context).run();
@@ -127,7 +127,7 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     session.loadAliases(prg);
     store::Table prehledy(session, kAlias, QStringLiteral("Prehledy.DB"));
     prehledy.open();
-    EXPECT_FALSE(store::OrderRecords::find(prehledy, QStringLiteral("31/24")));
+    EXPECT_FALSE(orders::OrderRecords::find(prehledy, QStringLiteral("31/24")));
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "environment/Settings.h"
 #include "environment/TableProtection.h"
 #include "orders/Numbering.h"
+#include "orders/TData.h"
 #include "orders/exchange/BranchExchange.h"
 #include "orders/exchange/BranchImport.h"
 #include "orders/exchange/EnvironmentTransfer.h"
@@ -48,7 +49,6 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "store/Session.h"
-#include "store/TData.h"
 #include "store/Table.h"
 #include "store/server/Pg.h"
 #include "store/server/PgTable.h"
@@ -147,7 +147,7 @@ void armCrashShim()
 }
 
 // What the maintenance window does when its execute button is pressed.
-void runMaintenance(environment::Context& context, store::TData& data, const RunOptions& options)
+void runMaintenance(environment::Context& context, orders::TData& data, const RunOptions& options)
 {
     maintenance::OrderLookup lookup(data, context.dialogs, context.language(), context.settings.menaAktualni);
     const auto chosen = lookup.find(context.launch.orderNumber);
@@ -295,7 +295,7 @@ int run(int argc, char** argv)
     session.setPasswordPrompt([&dialogs](const QString& table) { return dialogs.tablePassword(table); });
     context.identity = environment::InstallationIdentity::read(programDirectory);
 
-    store::TData data(session, QString());
+    orders::TData data(session, QString());
     TForm_Vigilo form(context, data);
     app::Startup startup(context, data, form, [&](environment::Mode mode) {
         app::ErrorBoundary::run(context, [&] {

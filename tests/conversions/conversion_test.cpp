@@ -1,12 +1,12 @@
 #include "EngineParam.h"
 #include "TestInstallation.h"
 
+#include "orders/OrderRecords.h"
 #include "orders/PendingFileWork.h"
 #include "orders/maintenance/OrderConversion.h"
 #include "orders/maintenance/OrderFiles.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
-#include "store/OrderRecords.h"
 #include "store/Transaction.h"
 
 #include <QDir>
@@ -62,7 +62,7 @@ protected:
         prijeti.post();
         prijeti.close();
         Table& prehledy = inst.data->TablePrehledy;
-        const qint64 poradi = store::OrderRecords::nextPoradi(prehledy);
+        const qint64 poradi = orders::OrderRecords::nextPoradi(prehledy);
         prehledy.append();
         prehledy.setInteger("PORADI", poradi);
         prehledy.setText("CIS_ZAK", number);

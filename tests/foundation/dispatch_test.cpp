@@ -3,10 +3,10 @@
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
 #include "app/Startup.h"
+#include "orders/OrderLayouts.h"
 #include "orders/PendingFileWork.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
 
@@ -223,7 +223,7 @@ TEST_F(DispatchTest, ARefusedRightEndsBeforeAnyWindow)
 // with an abort: the error reaches the user as a message.
 TEST_F(DispatchTest, AMissingFieldIsShownNotAnAbort)
 {
-    store::TableLayout shape = store::layouts::prehledy();
+    store::TableLayout shape = orders::layouts::prehledy();
     std::erase_if(shape.fields, [](const store::FieldDef& f) { return f.name == "ZNACKA_TYP" || f.name == "STK_DO"; });
     store::Table prehledy(inst.session, "ZURUV1", "Prehledy.DB");
     prehledy.create(shape);

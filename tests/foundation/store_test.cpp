@@ -2,9 +2,9 @@
 #include "ExchangeServers.h"
 #include "TestInstallation.h"
 
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "store/EngineError.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Query.h"
 #include "store/Table.h"
 #include "store/TableLayoutOf.h"
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace vigilo;
+using namespace vigilo::orders;
 using namespace vigilo::store;
 using platform::Dates::emptyDate;
 

@@ -1,10 +1,10 @@
 #include "EngineParam.h"
 #include "TestInstallation.h"
 
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "orders/PendingFileWork.h"
 #include "store/EngineError.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/server/Pg.h"
 #include "store/Table.h"
 #include "store/TableLayoutOf.h"
@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace vigilo;
+using namespace vigilo::orders;
 using namespace vigilo::store;
 
 namespace {
@@ -35,7 +36,7 @@ protected:
 
     void writeOrder(Transaction& tx, const QString& number)
     {
-        for (const auto& member : Transaction::orderTables(kAlias)) {
+        for (const auto& member : orderTables(kAlias)) {
             Table table(tx, kAlias, member.tableName);
             table.open();
             table.append();
@@ -50,7 +51,7 @@ protected:
     int tablesHolding(const QString& number)
     {
         int found = 0;
-        for (const auto& member : Transaction::orderTables(kAlias)) {
+        for (const auto& member : orderTables(kAlias)) {
             Table table(inst.session, kAlias, member.tableName);
             table.open();
             found += OrderRecords::find(table, number) ? 1 : 0;
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, test::kBothEngines, test::eng
 
 TEST_P(TransactionTest, RowsOfSeveralTablesAreSeenTogetherOnlyAfterTheCommit)
 {
-    Transaction tx(inst.session, Transaction::orderTables(kAlias));
+    Transaction tx(inst.session, orderTables(kAlias));
     writeOrder(tx, QStringLiteral("1/24"));
     {
         Table inside(tx, kAlias, QStringLiteral("prehledy.db"));
@@ -98,7 +99,7 @@ TEST_P(TransactionTest, HandlesBesideATransactionStayOutsideIt)
     inst.session.setBusyTimeout(50);
     Table before(inst.session, kAlias, QStringLiteral("Prehledy.DB"));
     before.open();
-    Transaction tx(inst.session, Transaction::orderTables(kAlias));
+    Transaction tx(inst.session, orderTables(kAlias));
     writeOrder(tx, QStringLiteral("3/24"));
     Table during(inst.session, kAlias, QStringLiteral("Prijeti.DB"));
     during.open();
@@ -128,7 +129,7 @@ TEST_P(TransactionTest, HandlesBesideATransactionStayOutsideIt)
 TEST_P(TransactionTest, AnUncommittedTransactionLeavesEveryTableAsItWas)
 {
     {
-        Transaction tx(inst.session, Transaction::orderTables(kAlias));
+        Transaction tx(inst.session, orderTables(kAlias));
         writeOrder(tx, QStringLiteral("2/24"));
         Table prijeti(tx, kAlias, QStringLiteral("Prijeti.DB"));
         prijeti.open();
@@ -144,7 +145,7 @@ TEST_P(TransactionTest, AnotherProgramsWriteLockRefusesTheWholeTransactionNaming
     const test::OtherProgramWrite other(inst.session, kAlias, QStringLiteral("TScheck.DB"));
     inst.session.setBusyTimeout(50);
     try {
-        Transaction tx(inst.session, Transaction::orderTables(kAlias));
+        Transaction tx(inst.session, orderTables(kAlias));
         FAIL() << "the transaction started beside another program's write";
     } catch (const EngineError& e) {
         EXPECT_TRUE(e.message().startsWith(QLatin1String("Table is busy."))) << e.message().toStdString();
@@ -166,7 +167,7 @@ TEST_P(TransactionTest, MissingFilesAreLeftOutAndFailWhenOpened)
 // table itself: its fields, its key and its order-number index.
 TEST_P(TransactionTest, EveryMemberHasItsOwnLayout)
 {
-    const auto members = Transaction::orderTables(kAlias);
+    const auto members = orderTables(kAlias);
     std::vector<TableLayout> outside;
     for (const auto& member : members) {
         Table table(inst.session, kAlias, member.tableName);
@@ -220,8 +221,8 @@ TEST_F(TransactionFileTest, AProtectedTableTakesPartWithTheKeyThatOpensIt)
 
 TEST_P(TransactionTest, TablesOfTwoAliasesCommitTogether)
 {
-    std::vector<Transaction::Member> members = Transaction::orderTables(kAlias);
-    for (const auto& m : Transaction::orderTables(QStringLiteral("ZURUV2")))
+    std::vector<Transaction::Member> members = orderTables(kAlias);
+    for (const auto& m : orderTables(QStringLiteral("ZURUV2")))
         members.push_back(m);
     {
         Transaction tx(inst.session, members);
@@ -335,7 +336,7 @@ TEST_F(TransactionServerTest, FilesAndServerTablesAreNeverOneTransaction)
     inst.session.setAlias(QStringLiteral("SOUBORY"), elsewhere.path());
     Table files(inst.session, QStringLiteral("SOUBORY"), QStringLiteral("Prehledy.DB"));
     files.create(layouts::prehledy());
-    std::vector<Transaction::Member> members = Transaction::orderTables(kAlias);
+    std::vector<Transaction::Member> members = orderTables(kAlias);
     members.push_back({QStringLiteral("SOUBORY"), QStringLiteral("Prehledy.DB")});
     try {
         Transaction tx(inst.session, members);
@@ -362,8 +363,8 @@ TEST(TransactionBetweenAliases, SameDatabaseSaysWhetherOneTransactionHoldsBoth)
         SCOPED_TRACE(test::engineWord(engine));
         EXPECT_EQ(inst.session.sameDatabase(kAlias, other), same);
         EXPECT_TRUE(inst.session.sameDatabase(other, QStringLiteral("ZURUV3")));
-        std::vector<Transaction::Member> members = Transaction::orderTables(kAlias);
-        for (const auto& member : Transaction::orderTables(other))
+        std::vector<Transaction::Member> members = orderTables(kAlias);
+        for (const auto& member : orderTables(other))
             members.push_back(member);
         bool held = false;
         try {
@@ -382,7 +383,7 @@ TEST(TransactionBetweenAliases, SameDatabaseSaysWhetherOneTransactionHoldsBoth)
 TEST_F(TransactionServerTest, ALostConnectionUndoesTheWholeTransactionAndTheNextOneWorks)
 {
     {
-        Transaction tx(inst.session, Transaction::orderTables(kAlias));
+        Transaction tx(inst.session, orderTables(kAlias));
         Table intake(tx, kAlias, QStringLiteral("Prijeti.DB"));
         intake.open();
         intake.append();
@@ -403,7 +404,7 @@ TEST_F(TransactionServerTest, ALostConnectionUndoesTheWholeTransactionAndTheNext
     }
     EXPECT_EQ(tablesHolding("1/24"), 0);
 
-    Transaction again(inst.session, Transaction::orderTables(kAlias));
+    Transaction again(inst.session, orderTables(kAlias));
     writeOrder(again, "2/24");
     again.commit();
     EXPECT_EQ(tablesHolding("2/24"), 4);
@@ -429,7 +430,7 @@ TEST_F(TransactionServerTest, TheOutcomeOfACommitWithoutAnswerIsAskedOfTheServer
 // busy, before anything of it is kept; the next one runs.
 TEST_F(TransactionServerTest, AColumnRetypedBetweenTransactionsFailsOnlyTheNextOneAsBusy)
 {
-    Transaction tx(inst.session, Transaction::orderTables(kAlias));
+    Transaction tx(inst.session, orderTables(kAlias));
     {
         Table overview(tx, kAlias, "Prehledy.DB");
         overview.open();
@@ -473,7 +474,7 @@ TEST_F(TransactionServerTest, AColumnRetypedBetweenTransactionsFailsOnlyTheNextO
 // others' changes to them out: the handles of the transaction read none again.
 TEST_F(TransactionServerTest, TheMembersLayoutsAreReadOnceUnderTheLock)
 {
-    const auto members = Transaction::orderTables(kAlias);
+    const auto members = orderTables(kAlias);
     // The statements the handles send are prepared on the session's connection by then.
     const auto work = [&] {
         Transaction tx(inst.session, members);
@@ -498,7 +499,7 @@ TEST_F(TransactionServerTest, AMemberProtectedInsideTheTransactionIsReadAnewByIt
     const QString password = QStringLiteral("Heslo-transakce-01");
     inst.session.addPassword(password);
     {
-        Transaction tx(inst.session, Transaction::orderTables(kAlias));
+        Transaction tx(inst.session, orderTables(kAlias));
         Table first(tx, kAlias, "Prijeti.DB");
         first.open();
         first.protectInTransaction(password);

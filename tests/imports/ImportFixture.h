@@ -5,10 +5,10 @@
 #include "TestInstallation.h"
 
 #include "imports/PortalImport.h"
+#include "orders/OrderRecords.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 
 #include <QDir>
@@ -99,7 +99,7 @@ protected:
     {
         store::Table t(inst.session, QStringLiteral("ZURUV1"), table);
         t.open();
-        if (!store::OrderRecords::find(t, number))
+        if (!orders::OrderRecords::find(t, number))
             return QStringLiteral("(none)");
         return t.text(name);
     }

@@ -174,7 +174,7 @@ TEST_P(PhotoPassTest, AnOfferWithoutItsOverviewRowIsSkippedAndTheNextStaysAligne
     {
         store::Table prehledy(inst.session, "ZURUV1", "Prehledy.DB");
         prehledy.open();
-        ASSERT_TRUE(store::OrderRecords::deleteRow(prehledy, "1/17"));
+        ASSERT_TRUE(orders::OrderRecords::deleteRow(prehledy, "1/17"));
     }
     import.photoPass(numbers, 2, fetching, progress);
     EXPECT_EQ(peer.targets(), QStringList{"/f/b1.jpg"});

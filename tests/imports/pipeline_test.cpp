@@ -1,8 +1,8 @@
 #include "ImportFixture.h"
 
 #include "imports/ImportTexts.h"
+#include "orders/OrderLayouts.h"
 #include "platform/Error.h"
-#include "store/OrderLayouts.h"
 #include "store/server/Pg.h"
 
 #include <gtest/gtest.h>
@@ -211,7 +211,7 @@ TEST_P(PipelineTest, TheRunStopsAtANumberThatDoesNotFitAnOrderNumber)
 TEST_P(PipelineTest, ATechnicalStateRowThatFailsIsReportedAndTheRunGoesOn)
 {
     // A checklist table of an older layout, without the doors field.
-    store::TableLayout older = store::layouts::tsCheck();
+    store::TableLayout older = orders::layouts::tsCheck();
     std::erase_if(older.fields, [](const store::FieldDef& f) { return f.name == "KAROS_POCET_DVERI"; });
     store::Table(inst.owner(), "ZURUV1", "TScheck.DB").create(older);
 

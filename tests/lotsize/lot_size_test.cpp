@@ -8,14 +8,14 @@
 
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/Startup.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
+#include "orders/TableNames.h"
 #include "orders/exchange/XmlExportMode.h"
 #include "orders/maintenance/MaintenanceOperation.h"
 #include "orders/maintenance/OrderLookup.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Query.h"
 #include "store/Table.h"
-#include "store/TableNames.h"
 #include "store/Transaction.h"
 
 #include <QDir>
@@ -28,7 +28,7 @@
 
 using namespace vigilo;
 using environment::Mode;
-namespace tableNames = store::tableNames;
+namespace tableNames = orders::tableNames;
 
 namespace {
 
@@ -84,7 +84,7 @@ protected:
     {
         QStringList list;
         for (int k = 1; k <= photos; ++k)
-            list << QStringLiteral("FOTO\\FOTO2024\\%1_%2.JPG").arg(store::OrderRecords::fileForm(number)).arg(k);
+            list << QStringLiteral("FOTO\\FOTO2024\\%1_%2.JPG").arg(orders::OrderRecords::fileForm(number)).arg(k);
         store::Table prijeti(inst.session, "ZURUV1", tableNames::kPrijeti);
         prijeti.open();
         prijeti.append();
@@ -94,7 +94,7 @@ protected:
         prijeti.setText("ZNACKA_VOZIDLA", "Škoda");
         prijeti.post();
         store::Table prehledy(inst.session, "ZURUV1", tableNames::kPrehledy);
-        const qint64 poradi = store::OrderRecords::nextPoradi(prehledy);
+        const qint64 poradi = orders::OrderRecords::nextPoradi(prehledy);
         prehledy.open();
         prehledy.append();
         prehledy.setInteger("PORADI", poradi);
@@ -348,7 +348,7 @@ TEST_P(LotSizeTest, AnOperationReadsThePhotoListsOfTheLotOnce)
         EXPECT_LE(inst.session.rowsScanned(tableNames::kPrehledy) - scanned, kLotOrders + kFewRows);
         EXPECT_EQ(photosOnDisk(), c.photosLeft);
         for (int k = 1; k <= 3; ++k) {
-            const QString old = QStringLiteral("FOTO/FOTO2024/%1_%2.JPG").arg(store::OrderRecords::fileForm(number)).arg(k);
+            const QString old = QStringLiteral("FOTO/FOTO2024/%1_%2.JPG").arg(orders::OrderRecords::fileForm(number)).arg(k);
             EXPECT_FALSE(QFile::exists(inst.dataDirectory() + old)) << old.toStdString();
         }
     }

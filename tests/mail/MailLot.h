@@ -50,7 +50,7 @@ inline WindowLists windowLists(const QString& programDirectory, const QDate& tod
     context.programDirectory = programDirectory;
     WindowLists lists;
     for (const char* word : {"HLIDANI", "HLIDANI_STK", "HLIDANI_RUCENI"}) {
-        store::TData data(session, QStringLiteral("ZURUV1"));
+        orders::TData data(session, QStringLiteral("ZURUV1"));
         TForm_Vigilo form(context, data);
         app::Startup startup(context, data, form, [](environment::Mode) {});
         if (!startup.prepare(QString::fromLatin1(word)) || !startup.dispatch())

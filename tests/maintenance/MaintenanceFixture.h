@@ -3,9 +3,9 @@
 #include "EngineParam.h"
 #include "TestInstallation.h"
 
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "platform/IniFile.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 
 #include <QDate>
@@ -71,8 +71,8 @@ protected:
     void clearOrders()
     {
         for (const store::TableLayout* layout :
-             {&store::layouts::prijeti(), &store::layouts::prehledy(), &store::layouts::tsVyb(),
-              &store::layouts::tsCheck(), &store::layouts::pokladna(), &store::layouts::mzdy()}) {
+             {&orders::layouts::prijeti(), &orders::layouts::prehledy(), &orders::layouts::tsVyb(),
+              &orders::layouts::tsCheck(), &orders::layouts::pokladna(), &orders::layouts::mzdy()}) {
             store::Table(inst.owner(), "ZURUV1", layout->tableName).create(*layout);
         }
         inst.dialogs.clear();
@@ -100,7 +100,7 @@ protected:
     void addRow(const QString& tableName, const QString& number, const Fields& fields, bool withPoradi = false)
     {
         store::Table t(inst.session, "ZURUV1", tableName);
-        const qint64 poradi = withPoradi ? store::OrderRecords::nextPoradi(t) : 0;
+        const qint64 poradi = withPoradi ? orders::OrderRecords::nextPoradi(t) : 0;
         t.open();
         t.append();
         if (withPoradi)
@@ -139,7 +139,7 @@ protected:
     {
         store::Table t(inst.session, "ZURUV1", tableName);
         t.open();
-        return store::OrderRecords::find(t, number) ? t.text(name) : QStringLiteral("<no row>");
+        return orders::OrderRecords::find(t, number) ? t.text(name) : QStringLiteral("<no row>");
     }
 
     // Creates a file of the data directory (relative, "\" allowed).

@@ -25,7 +25,7 @@ protected:
     void addOverview2(const QString& number, const test::Fields& fields)
     {
         store::Table t(inst.session, "ZURUV2", "Prehledy.DB");
-        const qint64 poradi = store::OrderRecords::nextPoradi(t);
+        const qint64 poradi = orders::OrderRecords::nextPoradi(t);
         t.append();
         t.setInteger("PORADI", poradi);
         t.setText("CIS_ZAK", number);

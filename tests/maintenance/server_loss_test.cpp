@@ -1,10 +1,10 @@
 #include "MaintenanceFixture.h"
 
+#include "orders/OrderRecords.h"
 #include "orders/maintenance/OrderConversion.h"
 #include "orders/maintenance/OrderDeletion.h"
 #include "platform/IniFile.h"
 #include "store/EngineError.h"
-#include "store/OrderRecords.h"
 #include "store/server/Pg.h"
 #include "store/server/PgTable.h"
 
@@ -173,8 +173,8 @@ TEST_F(ServerLossTest, ADeletionCutOffByTheServerChangesNothingAndRunsAgainAfter
 
 TEST_F(ServerLossTest, AConversionCutOffByTheServerChangesNoRowAndRunsAgainAfterwards)
 {
-    addOrder("31/24", {{"TYP_SMLOUVY", store::ContractType::Mediation}, {"DATUM_PRIJETI", QDate(2024, 11, 2)}},
-             {{"TYP_SMLOUVY", store::ContractType::Mediation}, {"FOTKY", "FOTO\\FOTO2024\\31_24_1.JPG"}});
+    addOrder("31/24", {{"TYP_SMLOUVY", orders::ContractType::Mediation}, {"DATUM_PRIJETI", QDate(2024, 11, 2)}},
+             {{"TYP_SMLOUVY", orders::ContractType::Mediation}, {"FOTKY", "FOTO\\FOTO2024\\31_24_1.JPG"}});
     touch("FOTO\\FOTO2024\\31_24_1.JPG");
     platform::IniFile series(data() + "INI/cislovani.ini");
     for (const QString section : {"Odkoupeni", "Zprostredkovani"}) {

@@ -1,8 +1,8 @@
 #include "MaintenanceFixture.h"
 
+#include "orders/OrderLayouts.h"
 #include "orders/maintenance/MaintenanceOperation.h"
 #include "orders/maintenance/OrderStorno.h"
-#include "store/OrderLayouts.h"
 
 #include <QSet>
 
@@ -18,8 +18,8 @@ protected:
     // A sold order: every field of both rows holds a value.
     void addSoldOrder(const QString& number)
     {
-        addRow("Prijeti.DB", number, everyField(store::layouts::prijeti()));
-        addRow("Prehledy.DB", number, everyField(store::layouts::prehledy()), true);
+        addRow("Prijeti.DB", number, everyField(orders::layouts::prijeti()));
+        addRow("Prehledy.DB", number, everyField(orders::layouts::prehledy()), true);
         addTechnicalState(number);
     }
     static test::Fields everyField(const store::TableLayout& layout)
@@ -50,7 +50,7 @@ protected:
     void expectKept(const store::TableLayout& layout, const QString& number, const QSet<QString>& changed)
     {
         store::Table t(inst.session, "ZURUV1", layout.tableName);
-        ASSERT_TRUE(store::OrderRecords::find(t, number));
+        ASSERT_TRUE(orders::OrderRecords::find(t, number));
         for (const auto& [name, value] : everyField(layout)) {
             if (changed.contains(name))
                 continue;
@@ -74,7 +74,7 @@ TEST_P(StornoTest, ClearsTheSaleAndKeepsTheRest)
     OrderStorno(inst.context, *inst.data).run("55");
 
     store::Table prijeti(inst.session, "ZURUV1", "Prijeti.DB");
-    ASSERT_TRUE(store::OrderRecords::find(prijeti, "55"));
+    ASSERT_TRUE(orders::OrderRecords::find(prijeti, "55"));
     QSet<QString> changedIntake;
     for (const QString& f : OrderStorno::clearedIntakeFields()) {
         EXPECT_EQ(prijeti.text(f), QString()) << f.toStdString();
@@ -91,11 +91,11 @@ TEST_P(StornoTest, ClearsTheSaleAndKeepsTheRest)
     }
     changedIntake << "POZNAMKA_ZAST_KUPUJICI" << "OBCAN_KUPUJICI" << "ROZPIS_DPH" << "DPH_KOEFICIENTEM"
                   << "PROVIZE_BEZDPH" << "DATUM_FAKTURACE" << "FAKTURACE_SPLATNOST";
-    expectKept(store::layouts::prijeti(), "55", changedIntake);
+    expectKept(orders::layouts::prijeti(), "55", changedIntake);
     EXPECT_EQ(prijeti.text("ZALOHA_SLOVY"), "ZALOHA_SLOVY"); // named by the rule as kept
 
     store::Table prehledy(inst.session, "ZURUV1", "Prehledy.DB");
-    ASSERT_TRUE(store::OrderRecords::find(prehledy, "55"));
+    ASSERT_TRUE(orders::OrderRecords::find(prehledy, "55"));
     EXPECT_EQ(prehledy.text("STAV_ZAKAZKY"), "nabízeno");
     const QSet<QString> clearedOverview{"REZ_JMENO", "REZ_TEL", "REZ_ADRESA", "REZ_RC_ICO", "REZ_EMAIL", "REZ_DOKDY",
                                         "REZ_ZALOHA", "REZ_POZN", "TYP_FAKTURY", "FAKTUROVANA_CENA", "PROVIZE_KC",
@@ -107,12 +107,12 @@ TEST_P(StornoTest, ClearsTheSaleAndKeepsTheRest)
         EXPECT_FALSE(prehledy.isNull(f)) << f;
         EXPECT_EQ(prehledy.date(f), emptyDate()) << f;
     }
-    expectKept(store::layouts::prehledy(), "55",
+    expectKept(orders::layouts::prehledy(), "55",
                clearedOverview + QSet<QString>{"STAV_ZAKAZKY", "DAT_PRODEJE", "DAT_VYPLACENI"});
 
     // The other order of the number is untouched.
-    expectKept(store::layouts::prijeti(), "V55", {});
-    expectKept(store::layouts::prehledy(), "V55", {});
+    expectKept(orders::layouts::prijeti(), "V55", {});
+    expectKept(orders::layouts::prehledy(), "V55", {});
     EXPECT_EQ(inst.dialogs.texts(), QStringList{"Zakázka číslo  55  byla převedena zpět do nabízených vozidel."});
 }
 

@@ -2,9 +2,9 @@
 #include "EngineAliases.h"
 #include "PxFixture.h"
 
+#include "orders/OrderLayouts.h"
 #include "orders/PendingFileWork.h"
 #include "platform/Dates.h"
-#include "store/OrderLayouts.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/ParadoxImport.h"
@@ -189,7 +189,7 @@ TEST_P(ParadoxImportTest, KeepsRowOrderAndMakesAnIntegerKeyThePrimaryIndex)
 
 TEST_P(ParadoxImportTest, OrderTablesMissingAFieldOrTooNarrowAreNamedAndLeftOut)
 {
-    PxTable prehledy = test::pxTableOf(store::layouts::prehledy());
+    PxTable prehledy = test::pxTableOf(orders::layouts::prehledy());
     ASSERT_GT(prehledy.fields.size(), 3u);
     const std::string missing = prehledy.fields[2].name;
     prehledy.fields.erase(prehledy.fields.begin() + 2);
@@ -207,7 +207,7 @@ TEST_P(ParadoxImportTest, OrderTablesMissingAFieldOrTooNarrowAreNamedAndLeftOut)
     prehledy.rows.push_back(test::pxRowOf(prehledy, 1));
     test::writeWithPxlib(sourcePath(QStringLiteral("Prehledy.DB")), prehledy);
 
-    PxTable tsvyb = test::pxTableOf(store::layouts::tsVyb());
+    PxTable tsvyb = test::pxTableOf(orders::layouts::tsVyb());
     tsvyb.fields.push_back({"NAVIC", pxfAlpha, 5});
     tsvyb.rows.push_back(test::pxRowOf(tsvyb, 1));
     test::writeWithPxlib(sourcePath(QStringLiteral("TSvyb.DB")), tsvyb);
@@ -316,7 +316,7 @@ TEST_P(ParadoxImportTest, SourcesAreReadOnlyAndStayUnchanged)
 // Where the lot asked for protection, personal data never lands unprotected.
 TEST_P(ParadoxImportTest, PersonalDataTablesAreProtectedWhenAskedFor)
 {
-    PxTable prijeti = test::pxTableOf(store::layouts::prijeti());
+    PxTable prijeti = test::pxTableOf(orders::layouts::prijeti());
     for (int i = 1; i <= 3; ++i)
         prijeti.rows.push_back(test::pxRowOf(prijeti, i));
     test::writeWithPxlib(sourcePath(QStringLiteral("Prijeti.DB")), prijeti);
@@ -396,7 +396,7 @@ TEST(ParadoxAdminTest, ImportIntoAnInstallationAliasProtectsWhereTheLotAsked)
     QFile marker(root.filePath(QStringLiteral("PRG/GDPR_activ.ddd")));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
-    PxTable prijeti = test::pxTableOf(store::layouts::prijeti());
+    PxTable prijeti = test::pxTableOf(orders::layouts::prijeti());
     prijeti.rows.push_back(test::pxRowOf(prijeti, 7));
     test::writeWithPxlib(source.filePath(QStringLiteral("PRIJETI.DB")), prijeti);
 

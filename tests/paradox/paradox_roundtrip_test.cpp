@@ -3,7 +3,7 @@
 #include "PxFixture.h"
 
 #include "formats/ParadoxTable.h"
-#include "store/OrderLayouts.h"
+#include "orders/OrderLayouts.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/ParadoxExport.h"
@@ -106,7 +106,7 @@ TEST_P(ParadoxRoundTripTest, ImportExportImportGivesIdenticalValues)
                           QByteArray(700, '\x01'), 1000LL, QByteArray("12.34")});
     types.rows.push_back(std::vector<PxCell>(types.fields.size(), std::monostate{}));
     test::writeWithPxlib(source.filePath(QStringLiteral("Typy.DB")), types);
-    PxTable prijeti = test::pxTableOf(store::layouts::prijeti());
+    PxTable prijeti = test::pxTableOf(orders::layouts::prijeti());
     for (int i = 1; i <= 25; ++i)
         prijeti.rows.push_back(test::pxRowOf(prijeti, i));
     test::writeWithPxlib(source.filePath(QStringLiteral("Prijeti.DB")), prijeti);

@@ -33,7 +33,7 @@ struct Start {
     ScriptedDialogs dialogs;
     platform::FixedClock clock{QDate(2024, 12, 9)};
     environment::Context context{session, dialogs, clock};
-    store::TData data{session, QString()};
+    orders::TData data{session, QString()};
     std::unique_ptr<TForm_Vigilo> form;
     std::unique_ptr<app::Startup> startup;
     bool prepared = false;

@@ -22,7 +22,7 @@ TestInstallation::TestInstallation(const QDate& today, Engine engine)
         moveTablesToServer();
     session.loadAliases(context.programDirectory);
     session.setPasswordPrompt([this](const QString& table) { return dialogs.tablePassword(table); });
-    data = std::make_unique<store::TData>(session, QStringLiteral("ZURUV1"));
+    data = std::make_unique<orders::TData>(session, QStringLiteral("ZURUV1"));
     reloadContext();
 }
 

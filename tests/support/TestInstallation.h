@@ -3,9 +3,9 @@
 #include "ScriptedDialogs.h"
 #include "TestServer.h"
 #include "environment/Context.h"
+#include "orders/TData.h"
 #include "platform/Dates.h"
 #include "store/Session.h"
-#include "store/TData.h"
 
 #include <QTemporaryDir>
 
@@ -53,7 +53,7 @@ public:
     ScriptedDialogs dialogs;
     platform::FixedClock clock;
     environment::Context context;
-    std::unique_ptr<store::TData> data;
+    std::unique_ptr<orders::TData> data;
 
 private:
     void moveTablesToServer();

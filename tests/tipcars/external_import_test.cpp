@@ -4,10 +4,10 @@
 
 #include "imports/ExternalImport.h"
 #include "imports/TpcTexts.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/server/PgBackup.h"
 #include "store/Table.h"
 #include "store/TableBackup.h"
@@ -94,7 +94,7 @@ protected:
     {
         store::Table t(inst.session, QStringLiteral("ZURUV2"), table);
         t.open();
-        return store::OrderRecords::find(t, number) ? t.text(name) : QStringLiteral("(none)");
+        return orders::OrderRecords::find(t, number) ? t.text(name) : QStringLiteral("(none)");
     }
 
     void putExistingOrders(int count)
@@ -219,7 +219,7 @@ TEST_P(ExternalImportTest, TheOldTablesAreBackedUpAfterTheUserKnowsHowManyOrders
         "SELECT count(*) FROM information_schema.columns WHERE table_schema = $1 AND table_name = 'Prehledy'",
         {backupName().toStdString()}, QString());
     EXPECT_EQ(QByteArray(PQgetvalue(columns.get(), 0, 0)).toLongLong(),
-              static_cast<qint64>(store::layouts::prehledy().fields.size()));
+              static_cast<qint64>(orders::layouts::prehledy().fields.size()));
     EXPECT_EQ(backupNumbers("Prehledy.DB"), QStringList({"1/16", "2/16", "3/16"}));
 }
 

@@ -3,8 +3,8 @@
 
 #include "imports/TipCarsImport.h"
 #include "imports/TpcTexts.h"
+#include "orders/OrderRecords.h"
 #include "platform/IniFile.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 
 #include <QFileInfo>
@@ -63,7 +63,7 @@ protected:
     {
         store::Table t(inst.session, QStringLiteral("ZURUV1"), table);
         t.open();
-        if (!store::OrderRecords::find(t, number))
+        if (!orders::OrderRecords::find(t, number))
             return QStringLiteral("(none)");
         return t.text(name);
     }

@@ -2,9 +2,9 @@
 
 #include "Import_Form/ImportFormTexts.h"
 #include "Import_Form/ImportTPC_Form.h"
+#include "orders/OrderRecords.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 
 #include <QAccessible>
@@ -128,7 +128,7 @@ TEST_F(TpcWindowTest, TipCarsOffersAndTheArchiveComeInThroughTheImportButton)
     EXPECT_TRUE(QFileInfo::exists(inst.dataDirectory() + "DataMenu/Zal_Dat.TXT"));
     store::Table prehledy(inst.session, "ZURUV1", "Prehledy.DB");
     prehledy.open();
-    ASSERT_TRUE(store::OrderRecords::find(prehledy, "2/17"));
+    ASSERT_TRUE(orders::OrderRecords::find(prehledy, "2/17"));
     EXPECT_EQ(prehledy.text("STAV_ZAKAZKY"), "prodáno-KS");
 }
 

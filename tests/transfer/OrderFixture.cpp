@@ -1,8 +1,8 @@
 #include "OrderFixture.h"
 
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "platform/Dates.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 
 #include <QColor>
@@ -50,7 +50,7 @@ void putRow(store::Session& session, const QString& alias, const store::TableLay
 {
     store::Table table(session, alias, layout.tableName);
     table.open();
-    const qint64 nextPoradi = store::OrderRecords::nextPoradi(table);
+    const qint64 nextPoradi = orders::OrderRecords::nextPoradi(table);
     table.append();
     int position = 0;
     for (const store::FieldDef& def : layout.fields) {
@@ -81,9 +81,9 @@ void putRow(store::Session& session, const QString& alias, const store::TableLay
 
 const store::TableLayout& layoutOf(const QString& tableName)
 {
-    for (const store::TableLayout* layout : {&store::layouts::prijeti(), &store::layouts::prehledy(),
-                                             &store::layouts::tsVyb(), &store::layouts::tsCheck(),
-                                             &store::layouts::pokladna(), &store::layouts::mzdy()}) {
+    for (const store::TableLayout* layout : {&orders::layouts::prijeti(), &orders::layouts::prehledy(),
+                                             &orders::layouts::tsVyb(), &orders::layouts::tsCheck(),
+                                             &orders::layouts::pokladna(), &orders::layouts::mzdy()}) {
         if (layout->tableName.compare(tableName, Qt::CaseInsensitive) == 0)
             return *layout;
     }
@@ -95,7 +95,7 @@ void putSparseRow(store::Session& session, const QString& alias, const QString& 
 {
     store::Table table(session, alias, tableName);
     table.open();
-    const qint64 nextPoradi = store::OrderRecords::nextPoradi(table);
+    const qint64 nextPoradi = orders::OrderRecords::nextPoradi(table);
     table.append();
     if (table.fields().front().type == FieldType::Integer)
         table.setInteger("PORADI", nextPoradi);
@@ -109,11 +109,11 @@ void putOrder(store::Session& session, const QString& alias, const QString& orde
               const QDate& intake, const QStringList& photos)
 {
     const QString date = platform::Dates::formatDate(intake);
-    putRow(session, alias, store::layouts::prijeti(), orderNumber, seed, {{"DATUM_PRIJETI", date}});
-    putRow(session, alias, store::layouts::prehledy(), orderNumber, seed,
+    putRow(session, alias, orders::layouts::prijeti(), orderNumber, seed, {{"DATUM_PRIJETI", date}});
+    putRow(session, alias, orders::layouts::prehledy(), orderNumber, seed,
            {{"DAT_PRIJETI", date}, {"FOTKY", photos.join("\r\n")}});
-    putRow(session, alias, store::layouts::tsVyb(), orderNumber, seed);
-    putRow(session, alias, store::layouts::tsCheck(), orderNumber, seed);
+    putRow(session, alias, orders::layouts::tsVyb(), orderNumber, seed);
+    putRow(session, alias, orders::layouts::tsCheck(), orderNumber, seed);
 }
 
 RowValues readRow(store::Session& session, const QString& alias, const QString& tableName,

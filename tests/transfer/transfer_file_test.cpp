@@ -1,14 +1,14 @@
 #include "OrderFixture.h"
 #include "TestInstallation.h"
 
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderTransferFile.h"
 #include "orders/PendingFileWork.h"
 #include "platform/Codec.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
-#include "store/OrderRecords.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
 
@@ -117,8 +117,8 @@ protected:
 
     bool hasOrderRows(const QString& alias, const QString& number)
     {
-        for (const store::TableLayout* layout : {&store::layouts::prijeti(), &store::layouts::prehledy(),
-                                                 &store::layouts::tsVyb(), &store::layouts::tsCheck()}) {
+        for (const store::TableLayout* layout : {&orders::layouts::prijeti(), &orders::layouts::prehledy(),
+                                                 &orders::layouts::tsVyb(), &orders::layouts::tsCheck()}) {
             if (!readRow(inst.session, alias, layout->tableName, number).isEmpty())
                 return true;
         }
@@ -129,8 +129,8 @@ protected:
     void expectSameOrder(const QString& sourceNumber, const QString& targetNumber,
                          const QMap<QString, QString>& expectedInTarget)
     {
-        for (const store::TableLayout* layout : {&store::layouts::prijeti(), &store::layouts::prehledy(),
-                                                 &store::layouts::tsVyb(), &store::layouts::tsCheck()}) {
+        for (const store::TableLayout* layout : {&orders::layouts::prijeti(), &orders::layouts::prehledy(),
+                                                 &orders::layouts::tsVyb(), &orders::layouts::tsCheck()}) {
             const RowValues from = readRow(inst.session, kAlias1, layout->tableName, sourceNumber);
             const RowValues to = readRow(inst.session, kAlias2, layout->tableName, targetNumber);
             ASSERT_FALSE(from.isEmpty()) << layout->tableName.toStdString();
@@ -355,14 +355,14 @@ TEST_F(TransferFileTest, InternetRoundTripCarriesNoteAndScansUnderTheReceivingNu
 
 TEST_F(TransferFileTest, SingleLineValuesAreWrittenByteForByte)
 {
-    test::putRow(inst.session, kAlias1, store::layouts::prijeti(), "55", "a",
+    test::putRow(inst.session, kAlias1, orders::layouts::prijeti(), "55", "a",
                  {{"DATUM_PRIJETI", "5.3.2024"}, {"OBCAN", "True"}, {"METALIZA", "False"}, {"FOTKY", "f"},
                   {"TITUL_PRODAVAJICIHO", ""}, {"DATUM_SLEVY", ""}});
-    test::putRow(inst.session, kAlias1, store::layouts::prehledy(), "55", "b",
+    test::putRow(inst.session, kAlias1, orders::layouts::prehledy(), "55", "b",
                  {{"PRODEJ_CENA", "-150"}, {"SLEVA_CENA", ""}, {"FOTKY", ""}, {"SLEVY", "1.1.2024 sleva*"}});
-    test::putRow(inst.session, kAlias1, store::layouts::tsVyb(), "55", "c",
+    test::putRow(inst.session, kAlias1, orders::layouts::tsVyb(), "55", "c",
                  {{"TSv_MOTOR", "m"}, {"KAROSERIE", "k"}, {"Vybava", "v"}});
-    test::putRow(inst.session, kAlias1, store::layouts::tsCheck(), "55", "d", {{"Vybava", "w"}});
+    test::putRow(inst.session, kAlias1, orders::layouts::tsCheck(), "55", "d", {{"Vybava", "w"}});
 
     const WrittenTransfer written = writeLocal("55", "60");
     const QByteArray bytes = test::fileBytes(written.filePath);
@@ -442,10 +442,10 @@ TEST_F(TransferFileTest, PhotographsOffLeaveTheReceivingListAlone)
     for (const Case& c : cases) {
         for (const char* tableName : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
             store::Table table(inst.session, kAlias2, tableName);
-            store::OrderRecords::deleteRow(table, "9/24");
+            orders::OrderRecords::deleteRow(table, "9/24");
         }
         if (!c.existingList.isNull())
-            test::putRow(inst.session, kAlias2, store::layouts::prehledy(), "9/24", "old", {{"FOTKY", c.existingList}});
+            test::putRow(inst.session, kAlias2, orders::layouts::prehledy(), "9/24", "old", {{"FOTKY", c.existingList}});
         const WrittenTransfer written = writeLocal("9/24", "9/24", false);
         EXPECT_EQ(platform::TextFile::readLines(written.filePath)->at(223), "") << c.name;
         ReadOrderTransfer(inst.session, localRead(written, true));
@@ -459,9 +459,9 @@ TEST_F(TransferFileTest, OverwritingKeepsPoradiAndEmptyDatesKeepTheReceivingDate
 {
     test::putOrder(inst.session, kAlias1, "10/24", "new", kIntake);
     // the target: other rows around, then an older version of the order
-    test::putRow(inst.session, kAlias2, store::layouts::prehledy(), "1/24", "x", {}, 40);
+    test::putRow(inst.session, kAlias2, orders::layouts::prehledy(), "1/24", "x", {}, 40);
     test::putOrder(inst.session, kAlias2, "10/24", "old", QDate(2023, 6, 1));
-    test::putRow(inst.session, kAlias2, store::layouts::prehledy(), "2/24", "y", {}, 50);
+    test::putRow(inst.session, kAlias2, orders::layouts::prehledy(), "2/24", "y", {}, 50);
     std::map<QString, QString> poradiBefore;
     for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"})
         poradiBefore[table] = readRow(inst.session, kAlias2, table, "10/24").value("PORADI").text;
@@ -540,7 +540,7 @@ TEST_F(TransferFileTest, AFailureHalfWayLeavesSourceAndTargetAsTheyWere)
 {
     test::putOrder(inst.session, kAlias1, "20/24", "src", kIntake, {"FOTO\\FOTO2024\\20_24_1.JPG"});
     putPhotos(inst.dataDirectory("DATA"), "20_24_1", true, true, 4);
-    test::putRow(inst.session, kAlias2, store::layouts::prijeti(), "20/24", "old");
+    test::putRow(inst.session, kAlias2, orders::layouts::prijeti(), "20/24", "old");
     const RowValues before = readRow(inst.session, kAlias2, "Prijeti.DB", "20/24");
     const WrittenTransfer written = writeLocal("20/24", "20/24");
     // the target's checklist table is gone: its row cannot be written
@@ -569,8 +569,8 @@ TEST_F(TransferFileTest, SourcePhotographsGoOnlyOnceTheCopyIsCompleteAndNoOrderL
     // the source's rows go in the transaction of the copy, as a transfer with deletion does
     const WrittenTransfer written = writeLocal("21/24", "21/24");
     {
-        auto members = store::Transaction::orderTables(kAlias2);
-        for (const auto& m : store::Transaction::orderTables(kAlias1))
+        auto members = orders::orderTables(kAlias2);
+        for (const auto& m : orders::orderTables(kAlias1))
             members.push_back(m);
         PendingFileWork::prepare(inst.session, kAlias1);
         members.push_back(PendingFileWork::member(kAlias1));
@@ -578,9 +578,9 @@ TEST_F(TransferFileTest, SourcePhotographsGoOnlyOnceTheCopyIsCompleteAndNoOrderL
         ReadTransferRequest request = localRead(written, true);
         request.transaction = &transaction;
         ReadOrderTransfer(inst.session, request);
-        for (const auto& m : store::Transaction::orderTables(kAlias1)) {
+        for (const auto& m : orders::orderTables(kAlias1)) {
             store::Table table(transaction, kAlias1, m.tableName);
-            store::OrderRecords::deleteRow(table, "21/24");
+            orders::OrderRecords::deleteRow(table, "21/24");
         }
         for (const char* photo : {"21_24_1.JPG", "21_24_1_MAX.JPG", "21_24_1_WEB.JPG"})
             EXPECT_TRUE(QFile::exists(data1(QString("FOTO/FOTO2024/") + photo))) << photo; // not before the commit
@@ -784,7 +784,7 @@ protected:
 
     QStringList photosOf(const QString& alias, const QString& number)
     {
-        return store::OrderRecords::photoEntries(readRow(inst.session, alias, "Prehledy.DB", number).value("FOTKY").text);
+        return orders::OrderRecords::photoEntries(readRow(inst.session, alias, "Prehledy.DB", number).value("FOTKY").text);
     }
 
     // The order lists exactly the expected names, each with the received content.
@@ -795,9 +795,9 @@ protected:
         for (qsizetype i = 0; i < listed.size() && i < static_cast<qsizetype>(staged.size()); ++i) {
             const QString& entry = listed[i];
             EXPECT_EQ(digest(test::fileBytes(data2(entry))), digest(staged[i].base)) << entry.toStdString();
-            EXPECT_EQ(digest(test::fileBytes(data2(store::OrderRecords::webCompanion(entry)))), digest(staged[i].large))
+            EXPECT_EQ(digest(test::fileBytes(data2(orders::OrderRecords::webCompanion(entry)))), digest(staged[i].large))
                 << entry.toStdString();
-            EXPECT_EQ(digest(test::fileBytes(data2(store::OrderRecords::maxCompanion(entry)))), digest(staged[i].large))
+            EXPECT_EQ(digest(test::fileBytes(data2(orders::OrderRecords::maxCompanion(entry)))), digest(staged[i].large))
                 << entry.toStdString();
         }
     }
@@ -847,10 +847,10 @@ TEST_F(ReceivedFilesTest, AReceivedPhotographNeverReplacesAFileTheOrderDoesNotOw
         const auto after = filesUnder(inst.dataDirectory("DATA2") + "FOTO");
         for (const auto& [path, bytes] : before) {
             const bool own = std::any_of(c.expected.begin(), c.expected.end(), [&](const QString& entry) {
-                const QString key = store::OrderRecords::photoKey(entry);
-                const QString file = store::OrderRecords::photoKey("FOTO\\" + path);
-                return file == key || file == store::OrderRecords::maxCompanion(key)
-                    || file == store::OrderRecords::webCompanion(key);
+                const QString key = orders::OrderRecords::photoKey(entry);
+                const QString file = orders::OrderRecords::photoKey("FOTO\\" + path);
+                return file == key || file == orders::OrderRecords::maxCompanion(key)
+                    || file == orders::OrderRecords::webCompanion(key);
             });
             ASSERT_TRUE(after.count(path)) << path.toStdString();
             if (!own) {

@@ -4,13 +4,13 @@
 
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "orders/Numbering.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "orders/PendingFileWork.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "store/OrderLayouts.h"
 #include "store/server/Pg.h"
-#include "store/OrderRecords.h"
 #include "store/sqlite/Sqlite.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
@@ -507,7 +507,7 @@ TEST_P(TransferWindowOnEngines, AnOrderGoneWhileTheTransferWaitedIsNotCopied)
         session.loadAliases(inst.programDirectory());
         for (const char* table : {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB", "TScheck.DB"}) {
             store::Table t(session, kAlias1, QString::fromLatin1(table));
-            store::OrderRecords::deleteRow(t, "81/24");
+            orders::OrderRecords::deleteRow(t, "81/24");
         }
         seriesHeld.reset();
     });
@@ -646,12 +646,12 @@ TEST_P(TransferWindowOnEngines, ATransferKilledAfterItsSourceWentIsFinishedByThe
     }
     orders::PendingFileWork::prepare(inst.session, kAlias1);
     {
-        auto members = store::Transaction::orderTables(kAlias1);
+        auto members = orders::orderTables(kAlias1);
         members.push_back(orders::PendingFileWork::member(kAlias1));
         store::Transaction source(inst.session, members);
-        for (const auto& member : store::Transaction::orderTables(kAlias1)) {
+        for (const auto& member : orders::orderTables(kAlias1)) {
             store::Table table(source, kAlias1, member.tableName);
-            store::OrderRecords::deleteRow(table, "85/24");
+            orders::OrderRecords::deleteRow(table, "85/24");
         }
         orders::PendingFileWork::recordPhotoDeletion(source, kAlias1, photo, "1/24");
         source.commit();

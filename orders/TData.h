@@ -4,7 +4,7 @@
 #include "store/Query.h"
 #include "store/Table.h"
 
-namespace vigilo::store {
+namespace vigilo::orders {
 
 // The alias of the TipCars program's directory.
 inline const QString kTipCarsAlias = QStringLiteral("ZURUV_TIPCARS");
@@ -13,28 +13,28 @@ inline const QString kTipCarsAlias = QStringLiteral("ZURUV_TIPCARS");
 // TipCars tables always under their own alias.
 class TData {
 public:
-    TData(Session& session, const QString& alias);
+    TData(store::Session& session, const QString& alias);
 
     // Points every handle at another alias (closing the open ones).
     void setAlias(const QString& alias);
     const QString& alias() const { return m_alias; }
-    Session& session() const { return m_session; }
+    store::Session& session() const { return m_session; }
 
-    Table TablePrijeti;
-    Table TablePrehledy;
-    Table TableTSvyb;
-    Table TableTScheck;
-    Table TablePokladna;
-    Table TableMzdy;
-    Query QueryPrehledy;
+    store::Table TablePrijeti;
+    store::Table TablePrehledy;
+    store::Table TableTSvyb;
+    store::Table TableTScheck;
+    store::Table TablePokladna;
+    store::Table TableMzdy;
+    store::Query QueryPrehledy;
     formats::DbaseTable TableTipCars;     // "Caoffer.dbf", the offers
     formats::DbaseTable TableCiselnik;    // "cacisel.dbf", the code lists
     formats::DbaseTable TableDruhVozidla; // "caccars.dbf", kinds and models
     formats::DbaseTable Table_TIP_Caconf; // "caconf.dbf", the configuration
 
 private:
-    Session& m_session;
+    store::Session& m_session;
     QString m_alias;
 };
 
-} // namespace vigilo::store
+} // namespace vigilo::orders

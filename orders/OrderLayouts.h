@@ -1,8 +1,21 @@
 #pragma once
 
+#include "store/Engine.h"
 #include "store/Layout.h"
 
-namespace vigilo::store::layouts {
+#include <vector>
+
+namespace vigilo::orders {
+
+// The four order tables of an alias, changed together by one operation.
+std::vector<store::Engine::Member> orderTables(const QString& alias);
+
+} // namespace vigilo::orders
+
+namespace vigilo::orders::layouts {
+
+using store::QueryIndex;
+using store::TableLayout;
 
 const TableLayout& prijeti();   // "Prijeti.DB", intake record, 188 fields
 const TableLayout& prehledy();  // "Prehledy.DB", overview row, 52 fields
@@ -17,4 +30,4 @@ const TableLayout& mzdy();
 // lists ask for the vehicles on offer, the discount watch for those due.
 const QueryIndex& overviewWatchIndex();
 
-} // namespace vigilo::store::layouts
+} // namespace vigilo::orders::layouts

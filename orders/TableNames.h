@@ -2,14 +2,15 @@
 
 #include <QString>
 
-namespace vigilo::store::tableNames {
+namespace vigilo::orders::tableNames {
 
 // Constant-initialized, so that a layout or a table list made before main
 // never finds a name still empty.
 
 // The tables as the records program names them. A table is found without
 // regard to case (a file by its name, a server table by its stem), so these
-// spellings are the ones written: new files, messages, other programs' texts.
+// spellings are the ones written: new files, messages, other programs' texts;
+// names are compared with store::tableNames::sameTable.
 inline constexpr QLatin1String kPrijeti{"Prijeti.DB"};   // intake record
 inline constexpr QLatin1String kPrehledy{"Prehledy.DB"}; // overview row
 inline constexpr QLatin1String kTSvyb{"TSvyb.DB"};       // technical state, free text
@@ -36,17 +37,4 @@ inline constexpr QLatin1String kTipCarsCodes{"cacisel.dbf"};
 inline constexpr QLatin1String kTipCarsModels{"caccars.dbf"};
 inline constexpr QLatin1String kTipCarsConfiguration{"caconf.dbf"};
 
-// Whether two names name the same table: letter case does not count, as
-// neither the records program's engine nor ours tells such names apart.
-inline bool sameTable(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// One spelling of every name of a table, for keeping things by table.
-inline QString key(const QString& tableName)
-{
-    return tableName.toUpper();
-}
-
-} // namespace vigilo::store::tableNames
+} // namespace vigilo::orders::tableNames

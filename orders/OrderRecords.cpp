@@ -1,11 +1,15 @@
-#include "store/OrderRecords.h"
+#include "orders/OrderRecords.h"
 
 #include "platform/Dates.h"
 #include "store/Transaction.h"
 
 #include <QRegularExpression>
 
-namespace vigilo::store::OrderRecords {
+namespace vigilo::orders::OrderRecords {
+
+using store::Session;
+using store::Table;
+using store::Transaction;
 
 namespace {
 const QString kOrderField = QStringLiteral("CIS_ZAK");
@@ -123,4 +127,4 @@ QString photoCompanion(const QString& entry, const QString& suffix)
     return entry.left(entry.size() - 4) + suffix + entry.right(4);
 }
 
-} // namespace vigilo::store::OrderRecords
+} // namespace vigilo::orders::OrderRecords

@@ -1,8 +1,11 @@
-#include "store/TData.h"
+#include "orders/TData.h"
 
-#include "store/TableNames.h"
+#include "orders/TableNames.h"
 
-namespace vigilo::store {
+namespace vigilo::orders {
+
+using store::Session;
+using store::Table;
 
 namespace {
 
@@ -40,4 +43,4 @@ void TData::setAlias(const QString& alias)
     QueryPrehledy.setAlias(alias);
 }
 
-} // namespace vigilo::store
+} // namespace vigilo::orders

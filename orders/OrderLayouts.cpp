@@ -1,12 +1,22 @@
-#include "store/OrderLayouts.h"
+#include "orders/OrderLayouts.h"
 
-#include "store/TableNames.h"
+#include "orders/TableNames.h"
 
 // The records program's order tables, field by field in declared order.
 // Table creation, the transfer file and every walk over an order's fields
 // take the layouts from here.
 
-namespace vigilo::store::layouts {
+namespace vigilo::orders::layouts {
+
+using store::FieldDef;
+using store::IndexDef;
+using store::alpha;
+using store::autoinc;
+using store::date;
+using store::integer;
+using store::logical;
+using store::memo;
+
 namespace {
 
 std::vector<IndexDef> orderIndexes()
@@ -203,4 +213,16 @@ const QueryIndex& overviewWatchIndex()
     return index;
 }
 
-} // namespace vigilo::store::layouts
+} // namespace vigilo::orders::layouts
+
+namespace vigilo::orders {
+
+std::vector<store::Engine::Member> orderTables(const QString& alias)
+{
+    std::vector<store::Engine::Member> members;
+    for (const store::TableLayout* layout : {&layouts::prijeti(), &layouts::prehledy(), &layouts::tsVyb(), &layouts::tsCheck()})
+        members.push_back({alias, layout->tableName});
+    return members;
+}
+
+} // namespace vigilo::orders

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vigilo::store {
+namespace vigilo::orders {
 
 // Contract types and order states the program tests for.
 namespace ContractType {
@@ -24,18 +24,18 @@ inline const QString SoldByImport = QStringLiteral("prodáno-KS");
 namespace OrderRecords {
 
 // Positions the table on the order's first row; "not found" is a normal answer.
-bool find(Table& table, const QString& orderNumber);
+bool find(store::Table& table, const QString& orderNumber);
 // Deletes the order's row; false when there is none.
-bool deleteRow(Table& table, const QString& orderNumber);
+bool deleteRow(store::Table& table, const QString& orderNumber);
 // Deletes every row of the number (cash book, wages); returns how many.
-int deleteAllRows(Table& table, const QString& orderNumber);
+int deleteAllRows(store::Table& table, const QString& orderNumber);
 // The same in one transaction of its own: all of the rows go, or none.
-int deleteAllRowsAtOnce(Session& session, const QString& alias, const QString& tableName, const QString& orderNumber);
+int deleteAllRowsAtOnce(store::Session& session, const QString& alias, const QString& tableName, const QString& orderNumber);
 // Empties the eight REZ_ fields of the overview row being edited: the
 // vehicle's reservation for a prospective buyer (the date becomes null).
-void clearReservation(Table& prehledy);
+void clearReservation(store::Table& prehledy);
 // PORADI for a new overview row: the last row's plus one, 1 in an empty table.
-qint64 nextPoradi(Table& prehledy);
+qint64 nextPoradi(store::Table& prehledy);
 
 // 124/24 -> 124_24
 QString fileForm(const QString& orderNumber);
@@ -63,4 +63,4 @@ inline QString maxCompanion(const QString& entry) { return photoCompanion(entry,
 inline QString webCompanion(const QString& entry) { return photoCompanion(entry, QStringLiteral("_WEB")); }
 
 } // namespace OrderRecords
-} // namespace vigilo::store
+} // namespace vigilo::orders
