@@ -12,7 +12,8 @@ set(below_store platform)
 # Other programs' tables, read as files beside the engine.
 set(below_formats platform)
 set(below_environment store platform ui)
-set(below_orders environment store platform ui)
+# The data module holds the TipCars program's dBase tables beside the engine's.
+set(below_orders environment store formats platform ui)
 set(below_print orders environment store platform ui)
 set(below_print/program print orders environment store platform ui)
 set(subsystem_floor print orders environment store formats platform ui)
@@ -34,10 +35,9 @@ set(layers platform ui store formats environment orders print print/program Vigi
 
 # The includes across the floors that the table above does not allow, each
 # with its reason: the readers of other programs' tables fail as the engine
-# does, with its error type (a header with nothing of the engine in it); the
-# data module holds the TipCars import's dBase handles while it is in store/.
-set(crossings "formats/DbaseTable.cpp>store/EngineError.h" "formats/ParadoxTable.cpp>store/EngineError.h"
-              "store/TData.h>formats/DbaseTable.h")
+# does, with its error type (a header with nothing of the engine in it).
+# The engine itself takes no exception: store/ sees platform/ alone.
+set(crossings "formats/DbaseTable.cpp>store/EngineError.h" "formats/ParadoxTable.cpp>store/EngineError.h")
 
 # Inside store/ each engine's folder is included only by itself and by the
 # places that know every engine: the choice of an alias's engine, the
@@ -49,6 +49,11 @@ set(engine_choosers store/Engines.cpp store/Session.h store/Session.cpp store/Ta
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
+foreach(crossing ${crossings})
+  if(crossing MATCHES "^store/")
+    message(FATAL_ERROR "${crossing}: the engine takes no crossing; what it needs comes from above as a parameter")
+  endif()
+endforeach()
 
 # The layer a path inside the tree belongs to: its first directory, or print/program.
 function(layer_of path out)
