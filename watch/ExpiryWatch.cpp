@@ -1,10 +1,10 @@
-#include "Vigilo_Form/ExpiryWatch.h"
+#include "watch/ExpiryWatch.h"
 
-#include "Vigilo_Form/WatchTexts.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
+#include "watch/WatchTexts.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Vigilo_Form/DiscountWatch.h"
+#include "watch/DiscountWatch.h"
 
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
