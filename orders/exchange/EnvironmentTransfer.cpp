@@ -3,6 +3,7 @@
 #include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
 #include "orders/OrderNumber.h"
+#include "orders/OrderTexts.h"
 #include "orders/PendingFileWork.h"
 #include "orders/TransferTexts.h"
 #include "orders/exchange/ExchangeTexts.h"
@@ -346,7 +347,7 @@ void EnvironmentTransfer::deleteCashBook(const QString& number)
     if (number.isEmpty())
         return; // an empty number would match every row without one
     if (m_settings.keepsCashBook && cashBookPresent()
-        && m_dialogs.question(texts::kDeleteCashBook.in(m_language), texts::kCashBookCaption.in(m_language))) {
+        && m_dialogs.question(orders::kCashBookQuestion.in(m_language), texts::kCashBookCaption.in(m_language))) {
         store::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, store::tableNames::kPokladna, number);
         platform::TextFile::writeLines(
             platform::Paths::resolve(m_current.dataDirectory, QStringLiteral("DataMenu\\Zprac_pokl.TXT")),

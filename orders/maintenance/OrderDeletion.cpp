@@ -1,5 +1,6 @@
 #include "orders/maintenance/OrderDeletion.h"
 
+#include "orders/OrderTexts.h"
 #include "orders/PendingFileWork.h"
 #include "orders/maintenance/MaintenanceTexts.h"
 #include "orders/maintenance/TableUse.h"
@@ -82,7 +83,7 @@ void OrderDeletion::cashBookStep(const QString& number)
 {
     if (number.isEmpty() || !aliasHoldsTable(m_data.TablePokladna.tableName()))
         return;
-    if (!ask(texts::kCashBookQuestion))
+    if (!ask(orders::kCashBookQuestion))
         return;
     OrderRecords::deleteAllRowsAtOnce(m_context.session, m_data.alias(), m_data.TablePokladna.tableName(), number);
     const QString flag = platform::Paths::resolve(m_context.environment.dataDirectory(),
