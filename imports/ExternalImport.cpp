@@ -227,7 +227,7 @@ bool ExternalImport::importOffers(bool checkPhotos, TpcProgress& progress, int& 
 {
     auto file = TransferFile::open(m_filePath, TransferScheme::External);
     if (!file)
-        throw UserError(QStringLiteral("Cannot read file %1").arg(QDir::toNativeSeparators(m_filePath)));
+        throw UserError(tpc::kExternalFileUnread.arg(QDir::toNativeSeparators(m_filePath)));
     const int total = countOffers();
     ImportedOrders orders(m_session, m_alias);
     const PhotoStore store(photoDataDirectory(), year());

@@ -398,6 +398,17 @@ TEST_P(ExternalImportTest, TheUniqueIdNumbersTheOrderAndItsLackIsReported)
     EXPECT_EQ(platform::IniFile(inst.dataDirectory() + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"), "1");
 }
 
+// The form speaks Czech: a list it cannot read is named in Czech too.
+TEST_P(ExternalImportTest, AListThatCannotBeReadIsNamedInTheFormsLanguage)
+{
+    auto import = started();
+    const ExternalImport::Outcome outcome = import->importFile(true, progress);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.imported, 0);
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
+              QStringList({tpc::kExternalFileUnread.arg(QDir::toNativeSeparators(file()))}));
+}
+
 TEST_P(ExternalImportTest, TheExternalLinesGoWhereTheyBelong)
 {
     writeFile({externalOffer("E1")});
