@@ -1,11 +1,11 @@
 #include "Vigilo_Form/Vigilo_Form.h"
 
-#include "Vigilo_Form/DiscountGrid.h"
-#include "Vigilo_Form/WatchTexts.h"
+#include "Vigilo_Form/VigiloTexts.h"
 #include "environment/EngineMessages.h"
 #include "print/WatchPrint.h"
 #include "store/EngineError.h"
 #include "ui/WholeTextTips.h"
+#include "watch/DiscountGrid.h"
 
 #include <QFrame>
 #include <QGuiApplication>

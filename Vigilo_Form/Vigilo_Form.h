@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Vigilo_Form/DiscountWatch.h"
-#include "Vigilo_Form/ExpiryWatch.h"
 #include "environment/Context.h"
 #include "orders/TData.h"
 #include "platform/Error.h"
+#include "watch/DiscountWatch.h"
+#include "watch/ExpiryWatch.h"
 
 #include <QColor>
 #include <QWidget>

@@ -4,8 +4,6 @@
 #include "Import_Form/ImportWindows.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "Prevody_Form/Prevody_Form.h"
-#include "Vigilo_Form/DiscountWatch.h"
-#include "Vigilo_Form/ExpiryWatch.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
 #include "app/LaunchTexts.h"
@@ -19,6 +17,8 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "ui/QtDialogs.h"
+#include "watch/DiscountWatch.h"
+#include "watch/ExpiryWatch.h"
 
 #include <QApplication>
 #include <QDir>

@@ -223,18 +223,24 @@ QStringList ExternalImport::storePhotos(const OfferRecord& offer, const QString&
     return stored;
 }
 
-bool ExternalImport::importOffers(bool checkPhotos, TpcProgress& progress, int& imported)
+TransferFile ExternalImport::openList() const
 {
     auto file = TransferFile::open(m_filePath, TransferScheme::External);
     if (!file)
-        throw UserError(QStringLiteral("Cannot read file %1").arg(QDir::toNativeSeparators(m_filePath)));
+        throw UserError(tpc::kExternalFileUnread.arg(QDir::toNativeSeparators(m_filePath)));
+    return std::move(*file);
+}
+
+bool ExternalImport::importOffers(bool checkPhotos, TpcProgress& progress, int& imported)
+{
+    TransferFile list = openList();
     const int total = countOffers();
     ImportedOrders orders(m_session, m_alias);
     const PhotoStore store(photoDataDirectory(), year());
     const QDate today = m_clock.today();
     int position = 0;
-    while (!file->atEnd()) {
-        const OfferRecord offer = file->next();
+    while (!list.atEnd()) {
+        const OfferRecord offer = list.next();
         ++position;
         if (!isExternalSeparator(offer.line(ExternalLine::Separator))) {
             warn(tpc::kSeparatorError);
@@ -263,6 +269,8 @@ ExternalImport::Outcome ExternalImport::importFile(bool checkPhotos, TpcProgress
     Outcome outcome;
     progress.busy(true);
     try {
+        // Read before a table changes: a list that cannot be read leaves the alias as it was.
+        openList();
         if (!tablesFree()) {
             progress.busy(false);
             return outcome;

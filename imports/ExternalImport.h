@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imports/TipCarsTransferFile.h"
 #include "imports/TpcProgress.h"
 #include "imports/TransferFileImport.h"
 #include "store/TableBackup.h"
@@ -60,6 +61,8 @@ private:
     // UserError when the session knows no password to protect them with.
     QStringList protectedTables() const;
     bool replaceTables(const QStringList& protectedTables) const;
+    // The list, open at its first offer; UserError naming it when it cannot be read.
+    TransferFile openList() const;
     // False when a broken separator stopped it; imported counts the offers written.
     bool importOffers(bool checkPhotos, TpcProgress& progress, int& imported);
     QStringList storePhotos(const OfferRecord& offer, const QString& number, const PhotoStore& store,

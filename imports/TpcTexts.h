@@ -64,6 +64,9 @@ inline const QString kPhotoNotRead = QStringLiteral("Fotografii %1 se nepodařil
 // %1 the file.
 inline const QString kTransferFileUnread =
     QStringLiteral("Soubor %1 pro přenos vozidel z TipCars se nepodařilo přečíst.");
+// %1 the file.
+inline const QString kExternalFileUnread =
+    QStringLiteral("Soubor %1 pro přenos vozidel z externího systému se nepodařilo přečíst.");
 // %1 the file, %2 the reason.
 inline const QString kTransferFileFailed =
     QStringLiteral("Soubor %1 pro přenos vozidel z TipCars se nepodařilo zapsat: %2");

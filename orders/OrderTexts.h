@@ -33,4 +33,10 @@ inline const environment::Text kNumberLeadingDot{
     QStringLiteral("Číslo zakázky  %1  začíná tečkou a soubory zakázky podle něj pojmenovat nelze.  Nic nebylo změněno."),
     QStringLiteral("Číslo zákazky  %1  začína bodkou a súbory zákazky podľa neho pomenovať nemožno.  Nič nebolo zmenené.")};
 
+// Asked before an order's rows leave the cash book, whether the order is
+// deleted or leaves with a transfer.
+inline const environment::Text kCashBookQuestion{
+    QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?"),
+    QStringLiteral("Chcete odstrániť informácie o tejto zákazke aj z pokladničnej knihy?")};
+
 } // namespace vigilo::orders

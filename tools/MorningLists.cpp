@@ -1,12 +1,12 @@
 #include "tools/MorningLists.h"
 
-#include "Vigilo_Form/DiscountGrid.h"
-#include "Vigilo_Form/DiscountWatch.h"
-#include "Vigilo_Form/ExpiryWatch.h"
-#include "Vigilo_Form/WatchTexts.h"
 #include "orders/TableNames.h"
 #include "print/WatchPrint.h"
 #include "tools/MailTexts.h"
+#include "watch/DiscountGrid.h"
+#include "watch/DiscountWatch.h"
+#include "watch/ExpiryWatch.h"
+#include "watch/WatchTexts.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "tools/ParadoxExport.h"
 
 #include "formats/ParadoxTable.h"
-#include "platform/Codec.h"
+#include "formats/ParadoxWriter.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/ScratchDirectory.h"
@@ -13,18 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 
-extern "C" {
-#include <paradox.h>
-}
-
-#include <cmath>
-#include <cstring>
 #include <optional>
-#include <string>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,18 +30,14 @@ using store::FieldType;
 using store::Value;
 using PxType = formats::ParadoxTable::Type;
 
-constexpr int kMaxAlphaWidth = 255;
 // The in-record part of a memo field; the rest goes into the memo file.
 constexpr int kMemoFieldBytes = 40;
 // A child that writes no row for this long is taken for hung.
 constexpr int kChildSilenceMs = 120000;
 
-// Integers whose bits are all zero once stored read as blank: the most negative one is left out.
-constexpr qint64 kMaxShort = 32767;
-constexpr qint64 kMaxLong = 2147483647;
-
+// A field as the Paradox table has it, and whether it belongs to the key.
 struct PxFieldOf {
-    char type = pxfAlpha;
+    PxType type = PxType::Alpha;
     int bytes = 0;
     int decimals = 0; // digits after the point of a BCD field
     bool key = false;
@@ -59,11 +46,6 @@ struct PxFieldOf {
 [[noreturn]] void unfit(const FieldDef& def, const QString& why)
 {
     throw UserError(QStringLiteral("field %1 %2").arg(def.name, why));
-}
-
-bool isBlobType(int type)
-{
-    return formats::ParadoxTable::isBlobType(static_cast<PxType>(type));
 }
 
 // The engine field kind an import makes of each Paradox type.
@@ -95,26 +77,10 @@ PxFieldOf fieldOfOrigin(const FieldDef& def, const store::ParadoxOrigin& origin)
     const int fixed = formats::ParadoxTable::fixedSize(type);
     if (engineKind(engineFieldOf({def.name, type, fixed}, false).type) != engineKind(def.type))
         unfit(def, QStringLiteral("is no longer of its Paradox type %1").arg(origin.type));
-    PxFieldOf px{static_cast<char>(origin.type), fixed, 0, origin.key};
-    if (origin.type == pxfBCD) {
-        if (origin.size < 0 || origin.size > formats::ParadoxTable::kMaxBcdDigits)
-            unfit(def, QStringLiteral("has %1 digits after the point, a BCD field at most %2")
-                           .arg(origin.size)
-                           .arg(formats::ParadoxTable::kMaxBcdDigits));
-        px.decimals = origin.size;
-    } else if (fixed > 0) {
-        if (origin.size != fixed)
-            unfit(def, QStringLiteral("has the size %1, its Paradox type %2 is %3 bytes")
-                           .arg(origin.size).arg(origin.type).arg(fixed));
-    } else {
-        const bool blob = isBlobType(origin.type);
-        const int least = blob ? formats::ParadoxTable::leastBlobFieldBytes(type) : 1;
-        const int most = blob ? formats::ParadoxTable::kMaxBlobFieldBytes : kMaxAlphaWidth;
-        if (origin.size < least || origin.size > most)
-            unfit(def, QStringLiteral("has the size %1, its Paradox type %2 takes %3 to %4")
-                           .arg(origin.size).arg(origin.type).arg(least).arg(most));
-        px.bytes = origin.size;
-    }
+    // A BCD's size in the origin is its digits after the point; its bytes are fixed.
+    const bool bcd = type == PxType::Bcd;
+    PxFieldOf px{type, bcd ? fixed : origin.size, bcd ? origin.size : 0, origin.key};
+    formats::ParadoxWriter::checkField({def.name, px.type, px.bytes, px.decimals});
     return px;
 }
 
@@ -125,21 +91,21 @@ PxFieldOf paradoxFieldOf(const FieldDef& def)
         return fieldOfOrigin(def, *def.origin);
     switch (def.type) {
     case FieldType::Alpha:
-        if (def.width > 0 && def.width <= kMaxAlphaWidth)
-            return {pxfAlpha, def.width};
-        return {pxfMemoBLOb, kMemoFieldBytes};
+        if (def.width > 0 && def.width <= formats::ParadoxWriter::kMaxAlphaBytes)
+            return {PxType::Alpha, def.width};
+        return {PxType::Memo, kMemoFieldBytes};
     case FieldType::Logical:
-        return {pxfLogical, 1};
+        return {PxType::Logical, 1};
     case FieldType::Date:
-        return {pxfDate, 4};
+        return {PxType::Date, 4};
     case FieldType::Integer:
-        return {pxfLong, 4};
+        return {PxType::Long, 4};
     case FieldType::AutoInc:
-        return {pxfAutoInc, 4};
+        return {PxType::AutoInc, 4};
     case FieldType::Memo:
-        return {pxfMemoBLOb, kMemoFieldBytes};
+        return {PxType::Memo, kMemoFieldBytes};
     }
-    return {pxfMemoBLOb, kMemoFieldBytes};
+    return {PxType::Memo, kMemoFieldBytes};
 }
 
 // The number of leading key fields; a key field after one that is none cannot be a Paradox key.
@@ -155,31 +121,6 @@ int keyFieldsOf(const std::vector<FieldDef>& defs, const std::vector<PxFieldOf>&
     return keys;
 }
 
-// Paradox keeps each key once; the key fields lead the record, so their bytes are the key.
-class KeysSeen {
-public:
-    KeysSeen(const std::vector<FieldDef>& defs, const std::vector<PxFieldOf>& px, int keys)
-    {
-        for (int i = 0; i < keys; ++i) {
-            m_bytes += static_cast<size_t>(px[static_cast<size_t>(i)].bytes);
-            m_names << defs[static_cast<size_t>(i)].name;
-        }
-    }
-
-    void add(const std::vector<char>& record, qint64 row)
-    {
-        if (m_bytes > 0 && !m_seen.emplace(record.data(), m_bytes).second)
-            throw UserError(QStringLiteral("row %1 repeats the key (%2) of an earlier row")
-                                .arg(row)
-                                .arg(m_names.join(QStringLiteral(", "))));
-    }
-
-private:
-    size_t m_bytes = 0;
-    QStringList m_names;
-    std::unordered_set<std::string> m_seen;
-};
-
 // The table's code page: as the source had it, else Windows-1250.
 int codePageOf(const std::vector<FieldDef>& defs)
 {
@@ -190,37 +131,19 @@ int codePageOf(const std::vector<FieldDef>& defs)
     return ParadoxExport::kCodePage;
 }
 
-// Text into the bytes of a single-byte code page; a character it lacks is refused.
-class CodePageEncoder {
-public:
-    explicit CodePageEncoder(int codePage) : m_codePage(codePage)
-    {
-        const QString characters = platform::singleByteCodePage(codePage);
-        if (characters.isEmpty())
-            throw UserError(QStringLiteral("the code page %1 cannot be written").arg(codePage));
-        for (int b = 1; b < characters.size(); ++b) {
-            if (characters[b] != QChar(QChar::ReplacementCharacter) && !m_bytes.contains(characters[b]))
-                m_bytes.insert(characters[b], static_cast<char>(b));
-        }
+// The Paradox table an engine table goes back as.
+formats::ParadoxWriter::Layout layoutOf(const std::vector<FieldDef>& defs)
+{
+    std::vector<PxFieldOf> px;
+    formats::ParadoxWriter::Layout layout;
+    for (const FieldDef& def : defs) {
+        px.push_back(paradoxFieldOf(def));
+        layout.fields.push_back({def.name, px.back().type, px.back().bytes, px.back().decimals});
     }
-
-    QByteArray encode(const FieldDef& def, const QString& text) const
-    {
-        QByteArray bytes;
-        bytes.reserve(text.size());
-        for (const QChar c : text) {
-            const auto found = m_bytes.constFind(c);
-            if (found == m_bytes.constEnd())
-                unfit(def, QStringLiteral("holds \"%1\", which code page %2 cannot hold").arg(c).arg(m_codePage));
-            bytes.append(found.value());
-        }
-        return bytes;
-    }
-
-private:
-    int m_codePage;
-    QHash<QChar, char> m_bytes;
-};
+    layout.keyFields = keyFieldsOf(defs, px);
+    layout.codePage = codePageOf(defs);
+    return layout;
+}
 
 // Empty text and the empty date are the blank of a Paradox field.
 bool isBlank(const FieldDef& def, const Value& v)
@@ -243,14 +166,6 @@ bool sameValue(const Value& a, const Value& b)
     return a.kind == Value::Kind::Null || a.text == b.text;
 }
 
-// Digits as a BCD field of these decimals holds them: "-1234.567".
-bool fitsBcd(const QString& text, int decimals)
-{
-    static const QRegularExpression form(QStringLiteral("^-?(\\d+)(?:\\.(\\d+))?$"));
-    const auto m = form.match(text);
-    return m.hasMatch() && m.capturedLength(2) <= decimals && m.capturedLength(1) <= formats::ParadoxTable::kMaxBcdDigits - decimals;
-}
-
 QByteArray decodedBytes(const FieldDef& def, const Value& v)
 {
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v.text),
@@ -260,99 +175,70 @@ QByteArray decodedBytes(const FieldDef& def, const Value& v)
     return *decoded;
 }
 
-void putInteger(pxdoc_t* doc, char* at, const FieldDef& def, const PxFieldOf& px, qint64 number)
+// An engine value as the Paradox field holds it: the way back of engineValueOf.
+formats::ParadoxValue paradoxValueOf(const FieldDef& def, PxType type, const Value& v)
 {
-    const qint64 most = px.type == pxfShort ? kMaxShort : kMaxLong;
-    if (number < -most || number > most)
-        unfit(def, QStringLiteral("holds %1, beyond a Paradox %2 integer")
-                       .arg(number)
-                       .arg(px.type == pxfShort ? QStringLiteral("short") : QStringLiteral("long")));
-    if (px.type == pxfShort)
-        PX_put_data_short(doc, at, 2, static_cast<short>(number));
-    else
-        PX_put_data_long(doc, at, 4, static_cast<int>(number));
-}
-
-void putBlob(pxdoc_t* doc, char* at, const FieldDef& def, const PxFieldOf& px, QByteArray bytes)
-{
-    if (PX_put_data_blob(doc, at, px.bytes, bytes.data(), static_cast<int>(bytes.size())) < 0)
-        unfit(def, QStringLiteral("cannot be written into the memo file"));
-}
-
-// Puts one engine value into its place in a record; throws naming the field when it does not fit.
-void putValue(pxdoc_t* doc, char* at, const FieldDef& def, const PxFieldOf& px, const CodePageEncoder& encoder,
-              const Value& v)
-{
+    using Kind = formats::ParadoxValue::Kind;
+    formats::ParadoxValue out;
     if (isBlank(def, v))
-        return;
+        return out;
     const QString text = v.kind == Value::Kind::Text ? QString::fromStdString(v.text) : QString();
-    switch (px.type) {
-    case pxfAlpha: {
-        const QByteArray bytes = encoder.encode(def, text);
-        if (bytes.size() > px.bytes)
-            unfit(def, QStringLiteral("holds %1 characters, its Paradox field %2").arg(bytes.size()).arg(px.bytes));
-        std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
-        return;
-    }
-    case pxfMemoBLOb:
-        putBlob(doc, at, def, px, encoder.encode(def, text));
-        return;
-    case pxfBLOb:
-    case pxfFmtMemoBLOb:
-    case pxfOLE:
-    case pxfGraphic:
-        putBlob(doc, at, def, px, decodedBytes(def, v));
-        return;
-    case pxfBytes: {
-        const QByteArray bytes = decodedBytes(def, v);
-        if (bytes.size() > px.bytes)
-            unfit(def, QStringLiteral("holds %1 bytes, its Paradox field %2").arg(bytes.size()).arg(px.bytes));
-        std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
-        return;
-    }
-    case pxfLogical:
-        *at = static_cast<char>(0x80 | (v.number ? 1 : 0));
-        return;
-    case pxfDate: {
-        const qint64 day = platform::Dates::fromDays(v.number).toJulianDay() - kParadoxDayZero;
-        PX_put_data_long(doc, at, 4, static_cast<int>(day));
-        return;
-    }
-    case pxfCurrency:
-    case pxfNumber: {
+    switch (type) {
+    case PxType::Alpha:
+    case PxType::Memo:
+    case PxType::Bcd:
+        out.kind = Kind::Text;
+        out.text = text;
+        break;
+    case PxType::Binary:
+    case PxType::FormattedMemo:
+    case PxType::Ole:
+    case PxType::Graphic:
+    case PxType::Bytes:
+        out.kind = Kind::Bytes;
+        out.bytes = decodedBytes(def, v);
+        break;
+    case PxType::Logical:
+        out.kind = Kind::Integer;
+        out.integer = v.number ? 1 : 0;
+        break;
+    case PxType::Date:
+        out.kind = Kind::Integer;
+        out.integer = platform::Dates::fromDays(v.number).toJulianDay() - kParadoxDayZero;
+        break;
+    case PxType::Money:
+    case PxType::Number: {
         bool ok = false;
-        const double number = text.toDouble(&ok);
-        if (!ok || !std::isfinite(number))
+        out.kind = Kind::Real;
+        out.real = text.toDouble(&ok);
+        if (!ok)
             unfit(def, QStringLiteral("holds \"%1\", no number").arg(text));
-        PX_put_data_double(doc, at, 8, number);
-        return;
+        break;
     }
-    case pxfBCD: {
-        if (!fitsBcd(text, px.decimals))
-            unfit(def, QStringLiteral("holds \"%1\", which a BCD field of %2 digits after the point cannot hold")
-                           .arg(text)
-                           .arg(px.decimals));
-        QByteArray digits = text.toLatin1();
-        PX_put_data_bcd(doc, at, px.decimals, digits.data());
-        return;
-    }
-    case pxfTime: {
+    case PxType::Time: {
         const std::optional<qint64> ms = timeOfText(text);
         if (!ms)
             unfit(def, QStringLiteral("holds \"%1\", no time").arg(text));
-        PX_put_data_long(doc, at, 4, static_cast<int>(*ms));
-        return;
+        out.kind = Kind::Integer;
+        out.integer = *ms;
+        break;
     }
-    case pxfTimestamp: {
+    case PxType::Timestamp: {
         const std::optional<double> ms = timestampOfText(text);
         if (!ms)
             unfit(def, QStringLiteral("holds \"%1\", no timestamp").arg(text));
-        PX_put_data_double(doc, at, 8, *ms);
-        return;
+        out.kind = Kind::Real;
+        out.real = *ms;
+        break;
     }
-    default:
-        putInteger(doc, at, def, px, v.number);
+    case PxType::Short:
+    case PxType::Long:
+    case PxType::AutoInc:
+        out.kind = Kind::Integer;
+        out.integer = v.number;
+        break;
     }
+    return out;
 }
 
 // The child's work: the table written with pxlib. Its exit status says whether
@@ -368,53 +254,15 @@ int writeTable(store::Session& session, const QString& alias, const QString& tab
         store::Table table(session, alias, tableName);
         table.open();
         const std::vector<FieldDef> defs = table.fields();
-        std::vector<PxFieldOf> px;
-        for (const FieldDef& def : defs)
-            px.push_back(paradoxFieldOf(def));
-        const int keys = keyFieldsOf(defs, px);
-        const int codePage = codePageOf(defs);
-        const CodePageEncoder encoder(codePage);
-        pxdoc_t* doc = PX_new();
-        const int n = static_cast<int>(defs.size());
-        auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * static_cast<size_t>(n), "fields"));
-        bool memos = false;
-        for (int i = 0; i < n; ++i) {
-            const PxFieldOf& f = px[static_cast<size_t>(i)];
-            const QByteArray name = encoder.encode(defs[static_cast<size_t>(i)], defs[static_cast<size_t>(i)].name);
-            fields[i].px_fname = static_cast<char*>(doc->malloc(doc, static_cast<size_t>(name.size()) + 1, "name"));
-            std::memcpy(fields[i].px_fname, name.constData(), static_cast<size_t>(name.size()) + 1);
-            fields[i].px_ftype = f.type;
-            fields[i].px_flen = f.bytes;
-            fields[i].px_fdc = f.decimals;
-            memos = memos || isBlobType(f.type);
-        }
-        if (PX_create_file(doc, fields, n, QFile::encodeName(dbPath).constData(),
-                           keys > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
-            return fail("pxlib cannot create the table", 2);
-        if (keys > 0 && PX_set_value(doc, "numprimkeys", static_cast<float>(keys)) < 0)
-            return fail("pxlib cannot set the key", 2);
-        PX_set_parameter(doc, "tablename", QFile::encodeName(tableName).constData());
-        if (PX_set_value(doc, "codepage", static_cast<float>(codePage)) < 0)
-            return fail("pxlib cannot set the code page", 3);
-        if (memos && PX_set_blob_file(doc, QFile::encodeName(mbPath).constData()) < 0)
-            return fail("pxlib cannot create the memo file", 4);
-        std::vector<char> record(static_cast<size_t>(PX_get_recordsize(doc)));
-        KeysSeen keysSeen(defs, px, keys);
-        qint64 row = 0;
+        const formats::ParadoxWriter::Layout layout = layoutOf(defs);
+        formats::ParadoxWriter writer(dbPath, mbPath, tableName, layout);
+        std::vector<formats::ParadoxValue> values(defs.size());
         for (table.first(); !table.eof(); table.next()) {
-            std::fill(record.begin(), record.end(), 0);
-            int offset = 0;
-            for (int i = 0; i < n; ++i) {
-                putValue(doc, record.data() + offset, defs[static_cast<size_t>(i)], px[static_cast<size_t>(i)], encoder,
-                         table.value(i));
-                offset += px[static_cast<size_t>(i)].bytes;
-            }
-            keysSeen.add(record, ++row);
-            if (PX_put_record(doc, record.data()) < 0)
-                return fail("pxlib cannot write a record", 6);
+            for (size_t i = 0; i < defs.size(); ++i)
+                values[i] = paradoxValueOf(defs[i], layout.fields[i].type, table.value(static_cast<int>(i)));
+            writer.append(values);
         }
-        PX_close(doc);
-        PX_delete(doc);
+        writer.close();
         return 0;
     } catch (const UserError& error) {
         return fail(error.message().toStdString(), 7);
@@ -453,21 +301,19 @@ QString awaitChild(pid_t child, int reasons)
 QStringList writtenLayoutProblems(const formats::ParadoxTable& written, const std::vector<FieldDef>& defs)
 {
     QStringList problems;
-    std::vector<PxFieldOf> px;
-    for (const FieldDef& def : defs)
-        px.push_back(paradoxFieldOf(def));
+    const formats::ParadoxWriter::Layout asked = layoutOf(defs);
     for (size_t i = 0; i < defs.size(); ++i) {
         const formats::ParadoxTable::Field& f = written.fields()[i];
-        if (static_cast<int>(f.type) != static_cast<unsigned char>(px[i].type) || f.size != px[i].bytes
-            || f.decimals != px[i].decimals)
+        const formats::ParadoxTable::Field& a = asked.fields[i];
+        if (f.type != a.type || f.size != a.size || f.decimals != a.decimals)
             problems << QStringLiteral("field %1 was written as type %2 of %3 bytes")
                             .arg(defs[i].name)
                             .arg(static_cast<int>(f.type))
                             .arg(f.size);
     }
-    if (written.keyFields() != keyFieldsOf(defs, px))
+    if (written.keyFields() != asked.keyFields)
         problems << QStringLiteral("the written table has %1 key fields").arg(written.keyFields());
-    if (written.codePage() != codePageOf(defs))
+    if (written.codePage() != asked.codePage)
         problems << QStringLiteral("the written table has the code page %1").arg(written.codePage());
     return problems;
 }

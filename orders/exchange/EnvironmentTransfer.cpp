@@ -5,6 +5,7 @@
 #include "orders/OrderLayouts.h"
 #include "orders/OrderNumber.h"
 #include "orders/OrderRecords.h"
+#include "orders/OrderTexts.h"
 #include "orders/PendingFileWork.h"
 #include "orders/TableNames.h"
 #include "orders/TransferTexts.h"
@@ -347,7 +348,7 @@ void EnvironmentTransfer::deleteCashBook(const QString& number)
     if (number.isEmpty())
         return; // an empty number would match every row without one
     if (m_settings.keepsCashBook && cashBookPresent()
-        && m_dialogs.question(texts::kDeleteCashBook.in(m_language), texts::kCashBookCaption.in(m_language))) {
+        && m_dialogs.question(orders::kCashBookQuestion.in(m_language), texts::kCashBookCaption.in(m_language))) {
         orders::OrderRecords::deleteAllRowsAtOnce(m_session, m_current.alias, orders::tableNames::kPokladna, number);
         platform::TextFile::writeLines(
             platform::Paths::resolve(m_current.dataDirectory, QStringLiteral("DataMenu\\Zprac_pokl.TXT")),

@@ -26,9 +26,6 @@ inline const Text kTransferDone{QStringLiteral("Přenos zakázky byl proveden.")
                                 QStringLiteral("Prenos zákazky bol vykonaný.")};
 inline const Text kDeleteAfterInternet{QStringLiteral("Chcete opravdu smazat informace o vozidle z evidence ? "),
                                        QStringLiteral("Naozaj chcete zmazať informácie o vozidle z evidencie?")};
-inline const Text kDeleteCashBook{
-    QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?"),
-    QStringLiteral("Chcete odstrániť informácie o tejto zákazke aj z pokladničnej knihy?")};
 
 // %1 the number of the copy in the target, %2 why the source could not change.
 inline const Text kSourceNotDeleted{

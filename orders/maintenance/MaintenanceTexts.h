@@ -40,9 +40,6 @@ inline const Text kOrderNotFound{QStringLiteral("Zakázka pod uvedeným číslem
 // Deletion.
 inline const Text kDeleted{QStringLiteral("Zakázka číslo  %1  byla vymazána."),
                            QStringLiteral("Zakázka číslo  %1  bola vymazaná.")};
-inline const Text kCashBookQuestion{
-    QStringLiteral("Chcete odstranit informace o této zakázce i z pokladní knihy?"),
-    QStringLiteral("Chcete odstrániť informácie o tejto zákazke aj z pokladničnej knihy?")};
 inline const Text kWagesQuestion{QStringLiteral("Chcete odstranit informace o této zakázce i z evidence mezd?"),
                                  QStringLiteral("Chcete odstrániť informácie o tejto zákazke aj z evidencie mezd?")};
 

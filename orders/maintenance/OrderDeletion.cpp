@@ -2,6 +2,7 @@
 
 #include "orders/OrderLayouts.h"
 #include "orders/OrderRecords.h"
+#include "orders/OrderTexts.h"
 #include "orders/PendingFileWork.h"
 #include "orders/TableNames.h"
 #include "orders/maintenance/MaintenanceTexts.h"
@@ -83,7 +84,7 @@ void OrderDeletion::cashBookStep(const QString& number)
 {
     if (number.isEmpty() || !aliasHoldsTable(m_data.TablePokladna.tableName()))
         return;
-    if (!ask(texts::kCashBookQuestion))
+    if (!ask(orders::kCashBookQuestion))
         return;
     OrderRecords::deleteAllRowsAtOnce(m_context.session, m_data.alias(), m_data.TablePokladna.tableName(), number);
     const QString flag = platform::Paths::resolve(m_context.environment.dataDirectory(),

@@ -9,6 +9,7 @@
 #include "platform/ProgramOptions.h"
 #include "print/program/PreviewWindow.h"
 #include "print/program/PrintProgram.h"
+#include "ui/FontconfigExit.h"
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
@@ -25,6 +26,11 @@ int main(int argc, char* argv[])
         return 0;
     }
     QApplication application(argc, argv);
+    // Gone just before the application: Qt's end would load fontconfig's
+    // configuration only to destroy it (ui/FontconfigExit.h).
+    struct LeaveFontconfig {
+        ~LeaveFontconfig() { ui::leaveFontconfigNothingToLoad(); }
+    } leaveFontconfig;
     QApplication::setApplicationName(QStringLiteral("Vigilo"));
     // The program lies in PD/Print/; its installation is that of PD.
     const QString printDirectory = platform::Paths::directoryOfProgram(QString::fromLocal8Bit(argv[0]));

@@ -7,7 +7,6 @@
 #include "TlsAnswering.h"
 
 #include "ScriptedDialogs.h"
-#include "Vigilo_Form/DiscountWatch.h"
 #include "environment/Settings.h"
 #include "environment/TableProtection.h"
 #include "platform/IniFile.h"
@@ -17,6 +16,7 @@
 #include "store/Session.h"
 #include "store/Table.h"
 #include "store/TableMove.h"
+#include "watch/DiscountWatch.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -74,3 +74,34 @@ TEST(ProgramVersion, EveryProgramAnswersWithoutADisplay)
         EXPECT_EQ(p.readAllStandardError().toStdString(), "") << program.toStdString();
     }
 }
+
+// Qt's end destroys fontconfig's configuration, which fontconfig loads when
+// first asked: a run that drew no text must not load it at its end
+// (FC_DEBUG=1024 has fontconfig say every configuration file it loads).
+TEST_F(ProgramTest, ARunThatDrewNoTextLoadsNoFontConfiguration)
+{
+    struct Case {
+        QString program;
+        QStringList arguments;
+        int status;
+    };
+    const QString pdf = dir.filePath("nic.pdf");
+    const std::vector<Case> cases = {
+        {prg + "vigilo", {QString()}, 0},
+        // An unknown report to a PDF file: said on standard error, no window.
+        {buildDir() + "/vigilo-print", {"TiskPrehledy.DB#Hl*.pts#M#Zadna#1##", "--pdf", pdf}, 2},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("FC_DEBUG", "1024");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(prg);
+        p.start(c.program, c.arguments);
+        ASSERT_TRUE(p.waitForFinished(15000)) << c.program.toStdString();
+        EXPECT_EQ(p.exitCode(), c.status) << c.program.toStdString();
+        const QString said = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_FALSE(said.contains("config file")) << c.program.toStdString() << "\n" << said.left(300).toStdString();
+    }
+}

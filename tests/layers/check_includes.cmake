@@ -17,7 +17,10 @@ set(below_orders environment store formats platform ui)
 set(below_print orders environment store platform ui)
 set(below_print/program print orders environment store platform ui)
 set(subsystem_floor print orders environment store formats platform ui)
-set(below_Vigilo_Form ${subsystem_floor})
+# The watch lists' logic: orders read and cut, their rows grouped as the
+# printouts group them.
+set(below_watch ${subsystem_floor})
+set(below_Vigilo_Form watch ${subsystem_floor})
 set(below_Prevody_Form ${subsystem_floor})
 set(below_PrevDoProstr_Form ${subsystem_floor})
 set(below_imports ${subsystem_floor})
@@ -26,12 +29,12 @@ set(below_Import_Form imports ${subsystem_floor})
 # vigilo-admin lays out installations; the demo lot's photographs go
 # through the import's photo store; a move to a server makes the print
 # program's scratch table. Its morning mail takes the watch lists'
-# logic (not their window), the environments of the transfer's list and the
-# print program's tables.
-set(below_tools Vigilo_Form print imports orders environment store formats platform ui)
-set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form Import_Form imports tools print/program ${subsystem_floor})
-set(layers platform ui store formats environment orders print print/program Vigilo_Form Prevody_Form PrevDoProstr_Form
-           imports Import_Form tools app)
+# logic, the environments of the transfer's list and the print program's
+# tables.
+set(below_tools watch print imports orders environment store formats platform ui)
+set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form Import_Form imports tools watch print/program ${subsystem_floor})
+set(layers platform ui store formats environment orders print print/program watch Vigilo_Form Prevody_Form
+           PrevDoProstr_Form imports Import_Form tools app)
 
 # The includes across the floors that the table above does not allow, each
 # with its reason: the readers of other programs' tables fail as the engine

@@ -2,15 +2,11 @@
 # declares a widget class (one derived from a Qt widget, dialog or window, or
 # from such a class of the same folder) or holds the window's texts
 # (<name>Texts.h), and every source file includes a window header of its own
-# folder. An operation belongs under orders/ or imports/, where the core
+# folder. An operation belongs under orders/, imports/ or watch/, where the core
 # library builds it without Qt Widgets and tests drive it without a window.
 #   cmake -DSOURCE_DIR=<the source tree> -P check_windows.cmake
 
 set(window_folders Vigilo_Form Prevody_Form PrevDoProstr_Form Import_Form)
-# The watch lists' logic still waits in the main window's folder for a room
-# of its own; nothing else there is logic.
-set(waiting Vigilo_Form/DiscountWatch.h Vigilo_Form/DiscountWatch.cpp Vigilo_Form/DiscountGrid.h
-            Vigilo_Form/DiscountGrid.cpp Vigilo_Form/ExpiryWatch.h Vigilo_Form/ExpiryWatch.cpp)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -25,8 +21,6 @@ foreach(folder ${window_folders})
   if(NOT headers)
     message(FATAL_ERROR "no headers under ${SOURCE_DIR}/${folder}")
   endif()
-  list(REMOVE_ITEM headers ${waiting})
-  list(REMOVE_ITEM sources ${waiting})
 
   # The folder's widget classes: those on a Qt widget first, then those on
   # one of them, until no more are found.
@@ -60,7 +54,7 @@ foreach(folder ${window_folders})
     math(EXPR count "${count} + 1")
     list(FIND window_headers ${header} is_window)
     if(is_window EQUAL -1 AND NOT header MATCHES "Texts\\.h$")
-      message(SEND_ERROR "${header}: declares no widget class; an operation belongs under orders/ or imports/")
+      message(SEND_ERROR "${header}: declares no widget class; an operation belongs under orders/, imports/ or watch/")
       math(EXPR violations "${violations} + 1")
     endif()
   endforeach()
@@ -76,7 +70,7 @@ foreach(folder ${window_folders})
       endif()
     endforeach()
     if(NOT implements_window)
-      message(SEND_ERROR "${source}: belongs to no window of ${folder}/; an operation belongs under orders/ or imports/")
+      message(SEND_ERROR "${source}: belongs to no window of ${folder}/; an operation belongs under orders/, imports/ or watch/")
       math(EXPR violations "${violations} + 1")
     endif()
   endforeach()

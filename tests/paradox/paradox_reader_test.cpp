@@ -1,3 +1,4 @@
+#include "ParadoxValues.h"
 #include "PxFixture.h"
 
 #include "formats/ParadoxTable.h"
@@ -17,31 +18,19 @@ extern "C" {
 using namespace vigilo;
 using formats::ParadoxTable;
 using formats::ParadoxValue;
+using test::blank;
+using test::bytes;
+using test::integer;
 using test::PxCell;
 using test::PxField;
 using test::PxTable;
+using test::real;
+using test::shown;
+using test::text;
 
 namespace {
 
 QByteArray cp1250(const char* utf8) { return platform::toCp1250(QString::fromUtf8(utf8)); }
-
-ParadoxValue blank() { return {}; }
-ParadoxValue integer(qint64 n) { ParadoxValue v; v.kind = ParadoxValue::Kind::Integer; v.integer = n; return v; }
-ParadoxValue real(double d) { ParadoxValue v; v.kind = ParadoxValue::Kind::Real; v.real = d; return v; }
-ParadoxValue text(const char* utf8) { ParadoxValue v; v.kind = ParadoxValue::Kind::Text; v.text = QString::fromUtf8(utf8); return v; }
-ParadoxValue bytes(const QByteArray& b) { ParadoxValue v; v.kind = ParadoxValue::Kind::Bytes; v.bytes = b; return v; }
-
-std::string shown(const ParadoxValue& v)
-{
-    switch (v.kind) {
-    case ParadoxValue::Kind::Blank: return "blank";
-    case ParadoxValue::Kind::Integer: return "integer " + std::to_string(v.integer);
-    case ParadoxValue::Kind::Real: return "real " + std::to_string(v.real);
-    case ParadoxValue::Kind::Text: return "text '" + v.text.toStdString() + "'";
-    case ParadoxValue::Kind::Bytes: return "bytes " + v.bytes.toHex().toStdString();
-    }
-    return {};
-}
 
 // One field of every type, written by pxlib, and what the reader must give.
 struct TypeCase {

@@ -2,10 +2,10 @@
 
 #include "TestInstallation.h"
 
-#include "Vigilo_Form/DiscountWatch.h"
-#include "Vigilo_Form/ExpiryWatch.h"
 #include "print/ProtocolPrint.h"
 #include "print/WatchPrint.h"
+#include "watch/DiscountWatch.h"
+#include "watch/ExpiryWatch.h"
 
 namespace vigilo::test {
 

@@ -398,6 +398,21 @@ TEST_P(ExternalImportTest, TheUniqueIdNumbersTheOrderAndItsLackIsReported)
     EXPECT_EQ(platform::IniFile(inst.dataDirectory() + "INI/cislovani.ini").text("Zprostredkovani", "Poradi"), "1");
 }
 
+// A list that cannot be read is named in Czech, as the form speaks, before
+// anything is backed up or replaced: the orders of the alias stay.
+TEST_P(ExternalImportTest, AListThatCannotBeReadIsNamedAndTheTablesStay)
+{
+    putExistingOrders(2);
+    auto import = started();
+    const ExternalImport::Outcome outcome = import->importFile(true, progress);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.imported, 0);
+    EXPECT_TRUE(outcome.backup.name.isEmpty()) << outcome.backup.name.toStdString();
+    EXPECT_EQ(inst.dialogs.texts(Kind::Warning),
+              QStringList({tpc::kExternalFileUnread.arg(QDir::toNativeSeparators(file()))}));
+    EXPECT_EQ(numbers(), QStringList({"1/16", "2/16"}));
+}
+
 TEST_P(ExternalImportTest, TheExternalLinesGoWhereTheyBelong)
 {
     writeFile({externalOffer("E1")});

@@ -2,11 +2,11 @@
 // platform is told that size; see CMakeLists.txt).
 #include "TestInstallation.h"
 
-#include "Vigilo_Form/DiscountGrid.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/Startup.h"
 #include "tools/DemoData.h"
 #include "ui/WholeTextTips.h"
+#include "watch/DiscountGrid.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>

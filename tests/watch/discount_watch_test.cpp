@@ -2,9 +2,9 @@
 #include "TestInstallation.h"
 #include "WatchRows.h"
 
-#include "Vigilo_Form/DiscountGrid.h"
-#include "Vigilo_Form/DiscountWatch.h"
 #include "store/EngineError.h"
+#include "watch/DiscountGrid.h"
+#include "watch/DiscountWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "TestInstallation.h"
 #include "WatchRows.h"
 
-#include "Vigilo_Form/ExpiryWatch.h"
+#include "watch/ExpiryWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "TestInstallation.h"
 #include "WatchRows.h"
 
-#include "Vigilo_Form/DiscountWatch.h"
 #include "print/WatchPrint.h"
 #include "store/Table.h"
+#include "watch/DiscountWatch.h"
 
 #include <QDir>
 #include <QFile>

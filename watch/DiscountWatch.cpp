@@ -1,4 +1,4 @@
-#include "Vigilo_Form/DiscountWatch.h"
+#include "watch/DiscountWatch.h"
 
 #include "orders/OrderLayouts.h"
 #include "orders/OrderRecords.h"

@@ -1,10 +1,10 @@
-#include "Vigilo_Form/ExpiryWatch.h"
+#include "watch/ExpiryWatch.h"
 
-#include "Vigilo_Form/WatchTexts.h"
 #include "orders/OrderLayouts.h"
 #include "orders/OrderRecords.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
+#include "watch/WatchTexts.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Vigilo_Form/DiscountGrid.h"
+#include "watch/DiscountGrid.h"
 
 #include "platform/Dates.h"
 #include "print/PrintJob.h"
