@@ -39,6 +39,14 @@ void clearMediationContract(Table& prijeti)
     prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
 }
 
+// The intake row of an order that the lot bought today.
+void becomeBuyoutIntake(Table& prijeti, const QDate& today)
+{
+    prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+    prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
+    clearMediationContract(prijeti);
+}
+
 // The overview row of a converted order is no longer watched for a discount.
 void settleDiscount(Table& prehledy)
 {
@@ -46,6 +54,14 @@ void settleDiscount(Table& prehledy)
     if (!platform::Dates::isEmptyDate(prehledy.date(QStringLiteral("DAT_SLEVY"))))
         prehledy.setDate(QStringLiteral("DAT_SLEVY"), platform::Dates::emptyDate());
     prehledy.setBoolean(QStringLiteral("JIZ_SLEVENO"), true);
+}
+
+// The overview row of an order that holds its new contract since today.
+void restartOverview(Table& prehledy, const QString& contract, const QDate& today)
+{
+    prehledy.setText(QStringLiteral("TYP_SMLOUVY"), contract);
+    prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
+    settleDiscount(prehledy);
 }
 
 } // namespace
@@ -84,8 +100,8 @@ QString ConversionOperation::currentYear() const
     return platform::Dates::formatDate(m_context.clock.today()).right(4);
 }
 
-std::optional<QString> ConversionOperation::issueFreeNumber(bool buyout, const QString& mode,
-                                                            const environment::Text& noNumber, const QString& prefix)
+std::optional<ConversionOperation::NewNumber> ConversionOperation::issueNumber(bool buyout, const QString& mode,
+                                                                               const environment::Text& noNumber)
 {
     orders::NumberingSeries series(m_context.session, m_context.environment.alias(), m_context.clock,
                                    m_context.language());
@@ -95,13 +111,35 @@ std::optional<QString> ConversionOperation::issueFreeNumber(bool buyout, const Q
         m_context.warn(noNumber);
         return std::nullopt;
     }
-    if (refuseTaken(prefix + base))
-        return std::nullopt;
-    return base;
+    return NewNumber{buyout ? QStringLiteral("V") + base : base, base};
 }
 
-bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
-                                   const RowAdjuster& overview, const std::optional<PhotoNames>& photos,
+void ConversionOperation::convertInPlace(const MaintenanceRequest& request, const Conversion& conversion)
+{
+    const QString& n = request.order.number;
+    const auto intake = intakeOf(n);
+    if (!intake)
+        return;
+    if ((!conversion.contract.isEmpty() && intake->contractType != conversion.contract)
+        || (conversion.unsoldOnly && !intake->invoiceType.isEmpty())) {
+        show(*conversion.refusal, n);
+        return;
+    }
+    const auto target = conversion.newNumber();
+    if (!target || refuseTaken(target->number))
+        return;
+    const OrderFiles files(m_context.environment.dataDirectory());
+    const QString from = fileForm(n);
+    const QString to = fileForm(target->number);
+    const bool listed = moveRows(n, target->number, conversion,
+                                 conversion.notesStayInIntakeYear
+                                     ? files.noteAndScanRenames(from, to, intake->year)
+                                     : files.noteAndScanMoves(from, to, intake->year, currentYear()));
+    if (listed || !conversion.doneOnlyWhenListed)
+        show(*conversion.done, n, target->shown);
+}
+
+bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const Conversion& conversion,
                                    const std::vector<OrderFiles::InfoStep>& infoSteps)
 {
     orders::requireStorableNumber(newNumber, m_context.language());
@@ -126,7 +164,7 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
             throw UserError(m_context.text(texts::kOrderNotFound));
         prijeti.edit();
         prijeti.setText(kOrderNumber, newNumber);
-        intake(prijeti);
+        conversion.intake(prijeti);
         prijeti.post();
         for (const QString& name : {m_data.TableTSvyb.tableName(), m_data.TableTScheck.tableName()}) {
             Table table(transaction, alias, name);
@@ -140,10 +178,10 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
         if (listed) {
             prehledy.edit();
             prehledy.setText(kOrderNumber, newNumber);
-            overview(prehledy);
-            if (photos) {
+            conversion.overview(prehledy);
+            if (conversion.photosFollow) {
                 const auto renamed = OrderFiles::renamedPhotoList(prehledy.text(QStringLiteral("FOTKY")), number,
-                                                                  photos->prefix, photos->newFileForm);
+                                                                  QString(), fileForm(newNumber));
                 prehledy.setText(QStringLiteral("FOTKY"), renamed.list);
                 for (const auto& [from, to] : renamed.moves)
                     orders::PendingFileWork::recordPhotoRename(transaction, alias, from, to, newNumber);
@@ -168,47 +206,21 @@ void ConversionOperation::show(const environment::Text& text, const QString& fir
 
 void ToBuyoutOperation::run(const MaintenanceRequest& request)
 {
-    const bool done = request.createCopy ? copyToBuyout(request) : convertInPlace(request);
-    // The box can only be ticked together with the copy box.
-    if (done && request.createCopy && request.returnSource)
-        returnToOwner(request.order.typedNumber);
-}
-
-bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
-{
-    const QString& n = request.order.number;
-    const auto intake = intakeOf(n);
-    if (!intake)
-        return false;
-    if (intake->contractType != store::ContractType::Mediation || !intake->invoiceType.isEmpty()) {
-        show(T::kNotLogicalToBuyout, n);
-        return false;
+    if (!request.createCopy) {
+        const QDate today = m_context.clock.today();
+        convertInPlace(request,
+                       {.contract = store::ContractType::Mediation,
+                        .unsoldOnly = true,
+                        .refusal = &T::kNotLogicalToBuyout,
+                        .newNumber = [&] { return issueNumber(true, request.mode, T::kNoNumberToBuyout); },
+                        .intake = [&](Table& prijeti) { becomeBuyoutIntake(prijeti, today); },
+                        .overview = [&](Table& prehledy) { restartOverview(prehledy, store::ContractType::Buyout, today); },
+                        .done = &T::kConvertedToBuyout});
+        return;
     }
-    const auto issued = issueFreeNumber(true, request.mode, T::kNoNumberToBuyout, QStringLiteral("V"));
-    if (!issued)
-        return false;
-    const QString& base = *issued;
-    const QString newNumber = QStringLiteral("V") + base;
-
-    const QDate today = m_context.clock.today();
-    const bool listed = moveRows(
-        n, newNumber,
-        [&](Table& prijeti) {
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-            prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
-            clearMediationContract(prijeti);
-        },
-        [&](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-            prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
-            settleDiscount(prehledy);
-        },
-        PhotoNames{QStringLiteral("V"), fileForm(base)},
-        OrderFiles(m_context.environment.dataDirectory())
-            .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
-    if (listed)
-        show(T::kConvertedToBuyout, n, base);
-    return true;
+    // The box can only be ticked together with the copy box.
+    if (copyToBuyout(request) && request.returnSource)
+        returnToOwner(request.order.typedNumber);
 }
 
 bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
@@ -218,11 +230,10 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
     if (!intake)
         return false;
     // An empty number would make an order "V"; a used one would overwrite another order.
-    const auto issued = issueFreeNumber(true, request.mode, T::kNoNumberToBuyout, QStringLiteral("V"));
-    if (!issued)
+    const auto issued = issueNumber(true, request.mode, T::kNoNumberToBuyout);
+    if (!issued || refuseTaken(issued->number))
         return false;
-    const QString& base = *issued;
-    const QString newNumber = QStringLiteral("V") + base;
+    const QString& newNumber = issued->number;
 
     const QDate today = m_context.clock.today();
     const orders::TransferPlace here{m_context.environment.alias(), m_context.environment.dataDirectory()};
@@ -253,9 +264,7 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
     read.language = m_context.language();
     read.adjustRow = [&](orders::TransferBlock block, Table& row, bool appended) {
         if (block == orders::TransferBlock::Prijeti) {
-            row.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-            row.setDate(QStringLiteral("DATUM_PRIJETI"), today);
-            clearMediationContract(row);
+            becomeBuyoutIntake(row, today);
         } else if (block == orders::TransferBlock::Prehledy) {
             if (appended)
                 row.setInteger(QStringLiteral("PORADI"), store::OrderRecords::nextPoradi(m_data.TablePrehledy));
@@ -275,7 +284,7 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
         throw;
     }
     orders::discardStaging(written);
-    show(T::kConvertedToBuyout, request.order.number, base);
+    show(T::kConvertedToBuyout, request.order.number, issued->shown);
     return true;
 }
 
@@ -311,101 +320,76 @@ void ToBuyoutOperation::returnToOwner(const QString& number)
 void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
 {
     const QString& n = request.order.number;
-    const bool taken = intakeOf(QStringLiteral("V") + n).has_value();
-    const auto intake = intakeOf(n);
-    if (!intake)
-        return;
-    if (intake->contractType != store::ContractType::Mediation) {
-        show(T::kNotLogicalToBuyout, n);
-        return;
-    }
-    const QString newNumber = (taken ? QStringLiteral("VV") : QStringLiteral("V")) + n;
-    if (refuseTaken(newNumber))
-        return;
-
-    const bool listed = moveRows(
-        n, newNumber,
-        [](Table& prijeti) {
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-            for (const char* field :
-                 {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
-                prijeti.setText(QString::fromLatin1(field), QStringLiteral("0"));
-            setEmpty(prijeti, {"PODEJCENA_SLOVY", "POSLEVE_CENA", "POSLEVE_SLOVY", "PENIZE_ZA_VOZIDLO",
-                               "PLATNOST_SMLOUVY", "POZNAMKA_SMLOUVA"});
-            prijeti.setBoolean(QStringLiteral("SLEVA"), false);
-            prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
-        },
-        [](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
-            settleDiscount(prehledy);
-        },
-        std::nullopt,
-        OrderFiles(m_context.environment.dataDirectory()).noteAndScanRenames(fileForm(n), fileForm(newNumber), intake->year));
-    if (listed)
-        show(T::kConvertedToBuyout, n, newNumber);
+    convertInPlace(
+        request,
+        {.contract = store::ContractType::Mediation,
+         .refusal = &T::kNotLogicalToBuyout,
+         .newNumber = [&]() -> std::optional<NewNumber> {
+             const QString number = (intakeOf(QStringLiteral("V") + n) ? QStringLiteral("VV") : QStringLiteral("V")) + n;
+             return NewNumber{number, number};
+         },
+         .intake =
+             [](Table& prijeti) {
+                 prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+                 for (const char* field :
+                      {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
+                     prijeti.setText(QString::fromLatin1(field), QStringLiteral("0"));
+                 setEmpty(prijeti, {"PODEJCENA_SLOVY", "POSLEVE_CENA", "POSLEVE_SLOVY", "PENIZE_ZA_VOZIDLO",
+                                    "PLATNOST_SMLOUVY", "POZNAMKA_SMLOUVA"});
+                 prijeti.setBoolean(QStringLiteral("SLEVA"), false);
+                 prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
+             },
+         .overview =
+             [](Table& prehledy) {
+                 prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+                 settleDiscount(prehledy);
+             },
+         .photosFollow = false,
+         .notesStayInIntakeYear = true,
+         .done = &T::kConvertedToBuyout});
 }
 
 // --- VYK-ZPR -------------------------------------------------------------------
 
 void ToMediationOperation::run(const MaintenanceRequest& request)
 {
-    const QString& n = request.order.number;
-    const auto intake = intakeOf(n);
-    if (!intake)
-        return;
-    if (intake->contractType != store::ContractType::Buyout || !intake->invoiceType.isEmpty()) {
-        show(T::kNotLogicalToMediation, n);
-        return;
-    }
-    const auto issued = issueFreeNumber(false, request.mode, T::kNoNumber, QString());
-    if (!issued)
-        return;
-    const QString& newNumber = *issued;
-
     const QDate today = m_context.clock.today();
-    const bool listed = moveRows(
-        n, newNumber,
-        [&](Table& prijeti) {
-            prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
-            clearMediationContract(prijeti);
-            setEmpty(prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
-                               "VYKUP_POZNAMKA_SMLOUVA"});
-            prijeti.setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
-        },
-        [&](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
-            prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
-            settleDiscount(prehledy);
-        },
-        PhotoNames{QString(), fileForm(newNumber)},
-        OrderFiles(m_context.environment.dataDirectory())
-            .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
-    if (listed)
-        show(T::kConvertedToMediation, n, newNumber);
+    convertInPlace(request,
+                   {.contract = store::ContractType::Buyout,
+                    .unsoldOnly = true,
+                    .refusal = &T::kNotLogicalToMediation,
+                    .newNumber = [&] { return issueNumber(false, request.mode, T::kNoNumber); },
+                    .intake =
+                        [&](Table& prijeti) {
+                            prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
+                            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+                            clearMediationContract(prijeti);
+                            setEmpty(prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
+                                               "VYKUP_POZNAMKA_SMLOUVA"});
+                            prijeti.setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
+                        },
+                    .overview = [&](Table& prehledy) { restartOverview(prehledy, store::ContractType::Mediation, today); },
+                    .done = &T::kConvertedToMediation});
 }
 
 // --- PREC-ZAK ------------------------------------------------------------------
 
 void RenumberOperation::run(const MaintenanceRequest& request)
 {
-    const QString& n = request.order.number;
-    const auto intake = intakeOf(n);
-    if (!intake)
-        return;
-    if (request.newNumber.isEmpty()) {
-        m_context.warn(T::kNoNumber);
-        return;
-    }
-    // A buyout order stays a buyout order.
-    const QString newNumber = (n.startsWith(QLatin1Char('V')) ? QStringLiteral("V") : QString()) + request.newNumber;
-    if (refuseTaken(newNumber))
-        return;
-
-    moveRows(n, newNumber, [](Table&) {}, [](Table&) {}, PhotoNames{QString(), fileForm(newNumber)},
-             OrderFiles(m_context.environment.dataDirectory())
-                 .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
-    show(T::kRenumbered, n, request.newNumber);
+    convertInPlace(request, {.newNumber = [&]() -> std::optional<NewNumber> {
+                                 if (request.newNumber.isEmpty()) {
+                                     m_context.warn(T::kNoNumber);
+                                     return std::nullopt;
+                                 }
+                                 // A buyout order stays a buyout order.
+                                 const QString prefix =
+                                     request.order.number.startsWith(QLatin1Char('V')) ? QStringLiteral("V") : QString();
+                                 return NewNumber{prefix + request.newNumber, request.newNumber};
+                             },
+                             .intake = [](Table&) {},
+                             .overview = [](Table&) {},
+                             .done = &T::kRenumbered,
+                             .doneOnlyWhenListed = false});
 }
 
 } // namespace vigilo::maintenance
