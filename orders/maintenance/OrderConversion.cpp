@@ -68,13 +68,12 @@ void restartOverview(Table& prehledy, const QString& contract, const QDate& toda
 
 // --- shared ----------------------------------------------------------------
 
-std::optional<ConversionOperation::Intake> ConversionOperation::intakeOf(const QString& number)
+std::optional<IntakeFacts> ConversionOperation::intakeOf(const QString& number)
 {
     TableUse prijeti(m_data.TablePrijeti);
     if (!prijeti->locate(kOrderNumber, number))
         return std::nullopt;
-    return Intake{prijeti->text(QStringLiteral("TYP_SMLOUVY")), prijeti->text(QStringLiteral("TYP_FAKTURY")),
-                  store::OrderRecords::intakeYear(prijeti->date(QStringLiteral("DATUM_PRIJETI")))};
+    return IntakeFacts::of(*prijeti);
 }
 
 bool ConversionOperation::numberTaken(const QString& number)
@@ -114,33 +113,29 @@ std::optional<ConversionOperation::NewNumber> ConversionOperation::issueNumber(b
     return NewNumber{buyout ? QStringLiteral("V") + base : base, base};
 }
 
+bool ConversionOperation::Conversion::admits(const IntakeFacts& intake) const
+{
+    return (contract.isEmpty() || intake.contractType == contract) && !(unsoldOnly && !intake.invoiceType.isEmpty());
+}
+
 void ConversionOperation::convertInPlace(const MaintenanceRequest& request, const Conversion& conversion)
 {
     const QString& n = request.order.number;
-    const auto intake = intakeOf(n);
+    const auto& intake = request.order.intake;
     if (!intake)
         return;
-    if ((!conversion.contract.isEmpty() && intake->contractType != conversion.contract)
-        || (conversion.unsoldOnly && !intake->invoiceType.isEmpty())) {
+    if (!conversion.admits(*intake)) {
         show(*conversion.refusal, n);
         return;
     }
     const auto target = conversion.newNumber();
     if (!target || refuseTaken(target->number))
         return;
-    const OrderFiles files(m_context.environment.dataDirectory());
-    const QString from = fileForm(n);
-    const QString to = fileForm(target->number);
-    const bool listed = moveRows(n, target->number, conversion,
-                                 conversion.notesStayInIntakeYear
-                                     ? files.noteAndScanRenames(from, to, intake->year)
-                                     : files.noteAndScanMoves(from, to, intake->year, currentYear()));
-    if (listed || !conversion.doneOnlyWhenListed)
+    if (moveRows(n, target->number, conversion) || !conversion.doneOnlyWhenListed)
         show(*conversion.done, n, target->shown);
 }
 
-bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const Conversion& conversion,
-                                   const std::vector<OrderFiles::InfoStep>& infoSteps)
+bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const Conversion& conversion)
 {
     orders::requireStorableNumber(newNumber, m_context.language());
     const QString alias = m_data.alias();
@@ -162,6 +157,16 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
         // converted or deleted it meanwhile, and its files are that program's to move.
         if (!store::OrderRecords::find(prijeti, number))
             throw UserError(m_context.text(texts::kOrderNotFound));
+        // Found by the lookup a while ago: another program may have sold or converted it since.
+        const IntakeFacts intake = IntakeFacts::of(prijeti);
+        if (!conversion.admits(intake))
+            throw UserError(m_context.text(*conversion.refusal).arg(number));
+        const OrderFiles files(m_context.environment.dataDirectory());
+        const QString from = fileForm(number);
+        const QString to = fileForm(newNumber);
+        const auto infoSteps = conversion.notesStayInIntakeYear
+            ? files.noteAndScanRenames(from, to, intake.year)
+            : files.noteAndScanMoves(from, to, intake.year, currentYear());
         prijeti.edit();
         prijeti.setText(kOrderNumber, newNumber);
         conversion.intake(prijeti);

@@ -15,13 +15,8 @@ public:
     ConversionOperation(environment::Context& context, store::TData& data) : m_context(context), m_data(data) {}
 
 protected:
-    // The intake row's contract type, sale state and intake year, when the order has one.
-    struct Intake {
-        QString contractType;
-        QString invoiceType;
-        QString year;
-    };
-    std::optional<Intake> intakeOf(const QString& number);
+    // Of the number's intake row, when there is one.
+    std::optional<IntakeFacts> intakeOf(const QString& number);
     // True when an order already lives under the number (intake or overview row).
     bool numberTaken(const QString& number);
     // Refuses a number that another order uses; true when refused.
@@ -45,6 +40,7 @@ protected:
         QString contract = {};
         bool unsoldOnly = false;
         const environment::Text* refusal = nullptr;
+        bool admits(const IntakeFacts& intake) const;
         // Nullopt once the user has been told why there is none.
         std::function<std::optional<NewNumber>()> newNumber = {};
         // What changes in the intake and overview rows besides the number.
@@ -58,19 +54,18 @@ protected:
         // Shown only when the order had an overview row.
         bool doneOnlyWhenListed = true;
     };
-    // Intake row, contract check, new number (refused when another order
-    // uses it), rows and files, message.
+    // Intake row (as the lookup read it), contract check, new number
+    // (refused when another order uses it), rows and files, message.
     void convertInPlace(const MaintenanceRequest& request, const Conversion& conversion);
 
-    // One transaction over the four tables: the number is checked again
-    // there, and the photo renames are recorded with the rows and carried
-    // out after the commit. Throws UserError when the number cannot be
-    // stored or was taken meanwhile, or when the order is gone meanwhile;
-    // nothing is changed then.
-    // The moves of the note and scans are recorded there too (OrderFiles).
-    // True when the order had an overview row.
-    bool moveRows(const QString& number, const QString& newNumber, const Conversion& conversion,
-                  const std::vector<OrderFiles::InfoStep>& infoSteps);
+    // One transaction over the four tables: the number and the contract
+    // are checked again there, and the renames of the photographs, the note
+    // and the scans are recorded with the rows and carried out after the
+    // commit. Throws UserError when the number cannot be stored or was
+    // taken meanwhile, or when the order is gone or no longer fits
+    // meanwhile; nothing is changed then. True when the order had an
+    // overview row.
+    bool moveRows(const QString& number, const QString& newNumber, const Conversion& conversion);
     void show(const environment::Text& text, const QString& first, const QString& second = {});
 
     environment::Context& m_context;
