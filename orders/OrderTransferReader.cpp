@@ -335,9 +335,9 @@ private:
     // those no order of the source lists any more.
     void recordSourcePhotos(store::Transaction& transaction) const
     {
+        PendingFileWork::Records pending(transaction, m_request.source.alias);
         for (const QString& original : sourcePhotos())
-            PendingFileWork::recordPhotoDeletion(transaction, m_request.source.alias, original,
-                                                 m_request.receivingNumber);
+            pending.photoDeletion(original, m_request.receivingNumber);
     }
 
     QStringList sourcePhotos() const

@@ -164,6 +164,7 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
         const OrderFiles files(m_context.environment.dataDirectory());
         const QString from = fileForm(number);
         const QString to = fileForm(newNumber);
+        orders::PendingFileWork::Records pending(transaction, alias);
         const auto infoSteps = conversion.notesStayInIntakeYear
             ? files.noteAndScanRenames(from, to, intake.year)
             : files.noteAndScanMoves(from, to, intake.year, currentYear());
@@ -189,12 +190,12 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
                                                                   QString(), fileForm(newNumber));
                 prehledy.setText(QStringLiteral("FOTKY"), renamed.list);
                 for (const auto& [from, to] : renamed.moves)
-                    orders::PendingFileWork::recordPhotoRename(transaction, alias, from, to, newNumber);
+                    pending.photoRename(from, to, newNumber);
             }
             prehledy.post();
         }
         for (const OrderFiles::InfoStep& step : infoSteps)
-            orders::PendingFileWork::recordInfoStep(transaction, alias, step.kind, step.from, step.to, newNumber);
+            pending.infoStep(step.kind, step.from, step.to, newNumber);
         transaction.commit();
     }
     orders::PendingFileWork::finish(session, alias);
