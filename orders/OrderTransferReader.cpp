@@ -183,7 +183,7 @@ private:
             return;
         const QString& r = m_request.target.dataDirectory;
         QDir().mkpath(resolve(r, QStringLiteral("Foto\\Foto") + m_year));
-        PhotoNames names(m_session, m_request.target.alias, r, m_request.receivingNumber, lang());
+        PhotoNames names(m_session, m_request.target.alias, r, m_request.receivingNumber, lang(), m_photos);
         QStringList installed;
         for (qsizetype i = 0; i < m_photos.size(); ++i) {
             const QString stagedName = fileNameOf(m_photos[i]);
