@@ -108,22 +108,38 @@ void openListsClaiming(store::Query& overview, const QString& key)
     openListsClaiming(overview, QStringList{key});
 }
 
-void openListsClaiming(store::Query& overview, const QStringList& keys)
+namespace {
+
+// The rows whose lists hold any of the texts (upper case) somewhere.
+void openListsContaining(store::Query& overview, const QStringList& texts)
 {
     // One pass over the lot for all of them: the stems cannot be found
     // through an index, so each further query would read every row again.
     QStringList terms;
-    QVariantList stems;
-    for (const QString& key : keys) {
-        const QString stem = containing(claimStem(key));
-        if (stems.contains(stem))
+    QVariantList patterns;
+    for (const QString& text : texts) {
+        const QString pattern = containing(text);
+        if (patterns.contains(pattern))
             continue;
         terms << QStringLiteral("upper(FOTKY) LIKE ? ESCAPE '!'");
-        stems << stem;
+        patterns << pattern;
     }
-    if (stems.isEmpty())
+    if (patterns.isEmpty())
         return overview.close();
-    overview.open(terms.join(QStringLiteral(" OR ")), stems);
+    overview.open(terms.join(QStringLiteral(" OR ")), patterns);
+}
+
+// Terms of one condition: the engines bound its depth.
+constexpr qsizetype kStemsPerRead = 32;
+
+} // namespace
+
+void openListsClaiming(store::Query& overview, const QStringList& keys)
+{
+    QStringList stems;
+    for (const QString& key : keys)
+        stems << claimStem(key);
+    openListsContaining(overview, stems);
 }
 
 void NameClaims::settle(const QSet<QString>& mine)
@@ -144,32 +160,62 @@ bool NameClaims::usable(const QString& key, const std::function<bool()>& occupie
 // ---------------------------------------------------------------- photographs
 
 PhotoNames::PhotoNames(store::Session& session, const QString& alias, QString dataDirectory,
-                       const QString& orderNumber, environment::Language language)
+                       const QString& orderNumber, environment::Language language, QStringList expected)
     : m_session(session),
       m_alias(alias),
       m_orderNumber(orderNumber),
       m_directory(std::move(dataDirectory)),
       m_fileForm(OrderRecords::fileForm(orderNumber)),
+      m_family(m_fileForm.toUpper() + QLatin1Char('_')),
+      m_expected(std::move(expected)),
       m_language(language)
 {
+}
+
+bool PhotoNames::knows(const QString& stem) const
+{
+    return m_askedStems.contains(stem) || (m_familyAsked && stem.startsWith(m_family));
 }
 
 void PhotoNames::learnClaims(const QString& key) const
 {
     const QString stem = claimStem(key);
-    if (m_askedStems.contains(stem))
+    if (knows(stem))
         return;
-    m_askedStems.insert(stem);
+    QStringList stems{stem};
+    if (!m_familyAsked) {
+        // The first question reads with it the lists of every name the run
+        // is expected to consider: those given, and all of the order's own
+        // number form (the free names offered instead), so that the lot is
+        // read once, not once for each photograph.
+        m_familyAsked = true;
+        stems << m_family;
+        for (const QString& entry : m_expected) {
+            const QString expected = claimStem(OrderRecords::photoKey(entry));
+            if (!stems.contains(expected) && !knows(expected))
+                stems << expected;
+        }
+    }
+    for (qsizetype first = 0; first < stems.size(); first += kStemsPerRead)
+        readClaims(stems.mid(first, kStemsPerRead));
+}
+
+void PhotoNames::readClaims(const QStringList& stems) const
+{
+    const bool family = stems.contains(m_family);
+    for (const QString& stem : stems)
+        m_askedStems.insert(stem);
     QSet<QString> mine;
-    store::Query overview(m_session, m_alias, orders::tableNames::kPrehledy);
-    openListsClaiming(overview, key);
+    store::Query overview(m_session, m_alias, store::tableNames::kPrehledy);
+    openListsContaining(overview, stems);
     for (overview.first(); !overview.eof(); overview.next()) {
         QSet<QString> keys;
         for (const QString& entry : OrderRecords::photoEntries(overview.text(QStringLiteral("FOTKY"))))
             addKeys(keys, entry);
         QSet<QString>& claims = overview.text(QStringLiteral("CIS_ZAK")) == m_orderNumber ? mine : m_claims.others;
         for (const QString& listed : keys) {
-            if (claimStem(listed) == stem)
+            const QString stem = claimStem(listed);
+            if (stems.contains(stem) || (family && stem.startsWith(m_family)))
                 claims.insert(listed);
         }
     }

@@ -65,9 +65,10 @@ struct PhotoBytes {
 class PhotoNames {
 public:
     // The lists as they are when each name is first considered; orderNumber
-    // is the order being written.
+    // is the order being written. expected: entries the run is to consider
+    // besides the order's own number form (a received order's names).
     PhotoNames(store::Session& session, const QString& alias, QString dataDirectory, const QString& orderNumber,
-               environment::Language language);
+               environment::Language language, QStringList expected = {});
 
     // The entry photograph k goes under: the preferred entry when its three
     // files are free or the order's own; else, in the preferred entry's
@@ -82,17 +83,23 @@ public:
 private:
     bool usable(const QString& entry, const PhotoBytes& bytes) const;
     bool exists(const QString& entry) const;
-    // Asks the overview who lists the keys of the key's stem, once per stem.
+    // Asks the overview who lists the keys of the key's stem, once per
+    // stem; the first question asks for all the expected stems too.
     void learnClaims(const QString& key) const;
+    void readClaims(const QStringList& stems) const;
+    bool knows(const QString& stem) const;
 
     store::Session& m_session;
     QString m_alias;
     QString m_orderNumber;
     QString m_directory;
     QString m_fileForm;
+    QString m_family; // the stems of the order's own number form begin so
+    QStringList m_expected;
     // Keys of the entries and their companions, filled stem by stem as names are considered.
     mutable NameClaims m_claims;
     mutable QSet<QString> m_askedStems;
+    mutable bool m_familyAsked = false;
     environment::Language m_language;
 };
 

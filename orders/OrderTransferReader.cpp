@@ -183,7 +183,7 @@ private:
             return;
         const QString& r = m_request.target.dataDirectory;
         QDir().mkpath(resolve(r, QStringLiteral("Foto\\Foto") + m_year));
-        PhotoNames names(m_session, m_request.target.alias, r, m_request.receivingNumber, lang());
+        PhotoNames names(m_session, m_request.target.alias, r, m_request.receivingNumber, lang(), m_photos);
         QStringList installed;
         for (qsizetype i = 0; i < m_photos.size(); ++i) {
             const QString stagedName = fileNameOf(m_photos[i]);
@@ -335,9 +335,9 @@ private:
     // those no order of the source lists any more.
     void recordSourcePhotos(store::Transaction& transaction) const
     {
+        PendingFileWork::Records pending(transaction, m_request.source.alias);
         for (const QString& original : sourcePhotos())
-            PendingFileWork::recordPhotoDeletion(transaction, m_request.source.alias, original,
-                                                 m_request.receivingNumber);
+            pending.photoDeletion(original, m_request.receivingNumber);
     }
 
     QStringList sourcePhotos() const

@@ -42,19 +42,6 @@ const QString kInfoCopy = QStringLiteral("KOPIE_INFO");
 const QString kTransferred = QStringLiteral("PREVZATO");
 const QChar kSourceSeparator = QLatin1Char('*'); // never part of an alias or a storable order number
 
-void record(store::Transaction& transaction, const QString& alias, const QString& action, const QString& from,
-            const QString& to, const QString& orderNumber)
-{
-    store::Table pending(transaction, alias, kTableName);
-    pending.open();
-    pending.append();
-    pending.setText(QStringLiteral("AKCE"), action);
-    pending.setText(QStringLiteral("SOUBOR"), from);
-    pending.setText(QStringLiteral("CIL"), to);
-    pending.setText(QStringLiteral("CIS_ZAK"), orderNumber);
-    pending.post();
-}
-
 // Which of the photographs' keys an order of the alias lists now.
 QSet<QString> listedByOrders(store::Session& session, const QString& alias, const QStringList& entries)
 {
@@ -187,22 +174,54 @@ store::Transaction::Member member(const QString& alias)
     return {alias, kTableName};
 }
 
+Records::Records(store::Transaction& transaction, const QString& alias) : m_pending(transaction, alias, kTableName)
+{
+}
+
+void Records::record(const QString& action, const QString& from, const QString& to, const QString& orderNumber)
+{
+    // Opened by the first step: an operation that owes none reads nothing.
+    if (!m_pending.isOpen())
+        m_pending.open();
+    m_pending.append();
+    m_pending.setText(QStringLiteral("AKCE"), action);
+    m_pending.setText(QStringLiteral("SOUBOR"), from);
+    m_pending.setText(QStringLiteral("CIL"), to);
+    m_pending.setText(QStringLiteral("CIS_ZAK"), orderNumber);
+    m_pending.post();
+}
+
+void Records::photoDeletion(const QString& entry, const QString& orderNumber)
+{
+    record(kDelete, entry, QString(), orderNumber);
+}
+
+void Records::photoRename(const QString& from, const QString& to, const QString& orderNumber)
+{
+    record(kRename, from, to, orderNumber);
+}
+
+void Records::infoStep(InfoStep step, const QString& from, const QString& to, const QString& orderNumber)
+{
+    record(step == InfoStep::Copy ? kInfoCopy : kInfoRename, from, to, orderNumber);
+}
+
 void recordPhotoDeletion(store::Transaction& transaction, const QString& alias, const QString& entry,
                          const QString& orderNumber)
 {
-    record(transaction, alias, kDelete, entry, QString(), orderNumber);
+    Records(transaction, alias).photoDeletion(entry, orderNumber);
 }
 
 void recordPhotoRename(store::Transaction& transaction, const QString& alias, const QString& from,
                        const QString& to, const QString& orderNumber)
 {
-    record(transaction, alias, kRename, from, to, orderNumber);
+    Records(transaction, alias).photoRename(from, to, orderNumber);
 }
 
 void recordInfoStep(store::Transaction& transaction, const QString& alias, InfoStep step, const QString& from,
                     const QString& to, const QString& orderNumber)
 {
-    record(transaction, alias, step == InfoStep::Copy ? kInfoCopy : kInfoRename, from, to, orderNumber);
+    Records(transaction, alias).infoStep(step, from, to, orderNumber);
 }
 
 namespace {
@@ -223,8 +242,12 @@ bool isTransferOf(const store::Table& pending, const QString& source)
 
 void recordTransferredOrder(store::Transaction& transaction, const QString& alias, const TransferredOrder& order)
 {
-    record(transaction, alias, kTransferred,
-           sourceOf(order.sourceAlias, order.sourceNumber) + kSourceSeparator + order.sourceState,
+    Records(transaction, alias).transferredOrder(order);
+}
+
+void Records::transferredOrder(const TransferredOrder& order)
+{
+    record(kTransferred, sourceOf(order.sourceAlias, order.sourceNumber) + kSourceSeparator + order.sourceState,
            order.sourcePhotos.join(QStringLiteral("\r\n")), order.number);
 }
 
@@ -331,6 +354,7 @@ QStringList carryOut(store::Session& session, const QString& alias)
             asked << step.from;
     }
     Worker worker(session, alias, listedByOrders(session, alias, asked));
+    QSet<qint64> done;
     for (const Step& step : steps) {
         if (step.action == kDelete)
             worker.deletePhoto(step.from, step.order);
@@ -338,9 +362,17 @@ QStringList carryOut(store::Session& session, const QString& alias)
             worker.renamePhoto(step.from, step.to, step.order);
         else if (step.action == kInfoRename || step.action == kInfoCopy)
             worker.moveInfo(step.from, step.to, step.action == kInfoCopy ? InfoStep::Copy : InfoStep::Rename, step.order);
-        // Done (or passed over for good): the record goes.
-        if (pending.locate(QStringLiteral("PORADI"), step.key))
+        done.insert(step.key);
+    }
+    // Done (or passed over for good): the records go together in one walk.
+    // A crash before leaves them all, and the next run repeats the steps:
+    // each finds nothing more to do, and a photograph an order lists again
+    // meanwhile is never deleted.
+    for (pending.first(); !pending.eof();) {
+        if (done.contains(pending.integer(QStringLiteral("PORADI"))))
             pending.deleteRecord();
+        else
+            pending.next();
     }
     return worker.skipped();
 }

@@ -2,6 +2,7 @@
 
 #include "store/Layout.h"
 #include "store/Session.h"
+#include "store/Table.h"
 #include "store/Transaction.h"
 
 #include <QString>
@@ -36,13 +37,14 @@ const store::TableLayout& layout();
 void prepare(store::Session& session, const QString& alias);
 store::Transaction::Member member(const QString& alias);
 
+// A file of a year directory (both entries Info\<year>\<name>), renamed or copied.
+enum class InfoStep { Rename, Copy };
+
 // Inside the transaction: throws EngineError when the alias's table is not part of it.
 void recordPhotoDeletion(store::Transaction& transaction, const QString& alias, const QString& entry,
                          const QString& orderNumber);
 void recordPhotoRename(store::Transaction& transaction, const QString& alias, const QString& from,
                        const QString& to, const QString& orderNumber);
-// A file of a year directory (both entries Info\<year>\<name>), renamed or copied.
-enum class InfoStep { Rename, Copy };
 void recordInfoStep(store::Transaction& transaction, const QString& alias, InfoStep step, const QString& from,
                     const QString& to, const QString& orderNumber);
 
@@ -61,6 +63,24 @@ struct TransferredOrder {
     // order from one changed since, or another under the same number.
     QString sourceState;
 };
+
+// The steps of one transaction recorded through one handle of the table
+// (the record functions write one each). Inside the transaction, as they.
+class Records {
+public:
+    Records(store::Transaction& transaction, const QString& alias);
+    void photoDeletion(const QString& entry, const QString& orderNumber);
+    void photoRename(const QString& from, const QString& to, const QString& orderNumber);
+    // A file of a year directory (both entries Info\<year>\<name>), renamed or copied.
+    void infoStep(InfoStep step, const QString& from, const QString& to, const QString& orderNumber);
+    void transferredOrder(const TransferredOrder& order);
+
+private:
+    void record(const QString& action, const QString& from, const QString& to, const QString& orderNumber);
+
+    store::Table m_pending;
+};
+
 void recordTransferredOrder(store::Transaction& transaction, const QString& alias, const TransferredOrder& order);
 std::optional<TransferredOrder> transferredOrder(store::Session& session, const QString& alias,
                                                  const QString& sourceAlias, const QString& sourceNumber);

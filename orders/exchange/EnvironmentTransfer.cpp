@@ -253,8 +253,9 @@ void EnvironmentTransfer::deleteSourceOfCopy(const TransferPlace& target,
         orders::PendingFileWork::prepare(m_session, m_current.alias);
         store::Transaction transaction(m_session, sourceMembers(withWages));
         deleteSourceRowsIn(transaction, copy.sourceNumber, withWages);
+        orders::PendingFileWork::Records pending(transaction, m_current.alias);
         for (const QString& photo : copy.sourcePhotos)
-            orders::PendingFileWork::recordPhotoDeletion(transaction, m_current.alias, photo, copy.number);
+            pending.photoDeletion(photo, copy.number);
         transaction.commit();
     } catch (const UserError& error) {
         throw UserError(texts::kSourceNotDeleted.in(m_language)

@@ -40,6 +40,14 @@ void clearMediationContract(Table& prijeti)
     prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
 }
 
+// The intake row of an order that the lot bought today.
+void becomeBuyoutIntake(Table& prijeti, const QDate& today)
+{
+    prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+    prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
+    clearMediationContract(prijeti);
+}
+
 // The overview row of a converted order is no longer watched for a discount.
 void settleDiscount(Table& prehledy)
 {
@@ -49,17 +57,24 @@ void settleDiscount(Table& prehledy)
     prehledy.setBoolean(QStringLiteral("JIZ_SLEVENO"), true);
 }
 
+// The overview row of an order that holds its new contract since today.
+void restartOverview(Table& prehledy, const QString& contract, const QDate& today)
+{
+    prehledy.setText(QStringLiteral("TYP_SMLOUVY"), contract);
+    prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
+    settleDiscount(prehledy);
+}
+
 } // namespace
 
 // --- shared ----------------------------------------------------------------
 
-std::optional<ConversionOperation::Intake> ConversionOperation::intakeOf(const QString& number)
+std::optional<IntakeFacts> ConversionOperation::intakeOf(const QString& number)
 {
     TableUse prijeti(m_data.TablePrijeti);
     if (!prijeti->locate(kOrderNumber, number))
         return std::nullopt;
-    return Intake{prijeti->text(QStringLiteral("TYP_SMLOUVY")), prijeti->text(QStringLiteral("TYP_FAKTURY")),
-                  orders::OrderRecords::intakeYear(prijeti->date(QStringLiteral("DATUM_PRIJETI")))};
+    return IntakeFacts::of(*prijeti);
 }
 
 bool ConversionOperation::numberTaken(const QString& number)
@@ -85,8 +100,8 @@ QString ConversionOperation::currentYear() const
     return platform::Dates::formatDate(m_context.clock.today()).right(4);
 }
 
-std::optional<QString> ConversionOperation::issueFreeNumber(bool buyout, const QString& mode,
-                                                            const environment::Text& noNumber, const QString& prefix)
+std::optional<ConversionOperation::NewNumber> ConversionOperation::issueNumber(bool buyout, const QString& mode,
+                                                                               const environment::Text& noNumber)
 {
     orders::NumberingSeries series(m_context.session, m_context.environment.alias(), m_context.clock,
                                    m_context.language());
@@ -96,14 +111,32 @@ std::optional<QString> ConversionOperation::issueFreeNumber(bool buyout, const Q
         m_context.warn(noNumber);
         return std::nullopt;
     }
-    if (refuseTaken(prefix + base))
-        return std::nullopt;
-    return base;
+    return NewNumber{buyout ? QStringLiteral("V") + base : base, base};
 }
 
-bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
-                                   const RowAdjuster& overview, const std::optional<PhotoNames>& photos,
-                                   const std::vector<OrderFiles::InfoStep>& infoSteps)
+bool ConversionOperation::Conversion::admits(const IntakeFacts& intake) const
+{
+    return (contract.isEmpty() || intake.contractType == contract) && !(unsoldOnly && !intake.invoiceType.isEmpty());
+}
+
+void ConversionOperation::convertInPlace(const MaintenanceRequest& request, const Conversion& conversion)
+{
+    const QString& n = request.order.number;
+    const auto& intake = request.order.intake;
+    if (!intake)
+        return;
+    if (!conversion.admits(*intake)) {
+        show(*conversion.refusal, n);
+        return;
+    }
+    const auto target = conversion.newNumber();
+    if (!target || refuseTaken(target->number))
+        return;
+    if (moveRows(n, target->number, conversion) || !conversion.doneOnlyWhenListed)
+        show(*conversion.done, n, target->shown);
+}
+
+bool ConversionOperation::moveRows(const QString& number, const QString& newNumber, const Conversion& conversion)
 {
     orders::requireStorableNumber(newNumber, m_context.language());
     const QString alias = m_data.alias();
@@ -125,9 +158,20 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
         // converted or deleted it meanwhile, and its files are that program's to move.
         if (!orders::OrderRecords::find(prijeti, number))
             throw UserError(m_context.text(texts::kOrderNotFound));
+        // Found by the lookup a while ago: another program may have sold or converted it since.
+        const IntakeFacts intake = IntakeFacts::of(prijeti);
+        if (!conversion.admits(intake))
+            throw UserError(m_context.text(*conversion.refusal).arg(number));
+        const OrderFiles files(m_context.environment.dataDirectory());
+        const QString from = fileForm(number);
+        const QString to = fileForm(newNumber);
+        orders::PendingFileWork::Records pending(transaction, alias);
+        const auto infoSteps = conversion.notesStayInIntakeYear
+            ? files.noteAndScanRenames(from, to, intake.year)
+            : files.noteAndScanMoves(from, to, intake.year, currentYear());
         prijeti.edit();
         prijeti.setText(kOrderNumber, newNumber);
-        intake(prijeti);
+        conversion.intake(prijeti);
         prijeti.post();
         for (const QString& name : {m_data.TableTSvyb.tableName(), m_data.TableTScheck.tableName()}) {
             Table table(transaction, alias, name);
@@ -141,18 +185,18 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
         if (listed) {
             prehledy.edit();
             prehledy.setText(kOrderNumber, newNumber);
-            overview(prehledy);
-            if (photos) {
+            conversion.overview(prehledy);
+            if (conversion.photosFollow) {
                 const auto renamed = OrderFiles::renamedPhotoList(prehledy.text(QStringLiteral("FOTKY")), number,
-                                                                  photos->prefix, photos->newFileForm);
+                                                                  QString(), fileForm(newNumber));
                 prehledy.setText(QStringLiteral("FOTKY"), renamed.list);
                 for (const auto& [from, to] : renamed.moves)
-                    orders::PendingFileWork::recordPhotoRename(transaction, alias, from, to, newNumber);
+                    pending.photoRename(from, to, newNumber);
             }
             prehledy.post();
         }
         for (const OrderFiles::InfoStep& step : infoSteps)
-            orders::PendingFileWork::recordInfoStep(transaction, alias, step.kind, step.from, step.to, newNumber);
+            pending.infoStep(step.kind, step.from, step.to, newNumber);
         transaction.commit();
     }
     orders::PendingFileWork::finish(session, alias);
@@ -169,47 +213,21 @@ void ConversionOperation::show(const environment::Text& text, const QString& fir
 
 void ToBuyoutOperation::run(const MaintenanceRequest& request)
 {
-    const bool done = request.createCopy ? copyToBuyout(request) : convertInPlace(request);
-    // The box can only be ticked together with the copy box.
-    if (done && request.createCopy && request.returnSource)
-        returnToOwner(request.order.typedNumber);
-}
-
-bool ToBuyoutOperation::convertInPlace(const MaintenanceRequest& request)
-{
-    const QString& n = request.order.number;
-    const auto intake = intakeOf(n);
-    if (!intake)
-        return false;
-    if (intake->contractType != orders::ContractType::Mediation || !intake->invoiceType.isEmpty()) {
-        show(T::kNotLogicalToBuyout, n);
-        return false;
+    if (!request.createCopy) {
+        const QDate today = m_context.clock.today();
+        convertInPlace(request,
+                       {.contract = store::ContractType::Mediation,
+                        .unsoldOnly = true,
+                        .refusal = &T::kNotLogicalToBuyout,
+                        .newNumber = [&] { return issueNumber(true, request.mode, T::kNoNumberToBuyout); },
+                        .intake = [&](Table& prijeti) { becomeBuyoutIntake(prijeti, today); },
+                        .overview = [&](Table& prehledy) { restartOverview(prehledy, store::ContractType::Buyout, today); },
+                        .done = &T::kConvertedToBuyout});
+        return;
     }
-    const auto issued = issueFreeNumber(true, request.mode, T::kNoNumberToBuyout, QStringLiteral("V"));
-    if (!issued)
-        return false;
-    const QString& base = *issued;
-    const QString newNumber = QStringLiteral("V") + base;
-
-    const QDate today = m_context.clock.today();
-    const bool listed = moveRows(
-        n, newNumber,
-        [&](Table& prijeti) {
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
-            prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
-            clearMediationContract(prijeti);
-        },
-        [&](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
-            prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
-            settleDiscount(prehledy);
-        },
-        PhotoNames{QStringLiteral("V"), fileForm(base)},
-        OrderFiles(m_context.environment.dataDirectory())
-            .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
-    if (listed)
-        show(T::kConvertedToBuyout, n, base);
-    return true;
+    // The box can only be ticked together with the copy box.
+    if (copyToBuyout(request) && request.returnSource)
+        returnToOwner(request.order.typedNumber);
 }
 
 bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
@@ -219,11 +237,10 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
     if (!intake)
         return false;
     // An empty number would make an order "V"; a used one would overwrite another order.
-    const auto issued = issueFreeNumber(true, request.mode, T::kNoNumberToBuyout, QStringLiteral("V"));
-    if (!issued)
+    const auto issued = issueNumber(true, request.mode, T::kNoNumberToBuyout);
+    if (!issued || refuseTaken(issued->number))
         return false;
-    const QString& base = *issued;
-    const QString newNumber = QStringLiteral("V") + base;
+    const QString& newNumber = issued->number;
 
     const QDate today = m_context.clock.today();
     const orders::TransferPlace here{m_context.environment.alias(), m_context.environment.dataDirectory()};
@@ -254,9 +271,7 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
     read.language = m_context.language();
     read.adjustRow = [&](orders::TransferBlock block, Table& row, bool appended) {
         if (block == orders::TransferBlock::Prijeti) {
-            row.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
-            row.setDate(QStringLiteral("DATUM_PRIJETI"), today);
-            clearMediationContract(row);
+            becomeBuyoutIntake(row, today);
         } else if (block == orders::TransferBlock::Prehledy) {
             if (appended)
                 row.setInteger(QStringLiteral("PORADI"), orders::OrderRecords::nextPoradi(m_data.TablePrehledy));
@@ -276,7 +291,7 @@ bool ToBuyoutOperation::copyToBuyout(const MaintenanceRequest& request)
         throw;
     }
     orders::discardStaging(written);
-    show(T::kConvertedToBuyout, request.order.number, base);
+    show(T::kConvertedToBuyout, request.order.number, issued->shown);
     return true;
 }
 
@@ -312,101 +327,76 @@ void ToBuyoutOperation::returnToOwner(const QString& number)
 void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
 {
     const QString& n = request.order.number;
-    const bool taken = intakeOf(QStringLiteral("V") + n).has_value();
-    const auto intake = intakeOf(n);
-    if (!intake)
-        return;
-    if (intake->contractType != orders::ContractType::Mediation) {
-        show(T::kNotLogicalToBuyout, n);
-        return;
-    }
-    const QString newNumber = (taken ? QStringLiteral("VV") : QStringLiteral("V")) + n;
-    if (refuseTaken(newNumber))
-        return;
-
-    const bool listed = moveRows(
-        n, newNumber,
-        [](Table& prijeti) {
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
-            for (const char* field :
-                 {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
-                prijeti.setText(QString::fromLatin1(field), QStringLiteral("0"));
-            setEmpty(prijeti, {"PODEJCENA_SLOVY", "POSLEVE_CENA", "POSLEVE_SLOVY", "PENIZE_ZA_VOZIDLO",
-                               "PLATNOST_SMLOUVY", "POZNAMKA_SMLOUVA"});
-            prijeti.setBoolean(QStringLiteral("SLEVA"), false);
-            prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
-        },
-        [](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
-            settleDiscount(prehledy);
-        },
-        std::nullopt,
-        OrderFiles(m_context.environment.dataDirectory()).noteAndScanRenames(fileForm(n), fileForm(newNumber), intake->year));
-    if (listed)
-        show(T::kConvertedToBuyout, n, newNumber);
+    convertInPlace(
+        request,
+        {.contract = store::ContractType::Mediation,
+         .refusal = &T::kNotLogicalToBuyout,
+         .newNumber = [&]() -> std::optional<NewNumber> {
+             const QString number = (intakeOf(QStringLiteral("V") + n) ? QStringLiteral("VV") : QStringLiteral("V")) + n;
+             return NewNumber{number, number};
+         },
+         .intake =
+             [](Table& prijeti) {
+                 prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+                 for (const char* field :
+                      {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
+                     prijeti.setText(QString::fromLatin1(field), QStringLiteral("0"));
+                 setEmpty(prijeti, {"PODEJCENA_SLOVY", "POSLEVE_CENA", "POSLEVE_SLOVY", "PENIZE_ZA_VOZIDLO",
+                                    "PLATNOST_SMLOUVY", "POZNAMKA_SMLOUVA"});
+                 prijeti.setBoolean(QStringLiteral("SLEVA"), false);
+                 prijeti.setDate(QStringLiteral("DATUM_SLEVY"), platform::Dates::emptyDate());
+             },
+         .overview =
+             [](Table& prehledy) {
+                 prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+                 settleDiscount(prehledy);
+             },
+         .photosFollow = false,
+         .notesStayInIntakeYear = true,
+         .done = &T::kConvertedToBuyout});
 }
 
 // --- VYK-ZPR -------------------------------------------------------------------
 
 void ToMediationOperation::run(const MaintenanceRequest& request)
 {
-    const QString& n = request.order.number;
-    const auto intake = intakeOf(n);
-    if (!intake)
-        return;
-    if (intake->contractType != orders::ContractType::Buyout || !intake->invoiceType.isEmpty()) {
-        show(T::kNotLogicalToMediation, n);
-        return;
-    }
-    const auto issued = issueFreeNumber(false, request.mode, T::kNoNumber, QString());
-    if (!issued)
-        return;
-    const QString& newNumber = *issued;
-
     const QDate today = m_context.clock.today();
-    const bool listed = moveRows(
-        n, newNumber,
-        [&](Table& prijeti) {
-            prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
-            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Mediation);
-            clearMediationContract(prijeti);
-            setEmpty(prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
-                               "VYKUP_POZNAMKA_SMLOUVA"});
-            prijeti.setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
-        },
-        [&](Table& prehledy) {
-            prehledy.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Mediation);
-            prehledy.setDate(QStringLiteral("DAT_PRIJETI"), today);
-            settleDiscount(prehledy);
-        },
-        PhotoNames{QString(), fileForm(newNumber)},
-        OrderFiles(m_context.environment.dataDirectory())
-            .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
-    if (listed)
-        show(T::kConvertedToMediation, n, newNumber);
+    convertInPlace(request,
+                   {.contract = store::ContractType::Buyout,
+                    .unsoldOnly = true,
+                    .refusal = &T::kNotLogicalToMediation,
+                    .newNumber = [&] { return issueNumber(false, request.mode, T::kNoNumber); },
+                    .intake =
+                        [&](Table& prijeti) {
+                            prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
+                            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+                            clearMediationContract(prijeti);
+                            setEmpty(prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
+                                               "VYKUP_POZNAMKA_SMLOUVA"});
+                            prijeti.setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
+                        },
+                    .overview = [&](Table& prehledy) { restartOverview(prehledy, store::ContractType::Mediation, today); },
+                    .done = &T::kConvertedToMediation});
 }
 
 // --- PREC-ZAK ------------------------------------------------------------------
 
 void RenumberOperation::run(const MaintenanceRequest& request)
 {
-    const QString& n = request.order.number;
-    const auto intake = intakeOf(n);
-    if (!intake)
-        return;
-    if (request.newNumber.isEmpty()) {
-        m_context.warn(T::kNoNumber);
-        return;
-    }
-    // A buyout order stays a buyout order.
-    const QString newNumber = (n.startsWith(QLatin1Char('V')) ? QStringLiteral("V") : QString()) + request.newNumber;
-    if (refuseTaken(newNumber))
-        return;
-
-    moveRows(n, newNumber, [](Table&) {}, [](Table&) {}, PhotoNames{QString(), fileForm(newNumber)},
-             OrderFiles(m_context.environment.dataDirectory())
-                 .noteAndScanMoves(fileForm(n), fileForm(newNumber), intake->year, currentYear()));
-    show(T::kRenumbered, n, request.newNumber);
+    convertInPlace(request, {.newNumber = [&]() -> std::optional<NewNumber> {
+                                 if (request.newNumber.isEmpty()) {
+                                     m_context.warn(T::kNoNumber);
+                                     return std::nullopt;
+                                 }
+                                 // A buyout order stays a buyout order.
+                                 const QString prefix =
+                                     request.order.number.startsWith(QLatin1Char('V')) ? QStringLiteral("V") : QString();
+                                 return NewNumber{prefix + request.newNumber, request.newNumber};
+                             },
+                             .intake = [](Table&) {},
+                             .overview = [](Table&) {},
+                             .done = &T::kRenumbered,
+                             .doneOnlyWhenListed = false});
 }
 
 } // namespace vigilo::maintenance

@@ -15,41 +15,57 @@ public:
     ConversionOperation(environment::Context& context, orders::TData& data) : m_context(context), m_data(data) {}
 
 protected:
-    // The intake row's contract type, sale state and intake year, when the order has one.
-    struct Intake {
-        QString contractType;
-        QString invoiceType;
-        QString year;
-    };
-    std::optional<Intake> intakeOf(const QString& number);
+    // Of the number's intake row, when there is one.
+    std::optional<IntakeFacts> intakeOf(const QString& number);
     // True when an order already lives under the number (intake or overview row).
     bool numberTaken(const QString& number);
     // Refuses a number that another order uses; true when refused.
     bool refuseTaken(const QString& number);
     QString currentYear() const;
-    // Issues a base number from the series of the target; a number left
-    // empty or one another order uses (with the prefix) is reported, nullopt.
-    std::optional<QString> issueFreeNumber(bool buyout, const QString& mode, const environment::Text& noNumber,
-                                           const QString& prefix);
-
-    // Gives the order's intake, technical-state and overview rows the new
-    // number; the adjusters set what the operation changes besides. True
-    // when the order had an overview row.
-    // The photographs follow the number: prefix + new file form + index part.
-    struct PhotoNames {
-        QString prefix;
-        QString newFileForm;
-    };
-    // One transaction over the four tables: the number is checked again
-    // there, and the photo renames are recorded with the rows and carried
-    // out after the commit. Throws UserError when the number cannot be
-    // stored or was taken meanwhile, or when the order is gone meanwhile;
-    // nothing is changed then.
-    // The moves of the note and scans are recorded there too (OrderFiles).
     using RowAdjuster = std::function<void(store::Table&)>;
-    bool moveRows(const QString& number, const QString& newNumber, const RowAdjuster& intake,
-                  const RowAdjuster& overview, const std::optional<PhotoNames>& photos,
-                  const std::vector<OrderFiles::InfoStep>& infoSteps);
+    // The new number, and how the closing message names it.
+    struct NewNumber {
+        QString number;
+        QString shown;
+    };
+    // Issues a base number from the series of the target (a buyout order's
+    // number is "V" and the base, shown without it); a number left empty
+    // is reported, nullopt.
+    std::optional<NewNumber> issueNumber(bool buyout, const QString& mode, const environment::Text& noNumber);
+    // What tells one conversion of an order in place from another;
+    // convertInPlace() takes the steps they share.
+    struct Conversion {
+        // The contract the order must hold (any when empty) and whether it
+        // must be unsold; otherwise the refusal is shown and nothing changes.
+        QString contract = {};
+        bool unsoldOnly = false;
+        const environment::Text* refusal = nullptr;
+        bool admits(const IntakeFacts& intake) const;
+        // Nullopt once the user has been told why there is none.
+        std::function<std::optional<NewNumber>()> newNumber = {};
+        // What changes in the intake and overview rows besides the number.
+        RowAdjuster intake = {};
+        RowAdjuster overview = {};
+        // The photographs take the new number, or keep their names (the list still names them).
+        bool photosFollow = true;
+        // The note and scans are only renamed in the intake year, never copied to this one.
+        bool notesStayInIntakeYear = false;
+        const environment::Text* done = nullptr;
+        // Shown only when the order had an overview row.
+        bool doneOnlyWhenListed = true;
+    };
+    // Intake row (as the lookup read it), contract check, new number
+    // (refused when another order uses it), rows and files, message.
+    void convertInPlace(const MaintenanceRequest& request, const Conversion& conversion);
+
+    // One transaction over the four tables: the number and the contract
+    // are checked again there, and the renames of the photographs, the note
+    // and the scans are recorded with the rows and carried out after the
+    // commit. Throws UserError when the number cannot be stored or was
+    // taken meanwhile, or when the order is gone or no longer fits
+    // meanwhile; nothing is changed then. True when the order had an
+    // overview row.
+    bool moveRows(const QString& number, const QString& newNumber, const Conversion& conversion);
     void show(const environment::Text& text, const QString& first, const QString& second = {});
 
     environment::Context& m_context;
@@ -64,7 +80,6 @@ public:
     void run(const MaintenanceRequest& request) override;
 
 private:
-    bool convertInPlace(const MaintenanceRequest& request);
     bool copyToBuyout(const MaintenanceRequest& request);
     void returnToOwner(const QString& number);
 };

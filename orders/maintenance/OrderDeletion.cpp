@@ -35,13 +35,14 @@ void OrderDeletion::removeOrder(store::Session& session, const QString& alias, c
         auto members = orders::orderTables(alias);
         members.push_back(orders::PendingFileWork::member(alias));
         store::Transaction transaction(session, members);
-        for (const auto& member : orders::orderTables(alias)) {
+        orders::PendingFileWork::Records pending(transaction, alias);
+        for (const auto& member : store::Transaction::orderTables(alias)) {
             store::Table table(transaction, alias, member.tableName);
             if (!OrderRecords::find(table, number))
                 continue;
             if (table.hasField(QStringLiteral("FOTKY")) && store::tableNames::sameTable(member.tableName, orders::tableNames::kPrehledy)) {
                 for (const QString& entry : OrderRecords::photoEntries(table.text(QStringLiteral("FOTKY"))))
-                    orders::PendingFileWork::recordPhotoDeletion(transaction, alias, entry, number);
+                    pending.photoDeletion(entry, number);
             }
             table.deleteRecord();
         }

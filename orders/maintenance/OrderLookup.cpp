@@ -4,6 +4,9 @@
 #include "orders/maintenance/MaintenanceTexts.h"
 #include "orders/maintenance/TableUse.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vigilo::maintenance {
 
 namespace {
@@ -22,6 +25,12 @@ QString kept(const QString& text)
 }
 
 } // namespace
+
+IntakeFacts IntakeFacts::of(const store::Table& prijeti)
+{
+    return {prijeti.text(QStringLiteral("TYP_SMLOUVY")), prijeti.text(QStringLiteral("TYP_FAKTURY")),
+            store::OrderRecords::intakeYear(prijeti.date(QStringLiteral("DATUM_PRIJETI")))};
+}
 
 QStringList OrderLookup::formsOf(const QString& typedNumber)
 {
@@ -43,15 +52,6 @@ OrderLookup::OrderLookup(orders::TData& data, ui::Dialogs& dialogs, environment:
 QString OrderLookup::displayedPrice(const QString& price, const QString& currency)
 {
     return price + QStringLiteral(",- ") + currency;
-}
-
-int OrderLookup::countForms(store::Table& table, const QString& typed, const QString& buyoutForm)
-{
-    const TableUse use(table);
-    int count = orders::OrderRecords::find(table, typed) ? 1 : 0;
-    if (!buyoutForm.isEmpty() && orders::OrderRecords::find(table, buyoutForm))
-        ++count;
-    return count;
 }
 
 ui::VehicleChoice OrderLookup::vehicleFromIntake(const store::Table& prijeti) const
@@ -81,34 +81,48 @@ ui::VehicleChoice OrderLookup::vehicleFromOverview(const store::Table& prehledy)
     return v;
 }
 
-QString OrderLookup::photoListOf(const QString& number)
-{
-    const TableUse prehledy(m_data.TablePrehledy);
-    // Without a row there is no list; never another row's.
-    return orders::OrderRecords::find(*prehledy, number) ? prehledy->text(QStringLiteral("FOTKY")) : QString();
-}
-
 std::optional<ChosenOrder> OrderLookup::find(const QString& typedNumber)
 {
     // An empty number would match rows without a number.
     if (typedNumber.isEmpty())
         return std::nullopt;
-    const QString buyoutForm = buyoutFormOf(typedNumber);
-    const int inIntake = countForms(m_data.TablePrijeti, typedNumber, buyoutForm);
-    const int inOverview = countForms(m_data.TablePrehledy, typedNumber, buyoutForm);
-    const bool fromOverview = inOverview > inIntake;
-
-    std::optional<ui::VehicleChoice> mediation;
-    std::optional<ui::VehicleChoice> buyout;
+    // What each form (as typed, its buyout form) has in the two tables,
+    // each table read once: the lookup and the operation after it need no more.
+    struct Form {
+        QString number;
+        std::optional<ui::VehicleChoice> fromIntake;
+        std::optional<ui::VehicleChoice> fromOverview;
+        std::optional<IntakeFacts> intake;
+        QString photoList; // without an overview row there is no list; never another row's
+    };
+    std::vector<Form> forms;
+    for (const QString& number : formsOf(typedNumber))
+        forms.push_back({number, {}, {}, {}, {}});
     {
-        store::Table& table = fromOverview ? m_data.TablePrehledy : m_data.TablePrijeti;
-        const TableUse use(table);
-        auto vehicle = [&] { return fromOverview ? vehicleFromOverview(table) : vehicleFromIntake(table); };
-        if (orders::OrderRecords::find(table, typedNumber))
-            mediation = vehicle();
-        if (!buyoutForm.isEmpty() && orders::OrderRecords::find(table, buyoutForm))
-            buyout = vehicle();
+        const TableUse prijeti(m_data.TablePrijeti);
+        for (Form& form : forms) {
+            if (!store::OrderRecords::find(*prijeti, form.number))
+                continue;
+            form.fromIntake = vehicleFromIntake(*prijeti);
+            form.intake = IntakeFacts::of(*prijeti);
+        }
     }
+    {
+        const TableUse prehledy(m_data.TablePrehledy);
+        for (Form& form : forms) {
+            if (!store::OrderRecords::find(*prehledy, form.number))
+                continue;
+            form.fromOverview = vehicleFromOverview(*prehledy);
+            form.photoList = prehledy->text(QStringLiteral("FOTKY"));
+        }
+    }
+    const auto count = [&](std::optional<ui::VehicleChoice> Form::*found) {
+        return std::count_if(forms.begin(), forms.end(), [&](const Form& form) { return (form.*found).has_value(); });
+    };
+    // The vehicle is shown from the table that holds more of the forms.
+    const auto shown = count(&Form::fromOverview) > count(&Form::fromIntake) ? &Form::fromOverview : &Form::fromIntake;
+    const Form* mediation = (forms[0].*shown) ? &forms[0] : nullptr;
+    const Form* buyout = forms.size() > 1 && (forms[1].*shown) ? &forms[1] : nullptr;
     if (!mediation && !buyout) {
         m_dialogs.warning(texts::kOrderNotFound.in(m_language), environment::kWarningCaption.in(m_language));
         return std::nullopt;
@@ -116,14 +130,16 @@ std::optional<ChosenOrder> OrderLookup::find(const QString& typedNumber)
 
     ChosenOrder chosen;
     chosen.typedNumber = typedNumber;
-    chosen.mediationFound = mediation.has_value();
+    chosen.mediationFound = mediation != nullptr;
     if (mediation && buyout)
-        chosen.buyoutChosen = m_dialogs.chooseVehicle(*mediation, *buyout) == 2;
+        chosen.buyoutChosen = m_dialogs.chooseVehicle(*(mediation->*shown), *(buyout->*shown)) == 2;
     else
-        chosen.buyoutChosen = buyout.has_value();
-    chosen.number = chosen.buyoutChosen ? buyoutForm : typedNumber;
-    chosen.vehicle = chosen.buyoutChosen ? *buyout : *mediation;
-    chosen.photoList = photoListOf(chosen.number);
+        chosen.buyoutChosen = buyout != nullptr;
+    const Form& form = chosen.buyoutChosen ? *buyout : *mediation;
+    chosen.number = form.number;
+    chosen.vehicle = *(form.*shown);
+    chosen.photoList = form.photoList;
+    chosen.intake = form.intake;
     return chosen;
 }
 

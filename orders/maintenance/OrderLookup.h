@@ -10,6 +10,16 @@
 
 namespace vigilo::maintenance {
 
+// What the conversions ask of an order's intake row.
+struct IntakeFacts {
+    QString contractType;
+    QString invoiceType; // the sale state: empty while unsold
+    QString year;        // of the intake date, the year directory of its note
+
+    // Of the intake row the table is on.
+    static IntakeFacts of(const store::Table& prijeti);
+};
+
 // The order the user picked in the maintenance window.
 struct ChosenOrder {
     QString typedNumber;          // T, as typed in CJ when the lookup ran
@@ -18,6 +28,7 @@ struct ChosenOrder {
     bool buyoutChosen = false;    // N is "V" and T
     ui::VehicleChoice vehicle;    // the display texts of N
     QString photoList;            // FOTKY of N's overview row
+    std::optional<IntakeFacts> intake; // of N's intake row, read with it
 };
 
 // Finds the order behind a typed number: the order itself, or its buyout
@@ -38,10 +49,8 @@ public:
     static QStringList formsOf(const QString& typedNumber);
 
 private:
-    int countForms(store::Table& table, const QString& typed, const QString& buyoutForm);
     ui::VehicleChoice vehicleFromIntake(const store::Table& prijeti) const;
     ui::VehicleChoice vehicleFromOverview(const store::Table& prehledy) const;
-    QString photoListOf(const QString& number);
 
     orders::TData& m_data;
     ui::Dialogs& m_dialogs;

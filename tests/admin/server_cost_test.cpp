@@ -117,8 +117,10 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     EXPECT_GE(conversion.connections, 1u);
     EXPECT_LE(conversion.connections, 2u);
     // 172 when every handle had a connection of its own, 109 while a
-    // transaction's handles read their layouts each; the aim is 40.
-    EXPECT_LE(conversion.roundTrips, 94u);
+    // transaction's handles read their layouts each, 90 while the
+    // conversion read the order again after its lookup and found each
+    // record of its file work anew; the aim is 40.
+    EXPECT_LE(conversion.roundTrips, 72u);
     std::printf("connections and round trips: HLIDANI %lu/%lu, XML %lu/%lu, ZPR-VYK %lu/%lu\n", watch.connections,
                 watch.roundTrips, xml.connections, xml.roundTrips, conversion.connections, conversion.roundTrips);
 

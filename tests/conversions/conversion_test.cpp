@@ -99,13 +99,19 @@ protected:
         ini.save();
     }
 
+    // The order as the window finds it for the typed number; the buyout
+    // form is chosen when asked to be and both exist.
     MaintenanceRequest request(const QString& mode, const QString& typed, bool buyoutChosen = false)
     {
+        inst.dialogs.choices = {buyoutChosen ? 2 : 1};
+        const auto chosen = OrderLookup(*inst.data, inst.dialogs, inst.context.language(), "Kč").find(typed);
+        inst.dialogs.choices.clear();
         MaintenanceRequest r;
         r.mode = mode;
-        r.order.typedNumber = typed;
-        r.order.number = buyoutChosen ? "V" + typed : typed;
-        r.order.buyoutChosen = buyoutChosen;
+        EXPECT_TRUE(chosen) << typed.toStdString();
+        if (chosen)
+            r.order = *chosen;
+        EXPECT_EQ(r.order.buyoutChosen, buyoutChosen) << typed.toStdString();
         return r;
     }
 
@@ -226,11 +232,17 @@ TEST_P(ConversionTest, RefusalsChangeNothing)
     QFile f(data("INI/cislovani.ini"));
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), seriesBefore); // no number was issued
-    // an order that does not exist: nothing, not even a message
+    // an order without an intake row: nothing, not even a message
+    addOrder("999/24", "ZPROSTREDKOVANI", QDate(2024, 1, 5));
+    ASSERT_TRUE(store::OrderRecords::deleteRow(inst.data->TablePrijeti, "999/24"));
+    inst.data->TablePrijeti.close();
     inst.dialogs.clear();
     ToBuyoutOperation(inst.context, *inst.data).run(request("ZPR-VYK", "999/24"));
-    RenumberOperation(inst.context, *inst.data).run(request("PREC-ZAK", "999/24"));
+    MaintenanceRequest renumber = request("PREC-ZAK", "999/24");
+    renumber.newNumber = "998/24";
+    RenumberOperation(inst.context, *inst.data).run(renumber);
     EXPECT_TRUE(inst.dialogs.shown.empty());
+    EXPECT_TRUE(hasRow(inst.data->TablePrehledy, "999/24"));
 }
 
 TEST_P(ConversionTest, SoldMediationBecomesBuyoutUnderItsOwnNumber)
@@ -419,51 +431,74 @@ TEST_P(ConversionTest, PhotographsSharedWithACopyAreCopiedNotMoved)
     EXPECT_TRUE(exists("FOTO/FOTO2024/5_24_1_MAX.JPG"));
 }
 
-// Two workstations convert one order: the second one's user is still typing
-// the new number when the first one's conversion commits. The second must
-// neither convert anything nor take the order's note to its own number.
-TEST_P(ConversionTest, AnOrderConvertedMeanwhileByAnotherProgramIsLeftToIt)
+// Two workstations work on one order: the second one's user is still typing
+// the new number when the first one's change commits (a conversion, a
+// sale). The second must neither convert anything nor take the order's
+// note to its own number.
+TEST_P(ConversionTest, AnOrderChangedMeanwhileByAnotherProgramIsLeftToIt)
 {
-    addOrder("124/24", "ZPROSTREDKOVANI", QDate(2024, 1, 5));
-    touch("Info/2024/Pozn_124_24.txt", "note");
+    struct Case {
+        const char* what;
+        QStringList tables;
+        const char* field;
+        QString value;
+        QString remains; // the order's number afterwards
+        QString message;
+    };
+    const Case cases[] = {
+        {"converted", {"Prijeti.DB", "Prehledy.DB", "TSvyb.DB"}, "CIS_ZAK", "V310/24", "V310/24",
+         "Zakázka pod uvedeným číslem neexistuje !"},
+        {"sold", {"Prijeti.DB"}, "TYP_FAKTURY", "HOTOVE", "124/24",
+         "Převod není logický!  Zakázka číslo  124/24  je buď evidována ve vykoupených vozidlech, nebo již byla prodána. "},
+    };
     {
         platform::IniFile ini(data("INI/cislovani.ini"));
         ini.setText("Odkoupeni", "Rucne", "1");
         ini.save();
     }
     // The other program's rows are committed; its note rename comes after.
-    struct TypingWhileAnotherConverts : test::ScriptedDialogs {
+    struct TypingWhileAnotherChanges : test::ScriptedDialogs {
         std::function<void()> meanwhile;
         QString manualOrderNumber(const QString& heading) override
         {
             meanwhile();
             return ScriptedDialogs::manualOrderNumber(heading);
         }
-    } dialogs;
-    dialogs.manualNumbers = {"311/24"};
-    dialogs.meanwhile = [&] {
+    };
+    for (const Case& c : cases) {
+        addOrder("124/24", "ZPROSTREDKOVANI", QDate(2024, 1, 5));
+        touch("Info/2024/Pozn_124_24.txt", "note");
+        const MaintenanceRequest r = request("ZPR-VYK", "124/24");
+        TypingWhileAnotherChanges dialogs;
+        dialogs.manualNumbers = {"311/24"};
+        dialogs.meanwhile = [&] {
+            for (const QString& name : c.tables) {
+                Table table(inst.session, "ZURUV1", name);
+                row(table, "124/24").edit();
+                table.setText(c.field, c.value);
+                table.post();
+            }
+        };
+        environment::Context context(inst.session, dialogs, inst.clock);
+        context.programDirectory = inst.context.programDirectory;
+        context.environment = inst.context.environment;
+        context.settings = inst.context.settings;
+
+        try {
+            ToBuyoutOperation(context, *inst.data).run(r);
+            ADD_FAILURE() << "converted an order " << c.what << " meanwhile";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_FALSE(hasRow(inst.data->TablePrijeti, "V311/24")) << c.what;
+        EXPECT_EQ(row(inst.data->TablePrijeti, c.remains).text("TYP_SMLOUVY"), "ZPROSTREDKOVANI") << c.what;
+        EXPECT_TRUE(exists("Info/2024/Pozn_124_24.txt")) << c.what; // for the other program to rename
+        EXPECT_FALSE(exists("Info/2024/Pozn_V311_24.txt")) << c.what;
         for (Table* table : {&inst.data->TablePrijeti, &inst.data->TablePrehledy, &inst.data->TableTSvyb}) {
-            row(*table, "124/24").edit();
-            table->setText("CIS_ZAK", "V310/24");
-            table->post();
+            store::OrderRecords::deleteRow(*table, c.remains);
             table->close();
         }
-    };
-    environment::Context context(inst.session, dialogs, inst.clock);
-    context.programDirectory = inst.context.programDirectory;
-    context.environment = inst.context.environment;
-    context.settings = inst.context.settings;
-
-    try {
-        ToBuyoutOperation(context, *inst.data).run(request("ZPR-VYK", "124/24"));
-        ADD_FAILURE() << "converted an order that was gone";
-    } catch (const UserError& e) {
-        EXPECT_EQ(e.message(), "Zakázka pod uvedeným číslem neexistuje !");
     }
-    EXPECT_FALSE(hasRow(inst.data->TablePrijeti, "V311/24"));
-    EXPECT_TRUE(hasRow(inst.data->TablePrijeti, "V310/24"));
-    EXPECT_TRUE(exists("Info/2024/Pozn_124_24.txt")); // for the other program to rename
-    EXPECT_FALSE(exists("Info/2024/Pozn_V311_24.txt"));
 }
 
 // A conversion killed after its commit owes the move of its note and scans;

@@ -8,9 +8,9 @@
 
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/Startup.h"
-#include "orders/OrderLayouts.h"
-#include "orders/OrderRecords.h"
-#include "orders/TableNames.h"
+#include "orders/OrderTransferReader.h"
+#include "orders/OrderTransferWriter.h"
+#include "orders/TransferStaging.h"
 #include "orders/exchange/XmlExportMode.h"
 #include "orders/maintenance/MaintenanceOperation.h"
 #include "orders/maintenance/OrderLookup.h"
@@ -352,4 +352,37 @@ TEST_P(LotSizeTest, AnOperationReadsThePhotoListsOfTheLotOnce)
             EXPECT_FALSE(QFile::exists(inst.dataDirectory() + old)) << old.toStdString();
         }
     }
+}
+
+// A received order's photographs take the sender's names where free, else
+// names of the receiving number: which names another order's list holds is
+// learnt for all of them in one read of the lot's lists.
+TEST_P(LotSizeTest, AReceivedOrderNamesItsPhotographsAfterOneReadOfTheLists)
+{
+    fillLot();
+    addOrder("7/24", "ZPROSTREDKOVANI", 3);
+    const orders::TransferPlace here{"ZURUV1", inst.dataDirectory()};
+    orders::WriteTransferRequest write;
+    write.programDirectory = inst.context.programDirectory;
+    write.source = here;
+    write.sourceNumber = "7/24";
+    write.targetNumber = "9/24";
+    const orders::WrittenTransfer written = orders::WriteOrderTransfer(inst.session, write);
+    orders::ReadTransferRequest read;
+    read.filePath = written.filePath;
+    read.stagingDirectory = written.stagingDirectory;
+    read.target = here;
+    read.receivingNumber = "9/24";
+
+    const qint64 scanned = inst.session.rowsScanned(tableNames::kPrehledy);
+    orders::ReadOrderTransfer(inst.session, read);
+    EXPECT_LE(inst.session.rowsScanned(tableNames::kPrehledy) - scanned, kLotOrders + kFewRows);
+    orders::discardStaging(written);
+
+    // 7/24 keeps its own: the copy's photographs are files of their own.
+    store::Query copy(inst.session, "ZURUV1", tableNames::kPrehledy);
+    copy.openFirst("CIS_ZAK", "9/24");
+    ASSERT_FALSE(copy.eof());
+    EXPECT_EQ(store::OrderRecords::photoEntries(copy.text("FOTKY")).size(), 3) << copy.text("FOTKY").toStdString();
+    EXPECT_EQ(photosOnDisk(), 6);
 }

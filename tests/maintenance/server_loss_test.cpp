@@ -188,8 +188,9 @@ TEST_F(ServerLossTest, AConversionCutOffByTheServerChangesNoRowAndRunsAgainAfter
     ASSERT_EQ(before.size(), 4);
     MaintenanceRequest request;
     request.mode = "ZPR-VYK";
-    request.order.typedNumber = "31/24";
-    request.order.number = "31/24";
+    const auto chosen = OrderLookup(*inst.data, inst.dialogs, inst.context.language(), "Kč").find("31/24");
+    ASSERT_TRUE(chosen);
+    request.order = *chosen;
     {
         // The overview is written last.
         RowHeld held(inst.session, "Prehledy.DB", "31/24");
