@@ -206,7 +206,7 @@ void PhotoNames::readClaims(const QStringList& stems) const
     for (const QString& stem : stems)
         m_askedStems.insert(stem);
     QSet<QString> mine;
-    store::Query overview(m_session, m_alias, store::tableNames::kPrehledy);
+    store::Query overview(m_session, m_alias, orders::tableNames::kPrehledy);
     openListsContaining(overview, stems);
     for (overview.first(); !overview.eof(); overview.next()) {
         QSet<QString> keys;

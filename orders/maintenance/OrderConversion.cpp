@@ -43,7 +43,7 @@ void clearMediationContract(Table& prijeti)
 // The intake row of an order that the lot bought today.
 void becomeBuyoutIntake(Table& prijeti, const QDate& today)
 {
-    prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+    prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
     prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
     clearMediationContract(prijeti);
 }
@@ -216,12 +216,12 @@ void ToBuyoutOperation::run(const MaintenanceRequest& request)
     if (!request.createCopy) {
         const QDate today = m_context.clock.today();
         convertInPlace(request,
-                       {.contract = store::ContractType::Mediation,
+                       {.contract = orders::ContractType::Mediation,
                         .unsoldOnly = true,
                         .refusal = &T::kNotLogicalToBuyout,
                         .newNumber = [&] { return issueNumber(true, request.mode, T::kNoNumberToBuyout); },
                         .intake = [&](Table& prijeti) { becomeBuyoutIntake(prijeti, today); },
-                        .overview = [&](Table& prehledy) { restartOverview(prehledy, store::ContractType::Buyout, today); },
+                        .overview = [&](Table& prehledy) { restartOverview(prehledy, orders::ContractType::Buyout, today); },
                         .done = &T::kConvertedToBuyout});
         return;
     }
@@ -329,7 +329,7 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
     const QString& n = request.order.number;
     convertInPlace(
         request,
-        {.contract = store::ContractType::Mediation,
+        {.contract = orders::ContractType::Mediation,
          .refusal = &T::kNotLogicalToBuyout,
          .newNumber = [&]() -> std::optional<NewNumber> {
              const QString number = (intakeOf(QStringLiteral("V") + n) ? QStringLiteral("VV") : QStringLiteral("V")) + n;
@@ -337,7 +337,7 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
          },
          .intake =
              [](Table& prijeti) {
-                 prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+                 prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
                  for (const char* field :
                       {"PROVIZE_PROCENTY", "PROVIZE_PROC_FAK", "PROVIZE_CASTKOU_FAK", "PROVIZE_CASTKOU", "PRODEJNI_CENA"})
                      prijeti.setText(QString::fromLatin1(field), QStringLiteral("0"));
@@ -348,7 +348,7 @@ void SoldToBuyoutOperation::run(const MaintenanceRequest& request)
              },
          .overview =
              [](Table& prehledy) {
-                 prehledy.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Buyout);
+                 prehledy.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Buyout);
                  settleDiscount(prehledy);
              },
          .photosFollow = false,
@@ -362,20 +362,20 @@ void ToMediationOperation::run(const MaintenanceRequest& request)
 {
     const QDate today = m_context.clock.today();
     convertInPlace(request,
-                   {.contract = store::ContractType::Buyout,
+                   {.contract = orders::ContractType::Buyout,
                     .unsoldOnly = true,
                     .refusal = &T::kNotLogicalToMediation,
                     .newNumber = [&] { return issueNumber(false, request.mode, T::kNoNumber); },
                     .intake =
                         [&](Table& prijeti) {
                             prijeti.setDate(QStringLiteral("DATUM_PRIJETI"), today);
-                            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), store::ContractType::Mediation);
+                            prijeti.setText(QStringLiteral("TYP_SMLOUVY"), orders::ContractType::Mediation);
                             clearMediationContract(prijeti);
                             setEmpty(prijeti, {"VYKUP_PRODEJNI_CENA", "VYKUP_PODEJCENA_SLOVY", "VYKUP_FORMA_UHRADY",
                                                "VYKUP_POZNAMKA_SMLOUVA"});
                             prijeti.setDate(QStringLiteral("VYKUP_DATUM_SPLATNOSTI"), platform::Dates::emptyDate());
                         },
-                    .overview = [&](Table& prehledy) { restartOverview(prehledy, store::ContractType::Mediation, today); },
+                    .overview = [&](Table& prehledy) { restartOverview(prehledy, orders::ContractType::Mediation, today); },
                     .done = &T::kConvertedToMediation});
 }
 

@@ -36,7 +36,7 @@ void OrderDeletion::removeOrder(store::Session& session, const QString& alias, c
         members.push_back(orders::PendingFileWork::member(alias));
         store::Transaction transaction(session, members);
         orders::PendingFileWork::Records pending(transaction, alias);
-        for (const auto& member : store::Transaction::orderTables(alias)) {
+        for (const auto& member : orders::orderTables(alias)) {
             store::Table table(transaction, alias, member.tableName);
             if (!OrderRecords::find(table, number))
                 continue;

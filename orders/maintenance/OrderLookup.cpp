@@ -29,7 +29,7 @@ QString kept(const QString& text)
 IntakeFacts IntakeFacts::of(const store::Table& prijeti)
 {
     return {prijeti.text(QStringLiteral("TYP_SMLOUVY")), prijeti.text(QStringLiteral("TYP_FAKTURY")),
-            store::OrderRecords::intakeYear(prijeti.date(QStringLiteral("DATUM_PRIJETI")))};
+            orders::OrderRecords::intakeYear(prijeti.date(QStringLiteral("DATUM_PRIJETI")))};
 }
 
 QStringList OrderLookup::formsOf(const QString& typedNumber)
@@ -101,7 +101,7 @@ std::optional<ChosenOrder> OrderLookup::find(const QString& typedNumber)
     {
         const TableUse prijeti(m_data.TablePrijeti);
         for (Form& form : forms) {
-            if (!store::OrderRecords::find(*prijeti, form.number))
+            if (!orders::OrderRecords::find(*prijeti, form.number))
                 continue;
             form.fromIntake = vehicleFromIntake(*prijeti);
             form.intake = IntakeFacts::of(*prijeti);
@@ -110,7 +110,7 @@ std::optional<ChosenOrder> OrderLookup::find(const QString& typedNumber)
     {
         const TableUse prehledy(m_data.TablePrehledy);
         for (Form& form : forms) {
-            if (!store::OrderRecords::find(*prehledy, form.number))
+            if (!orders::OrderRecords::find(*prehledy, form.number))
                 continue;
             form.fromOverview = vehicleFromOverview(*prehledy);
             form.photoList = prehledy->text(QStringLiteral("FOTKY"));

@@ -234,7 +234,7 @@ TEST_P(ConversionTest, RefusalsChangeNothing)
     EXPECT_EQ(f.readAll(), seriesBefore); // no number was issued
     // an order without an intake row: nothing, not even a message
     addOrder("999/24", "ZPROSTREDKOVANI", QDate(2024, 1, 5));
-    ASSERT_TRUE(store::OrderRecords::deleteRow(inst.data->TablePrijeti, "999/24"));
+    ASSERT_TRUE(orders::OrderRecords::deleteRow(inst.data->TablePrijeti, "999/24"));
     inst.data->TablePrijeti.close();
     inst.dialogs.clear();
     ToBuyoutOperation(inst.context, *inst.data).run(request("ZPR-VYK", "999/24"));
@@ -495,7 +495,7 @@ TEST_P(ConversionTest, AnOrderChangedMeanwhileByAnotherProgramIsLeftToIt)
         EXPECT_TRUE(exists("Info/2024/Pozn_124_24.txt")) << c.what; // for the other program to rename
         EXPECT_FALSE(exists("Info/2024/Pozn_V311_24.txt")) << c.what;
         for (Table* table : {&inst.data->TablePrijeti, &inst.data->TablePrehledy, &inst.data->TableTSvyb}) {
-            store::OrderRecords::deleteRow(*table, c.remains);
+            orders::OrderRecords::deleteRow(*table, c.remains);
             table->close();
         }
     }

@@ -383,6 +383,6 @@ TEST_P(LotSizeTest, AReceivedOrderNamesItsPhotographsAfterOneReadOfTheLists)
     store::Query copy(inst.session, "ZURUV1", tableNames::kPrehledy);
     copy.openFirst("CIS_ZAK", "9/24");
     ASSERT_FALSE(copy.eof());
-    EXPECT_EQ(store::OrderRecords::photoEntries(copy.text("FOTKY")).size(), 3) << copy.text("FOTKY").toStdString();
+    EXPECT_EQ(orders::OrderRecords::photoEntries(copy.text("FOTKY")).size(), 3) << copy.text("FOTKY").toStdString();
     EXPECT_EQ(photosOnDisk(), 6);
 }
