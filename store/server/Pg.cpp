@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <unordered_map>
 
@@ -86,8 +87,13 @@ struct Prepared {
     std::unordered_map<std::string, std::string> names; // parameter types and SQL -> statement name
     unsigned long made = 0;                               // names are never used twice
     bool leftOnServer = false;                            // forgotten inside a failed transaction
-    std::unordered_map<std::string, std::shared_ptr<const PGresult>> kept; // keepResult
+    // keepResult's, with the count of forgetPrepared's calls when it was kept.
+    std::unordered_map<std::string, std::pair<unsigned long, std::shared_ptr<const PGresult>>> kept;
 };
+
+// Grows whenever this process changed a table's columns or found them
+// changed (forgetPrepared): what any connection kept before may no longer be so.
+std::atomic<unsigned long> g_columnsChanged{0};
 
 int keepPrepared(PGEventId event, void* info, void*)
 {
@@ -559,7 +565,7 @@ void dropSecond(PGconn* conn, const Result& second)
 void keepResult(PGconn* conn, const std::string& key, std::shared_ptr<const PGresult> result)
 {
     if (Prepared* prepared = preparedOf(conn))
-        prepared->kept[key] = std::move(result);
+        prepared->kept[key] = {g_columnsChanged.load(), std::move(result)};
 }
 
 std::shared_ptr<const PGresult> keptResult(PGconn* conn, const std::string& key)
@@ -568,11 +574,14 @@ std::shared_ptr<const PGresult> keptResult(PGconn* conn, const std::string& key)
     if (!prepared)
         return nullptr;
     const auto found = prepared->kept.find(key);
-    return found == prepared->kept.end() ? nullptr : found->second;
+    if (found == prepared->kept.end() || found->second.first != g_columnsChanged.load())
+        return nullptr;
+    return found->second.second;
 }
 
 void forgetPrepared(PGconn* conn)
 {
+    ++g_columnsChanged;
     Prepared* prepared = preparedOf(conn);
     if (!prepared || prepared->names.empty())
         return;

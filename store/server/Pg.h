@@ -105,7 +105,8 @@ Result finishSecond(PGconn* conn, Result second, const std::string& sql, const P
 void dropSecond(PGconn* conn, const Result& second);
 
 // A result the connection keeps for whoever asks by the key (a table's
-// layout as last read); a connection made again keeps none.
+// layout as last read); a connection made again keeps none, and none kept
+// before a call of forgetPrepared on any connection is given.
 void keepResult(PGconn* conn, const std::string& key, std::shared_ptr<const PGresult> result);
 std::shared_ptr<const PGresult> keptResult(PGconn* conn, const std::string& key);
 
