@@ -2,9 +2,9 @@
 // environment of the installation, or to a branch over the exchange.
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 
-#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
 #include "environment/EngineMessages.h"
 #include "orders/Numbering.h"
+#include "orders/exchange/ExchangeTexts.h"
 #include "platform/Error.h"
 #include "store/OrderRecords.h"
 #include "store/Table.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PrevDoProstr_Form/BranchExchange.h"
-#include "PrevDoProstr_Form/BranchImport.h"
-#include "PrevDoProstr_Form/EnvironmentTransfer.h"
-#include "PrevDoProstr_Form/TransferTargets.h"
 #include "environment/ConnectionInfo.h"
 #include "environment/Context.h"
+#include "orders/exchange/BranchExchange.h"
+#include "orders/exchange/BranchImport.h"
+#include "orders/exchange/EnvironmentTransfer.h"
+#include "orders/exchange/TransferTargets.h"
 #include "store/TData.h"
 
 #include <QDialog>

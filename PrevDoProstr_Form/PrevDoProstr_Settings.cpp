@@ -1,7 +1,7 @@
 // The transfer window's Nastavení tab: the partner branches and this branch's own name.
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 
-#include "PrevDoProstr_Form/PrevDoProstrTexts.h"
+#include "orders/exchange/ExchangeTexts.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

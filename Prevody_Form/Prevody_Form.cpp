@@ -1,9 +1,9 @@
 #include "Prevody_Form/Prevody_Form.h"
 
-#include "Prevody_Form/MaintenanceMode.h"
-#include "Prevody_Form/MaintenanceOperation.h"
 #include "Prevody_Form/PrevodyTexts.h"
 #include "environment/EngineMessages.h"
+#include "orders/maintenance/MaintenanceMode.h"
+#include "orders/maintenance/MaintenanceOperation.h"
 #include "print/ProtocolPrint.h"
 #include "ui/InputBehaviour.h"
 #include "ui/WidgetNaming.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Prevody_Form/OrderLookup.h"
 #include "environment/Context.h"
+#include "orders/maintenance/OrderLookup.h"
 #include "store/TData.h"
 
 #include <QDialog>

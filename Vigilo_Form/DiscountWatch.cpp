@@ -1,5 +1,6 @@
 #include "Vigilo_Form/DiscountWatch.h"
 
+#include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 
 #include <initializer_list>
@@ -56,7 +57,8 @@ void DiscountWatch::openDueDiscounts(store::Query& query, const QDate& today)
     // and takes no text.
     query.open(QStringLiteral("DAT_SLEVY <= ? AND DAT_SLEVY <> ? AND STAV_ZAKAZKY = ?"
                               " AND (JIZ_SLEVENO IS NULL OR JIZ_SLEVENO = 0 OR CAST(JIZ_SLEVENO AS TEXT) = '')"),
-               {today, platform::Dates::emptyDate(), store::OrderState::OnOffer}, QStringLiteral("DAT_SLEVY DESC"));
+               {today, platform::Dates::emptyDate(), store::OrderState::OnOffer}, QStringLiteral("DAT_SLEVY DESC"),
+               store::layouts::overviewWatchIndex());
 }
 
 void DiscountWatch::runQuery()

@@ -3,6 +3,7 @@
 #include "Vigilo_Form/WatchTexts.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
+#include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ ExpiryWatch::ExpiryWatch(Kind kind, const environment::StartupSettings& settings
 
 void ExpiryWatch::openOfferedVehicles(store::Query& query)
 {
-    query.open(QStringLiteral("STAV_ZAKAZKY = ?"), {store::OrderState::OnOffer});
+    query.open(QStringLiteral("STAV_ZAKAZKY = ?"), {store::OrderState::OnOffer}, {}, store::layouts::overviewWatchIndex());
 }
 
 QString ExpiryWatch::pad(const QString& text, int width)

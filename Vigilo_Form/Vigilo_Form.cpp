@@ -195,35 +195,18 @@ void TForm_Vigilo::FormCreate()
     setWindowTitle(watch::kDiscountCaptionPrefix + m_context.identity.tradeName);
 }
 
-void TForm_Vigilo::prepareWatch(Mode mode)
-{
-    switch (mode) {
-    case Mode::Hlidani:
-    case Mode::HlidaniZprg:
-        colourHeading(kDiscountColour);
-        discountWatch().runQuery();
-        break;
-    case Mode::HlidaniStk:
-    case Mode::HlidaniRuceni:
-        colourHeading(mode == Mode::HlidaniStk ? kStkColour : kInsuranceColour);
-        m_data.QueryPrehledy.close();
-        m_data.QueryPrehledy.setAlias(m_data.alias());
-        ExpiryWatch::openOfferedVehicles(m_data.QueryPrehledy);
-        break;
-    default:
-        break;
-    }
-}
-
 bool TForm_Vigilo::FormShow()
 {
     switch (m_context.launch.kind()) {
     case Mode::Hlidani:
     case Mode::HlidaniZprg:
+        colourHeading(kDiscountColour);
         return showDiscountWatch();
     case Mode::HlidaniStk:
+        colourHeading(kStkColour);
         return showExpiryWatch(ExpiryWatch::Kind::Stk);
     case Mode::HlidaniRuceni:
+        colourHeading(kInsuranceColour);
         return showExpiryWatch(ExpiryWatch::Kind::Insurance);
     default:
         return false;

@@ -20,10 +20,10 @@ class QVBoxLayout;
 
 namespace vigilo {
 
-// The main window: the window of the watch lists, and the first window of
-// every start (app::Startup prepares and dispatches, and asks it for its
-// part). The lists' logic lives in watch::DiscountWatch, watch::ExpiryWatch
-// and print::WatchPrint; the window wires it to widgets.
+// The main window: the window of the watch lists, made by app::Startup
+// once a watch mode is prepared (its query run). The lists' logic lives in
+// watch::DiscountWatch, watch::ExpiryWatch and print::WatchPrint; the
+// window wires it to widgets.
 class TForm_Vigilo : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +32,9 @@ public:
 
     // The window's step of the preparation: its caption.
     void FormCreate();
-    // The watch mode's colour and query, once the argument is parsed.
-    void prepareWatch(environment::Mode mode);
-    // Shows the watch list of the mode. True when the window is to be shown
-    // (a list with rows); false when the program is done.
+    // Shows the watch list of the mode in the mode's colour, from the query
+    // the preparation ran. True when the window is to be shown (a list with
+    // rows); false when the program is done.
     bool FormShow();
 
     // The buttons.

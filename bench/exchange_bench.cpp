@@ -5,8 +5,8 @@
 #include "ExchangeServers.h"
 #include "TestInstallation.h"
 
-#include "PrevDoProstr_Form/BranchExchange.h"
 #include "orders/OrderTransferFile.h"
+#include "orders/exchange/BranchExchange.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "store/OrderLayouts.h"

@@ -11,10 +11,10 @@
 //   paradox_bench [ROWS]          ROWS defaults to 100000
 #include "PxFixture.h"
 
+#include "formats/ParadoxTable.h"
 #include "platform/Codec.h"
 #include "platform/Dates.h"
 #include "store/OrderLayouts.h"
-#include "store/ParadoxTable.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "store/Transaction.h"
@@ -258,7 +258,7 @@ void ourReader(const QString& sourceDirectory)
 {
     qint64 values = 0;
     for (const QString& name : kTables) {
-        store::ParadoxTable table(QDir(sourceDirectory).filePath(name));
+        formats::ParadoxTable table(QDir(sourceDirectory).filePath(name));
         table.open();
         while (table.next()) {
             for (int i = 0; i < static_cast<int>(table.fields().size()); ++i)

@@ -25,7 +25,7 @@ other work moves both sides of a ratio alike.
 - --orders N: lots grown to N orders (copies of the demo's order 31/30, in one
   transaction per table) started in the same rounds beside the demo lots.
 - --other: another vigilo (a build from before a change) started on the files
-  lot in the same rounds.
+  lot in the same rounds, and with --server or --tls on the server lot too.
 
 Message boxes are answered at once and a form's "Provést" is pressed
 (build/bench/libvigilo_bench_answers.so, preloaded into every vigilo, not
@@ -153,7 +153,8 @@ def main():
     parser.add_argument("--orders", type=int, default=0,
                         help="also start on lots grown to this many orders, beside the demo lots")
     parser.add_argument("--no-bare", action="store_true", help="leave out the bare Qt program")
-    parser.add_argument("--other", help="another vigilo program to start on the files lot in the same rounds")
+    parser.add_argument("--other", help="another vigilo program to start on the files lot (and the server lot) in "
+                                         "the same rounds")
     parser.add_argument("argument", nargs="?", default="HLIDANI")
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
@@ -202,6 +203,13 @@ def main():
                 server = benchlot.Server(server_kind, work)
                 lot_env = dict(os.environ, **server.env)
                 add("server", benchlot.Lot(build_dir, os.path.join(work, "server"), server, env=lot_env), "files")
+                if args.other:
+                    lot = programs["server"].lot
+                    other = os.path.join(lot.prg, "vigilo-other")
+                    os.symlink(os.path.abspath(args.other), other)
+                    programs["other-server"] = Program([other, args.argument], lot.prg,
+                                                       dict(answering, **server.env), lot)
+                    pairs.extend([("other-server", "other"), ("server", "other-server")])
                 if args.orders:
                     add("server-%d" % args.orders, benchlot.Lot(build_dir, os.path.join(work, "server-big"), server,
                                                                  orders=args.orders, env=lot_env), "server")

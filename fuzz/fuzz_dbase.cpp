@@ -1,8 +1,8 @@
 // A dBase table of the TipCars program with its memo file. The first byte
 // chooses the memo file's kind; the next two give the table file's length;
 // the memo file is the rest.
+#include "formats/DbaseTable.h"
 #include "fuzz/FuzzSupport.h"
-#include "store/DbaseTable.h"
 #include "store/EngineError.h"
 #include "store/Session.h"
 
@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     store::Session session;
     session.setAlias(QStringLiteral("ZURUV_TIPCARS"), scratch.path());
-    store::DbaseTable table(session, QStringLiteral("ZURUV_TIPCARS"), QStringLiteral("Caoffer.dbf"));
+    formats::DbaseTable table(
+        [&session] { return session.tablePath(QStringLiteral("ZURUV_TIPCARS"), QStringLiteral("Caoffer.dbf")); });
     try {
         table.open();
         qint64 seen = 0;

@@ -1,9 +1,9 @@
 // The environment files the records program leaves in the program
 // directory: "Route.ddd", "Route_Seznam.ddd" and "Route_Seznam_Zobraz.ddd"
 // (the input holds them one after another, split by NUL bytes).
-#include "PrevDoProstr_Form/TransferTargets.h"
 #include "environment/DataEnvironment.h"
 #include "fuzz/FuzzSupport.h"
+#include "orders/exchange/TransferTargets.h"
 
 using namespace vigilo;
 

@@ -2,10 +2,10 @@
 // brings them, and the photo names made from them. The input is the start
 // argument, then after a NUL byte a new number, then after another the
 // photo list of the order.
-#include "Prevody_Form/OrderFiles.h"
 #include "environment/LaunchRequest.h"
 #include "fuzz/FuzzSupport.h"
 #include "orders/OrderNumber.h"
+#include "orders/maintenance/OrderFiles.h"
 #include "store/OrderRecords.h"
 
 using namespace vigilo;

@@ -1,8 +1,8 @@
 // A Paradox table of the records program with its memo file. The first two
 // bytes give the table file's length; the memo file is the rest.
+#include "formats/ParadoxTable.h"
 #include "fuzz/FuzzSupport.h"
 #include "store/EngineError.h"
-#include "store/ParadoxTable.h"
 
 using namespace vigilo;
 
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = scratch.write(QStringLiteral("Prijeti.DB"), input.left(tableLength));
     scratch.write(QStringLiteral("Prijeti.MB"), input.mid(tableLength));
 
-    store::ParadoxTable table(path);
+    formats::ParadoxTable table(path);
     try {
         table.open();
         qint64 seen = 0;

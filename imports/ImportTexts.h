@@ -35,11 +35,6 @@ struct SourceTexts {
 
 const SourceTexts& textsOf(PortalSource source);
 
-inline const QString kTransferred = QStringLiteral("Přeneseno vozidel: ");
-inline const QString kLoadingPhoto = QStringLiteral("načítání foto ");
-inline const QString kServerAnalysis = QStringLiteral("Analýza serveru ");
-inline const QString kWindowCaption = QStringLiteral("Importní modul ");
-
 // Our own messages where the records program had none or only its
 // runtime's, in both languages.
 
@@ -114,8 +109,6 @@ inline const Text kPortalNotSet{
                    "(například https://www.portal.cz)."),
     QStringLiteral("Adresa portálu %1 nie je nastavená: doplňte ju do súboru Vigilo.ini, sekcia [Portaly], kľúč %1 "
                    "(napríklad https://www.portal.sk).")};
-inline const Text kListStopped{QStringLiteral("Načítání seznamu vozidel bylo přerušeno. Seznam zůstal, jak byl."),
-                               QStringLiteral("Načítanie zoznamu vozidiel bolo prerušené. Zoznam zostal, ako bol.")};
 // %1 the file, %2 the system's reason.
 inline const Text kListNotSaved{
     QStringLiteral("Seznam vozidel nelze uložit do souboru %1: %2"),

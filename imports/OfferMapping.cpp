@@ -2,7 +2,6 @@
 
 #include "imports/ImportTexts.h"
 #include "imports/OfferRows.h"
-#include "platform/Dates.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "store/OrderRecords.h"
@@ -13,7 +12,6 @@ namespace vigilo::imports {
 
 namespace {
 
-const QString kTruckKind = QStringLiteral("nákladní");
 const QString kNew = QStringLiteral("nové");
 constexpr int kMaxDigits = 30; // keeps every product of two amounts inside 128 bits
 
@@ -82,11 +80,6 @@ constexpr CodedName kBodyCodes[] = {
 bool isTipMotoForm(PortalSource source)
 {
     return source != PortalSource::AutoVia;
-}
-
-[[noreturn]] void stop(const SourceTexts& texts, const Text& message, int position, const QString& value)
-{
-    throw ConversionError(texts.in(message).arg(position).arg(value), texts.language);
 }
 
 // The first motor car and motorcycle were of 1885 and 1886.
@@ -377,71 +370,38 @@ OrderRows mapPortalOffer(const OfferRecord& offer, PortalSource source, const QS
     if (source == PortalSource::AutoVia)
         kind = normaliseAutoViaKind(kind);
 
-    const Price price = adjustPrice(offer, settings, texts.language, position);
-    // Amounts are whole units: a price with a fraction is rounded.
-    const std::optional<qint64> amount = wholePrice(price.text, texts.language, position);
-
-    const QString offerDateText = offer.line(Line::OfferDate);
-    std::optional<QDate> offerDate;
-    if (given(offerDateText)) {
-        offerDate = platform::Dates::parseDate(offerDateText);
-        if (!offerDate)
-            stop(texts, kOfferDateNotADate, position, offerDateText);
-    }
-
-    const Colour colour = splitMetallicColour(offer.line(Line::ColourName), offer.line(Line::Metallic),
-                                              tipMoto ? QStringLiteral("metalíza") : QStringLiteral("metaliza"));
-    const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
-    requireVehicleValues(offer, doors, texts.language, position);
+    OfferReading reading = readOffer(offer, kind, number, settings, texts.language, position);
     requireInRange(offer.line(Line::Year), Range::year(today), texts.language, position);
     requireInRange(offer.line(Line::Month), Range::kMonth, texts.language, position);
-    const OfferAttributes attributes = portalAttributes(offer, source, doors, price.leasing);
 
-    const QString brand = offer.line(Line::Brand);
-    const QString model = offer.line(Line::Model);
-    const QString version = offer.line(Line::Version);
     const QString year = offer.line(Line::Year);
     const QString month = offer.line(Line::Month);
     const auto firstRegistration = convertFirstRegistration(offer.line(Line::FirstRegistration));
-    const auto inspection = inspectionDate(offer.line(Line::Inspection));
-    const QString power = offer.line(Line::Power);
-    const QString equipment = offer.line(Line::Equipment);
+    const Colour colour = splitMetallicColour(offer.line(Line::ColourName), offer.line(Line::Metallic),
+                                              tipMoto ? QStringLiteral("metalíza") : QStringLiteral("metaliza"));
     const QString mileageUnit = given(offer.line(Line::MileageUnit)) ? offer.line(Line::MileageUnit)
                                                                      : QStringLiteral("km");
     const QString vin = sauto ? offer.line(Line::SautoVin) : QString();
 
-    OfferOrderValues values;
-    values.number = number;
-    values.offerDate = offerDate;
-    values.kind = kind;
-    values.brand = brand;
-    values.model = model;
-    values.version = version;
+    OfferOrderValues& values = reading.values;
     values.inService = sauto ? std::optional<QString>(offer.line(Line::FirstRegistration)) : firstRegistration;
     if (given(year))
         values.yearMade = year;
     if (given(month))
         values.month = month;
-    values.engine = offer.line(Line::Engine);
-    values.mileage = offer.line(Line::Mileage);
     values.colour = colour.name;
     values.metallic = colour.metallic == QStringLiteral("metalíza") || colour.metallic == QLatin1String("metaliza");
     values.fuel = offer.line(Line::FuelName);
-    values.inspection = inspection;
-    values.intakePrice = amount ? QString::number(*amount) : QStringLiteral("0");
-    values.variantaTs = settings.variantaTs;
-    values.attributes = attributes.compose(OfferAttributes::Scheme::PortalList);
+    values.intakePrice = values.amount ? QString::number(*values.amount) : QStringLiteral("0");
+    values.attributes = portalAttributes(offer, source, values.doors, reading.price.leasing)
+                            .compose(OfferAttributes::Scheme::PortalList);
     values.note = offer.line(Line::Note);
-    values.stockNumber = offer.line(Line::StockNumber);
-    values.makeAndModel = makeAndModel(brand, model, version, tipMoto ? 200 : 70);
+    values.makeAndModel = makeAndModel(values.brand, values.model, values.version, tipMoto ? 200 : 70);
     if (given(year) || given(month))
         values.overviewYear = overviewYear(year, month);
     values.overviewInService = firstRegistration;
-    values.amount = amount;
     values.overviewColour = colour.name + QLatin1Char(' ') + colour.metallic;
-    values.power = power;
-    values.doors = doors;
-    values.equipment = equipment;
+    values.equipment = offer.line(Line::Equipment);
 
     OrderRows rows;
     rows.number = number;

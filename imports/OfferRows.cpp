@@ -1,6 +1,7 @@
 #include "imports/OfferRows.h"
 
-#include "imports/OfferMapping.h"
+#include "imports/ImportTexts.h"
+#include "platform/Dates.h"
 #include "store/OrderRecords.h"
 
 namespace vigilo::imports {
@@ -20,6 +21,36 @@ void setGiven(RowValues& row, const QString& field, const std::optional<Value>& 
 }
 
 } // namespace
+
+OfferReading readOffer(const OfferRecord& offer, const QString& kind, const QString& number,
+                       const ImportSettings& settings, environment::Language language, int position)
+{
+    OfferReading reading{{}, adjustPrice(offer, settings, language, position)};
+    OfferOrderValues& values = reading.values;
+    // Amounts are whole units: a price with a fraction is rounded.
+    values.amount = wholePrice(reading.price.text, language, position);
+    const QString offerDate = offer.line(Line::OfferDate);
+    if (!offerDate.isEmpty()) {
+        values.offerDate = platform::Dates::parseDate(offerDate);
+        if (!values.offerDate)
+            throw ConversionError(kOfferDateNotADate.in(language).arg(position).arg(offerDate), language);
+    }
+    values.doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
+    requireVehicleValues(offer, values.doors, language, position);
+
+    values.number = number;
+    values.kind = kind;
+    values.brand = offer.line(Line::Brand);
+    values.model = offer.line(Line::Model);
+    values.version = offer.line(Line::Version);
+    values.engine = offer.line(Line::Engine);
+    values.mileage = offer.line(Line::Mileage);
+    values.inspection = inspectionDate(offer.line(Line::Inspection));
+    values.variantaTs = settings.variantaTs;
+    values.stockNumber = offer.line(Line::StockNumber);
+    values.power = offer.line(Line::Power);
+    return reading;
+}
 
 RowValues offerIntakeRow(const OfferOrderValues& values)
 {

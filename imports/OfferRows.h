@@ -1,6 +1,8 @@
 #pragma once
 
+#include "imports/OfferMapping.h"
 #include "imports/OrderRows.h"
+#include "imports/PortalListFile.h"
 
 #include <QDate>
 #include <QString>
@@ -46,6 +48,21 @@ struct OfferOrderValues {
     QString doors;
     QString equipment;
 };
+
+// The values as far as every source reads an offer alike: the number and
+// the offer's date, the price after the leasing and VAT rules with its whole
+// amount, the doors of the kind, and the vehicle's lines that every offer
+// file holds (their numbers checked by requireVehicleValues). Throws
+// ConversionError in the language given; position is the offer's place,
+// for the message. The source then sets what it reads its own way: the
+// registration, year and month, colour, fuel, the intake price, the
+// attributes, the note, the make and model and the equipment.
+struct OfferReading {
+    OfferOrderValues values;
+    Price price; // the price's text and the leasing price of the attributes
+};
+OfferReading readOffer(const OfferRecord& offer, const QString& kind, const QString& number,
+                       const ImportSettings& settings, environment::Language language, int position);
 
 // The intake row (Prijeti) of a mediation order from an offer.
 RowValues offerIntakeRow(const OfferOrderValues& values);

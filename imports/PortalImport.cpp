@@ -130,8 +130,7 @@ std::optional<platform::HttpProxy> readProxySettings(const QString& programDirec
 PortalImport::PortalImport(PortalSource source, store::Session& session, ui::Dialogs& dialogs,
                            const platform::Clock& clock, QString programDirectory,
                            environment::DataEnvironment environment)
-    : m_source(source), m_session(session), m_dialogs(dialogs), m_clock(clock),
-      m_programDirectory(std::move(programDirectory)), m_environment(std::move(environment)),
+    : OfferImport(session, dialogs, clock, std::move(programDirectory), std::move(environment)), m_source(source),
       m_numbering(session, m_environment.alias(), clock, textsOf(source).language)
 {
 }
@@ -235,7 +234,7 @@ PortalListFile::Counts PortalImport::count() const
 
 void PortalImport::loadSettings()
 {
-    m_settings = ImportSettings::read(m_environment.dataDirectory());
+    readSettings();
     m_numbering.load();
 }
 
@@ -342,7 +341,7 @@ void PortalImport::photoPass(const QStringList& numbers, int photoCount, PhotoFe
     store::Table prehledy(m_session, m_environment.alias(), store::tableNames::kPrehledy);
     prehledy.open();
     const Review list = review();
-    const PhotoStore store(m_environment.dataDirectory(), m_clock.today().toString(QStringLiteral("yyyy")));
+    const PhotoStore store(m_environment.dataDirectory(), year());
     progress.busy(true);
     int handled = 0;
     // Counts, announces and fetches one photo unless the run is interrupted.

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "environment/DataEnvironment.h"
 #include "imports/ImportNumbering.h"
 #include "imports/ImportTexts.h"
-#include "imports/OfferMapping.h"
+#include "imports/OfferImport.h"
 #include "imports/PhotoStore.h"
 #include "orders/OrderFileNames.h"
 #include "imports/PortalListFile.h"
-#include "platform/Dates.h"
 #include "platform/HttpClient.h"
-#include "store/Session.h"
-#include "ui/Dialogs.h"
 
 #include <QStringList>
 
@@ -48,7 +44,7 @@ struct PhotoFetching {
 // turns its offers into orders of the current environment and the photo
 // pass that gives them their photographs. The windows of AutoVia, TipMoto
 // and SAUTO drive it.
-class PortalImport {
+class PortalImport : public OfferImport {
 public:
     PortalImport(PortalSource source, store::Session& session, ui::Dialogs& dialogs, const platform::Clock& clock,
                  QString programDirectory, environment::DataEnvironment environment);
@@ -95,7 +91,6 @@ public:
     void reportSkipped(const Review& list) const;
 
     ImportNumbering& numbering() { return m_numbering; }
-    const ImportSettings& settings() const { return m_settings; }
     // Settings and numbering of the environment, as the form reads them at
     // start. Throws UserError for a series whose counter is no number.
     void loadSettings();
@@ -126,12 +121,6 @@ private:
                         const QString& fileName, const QString& number, int k);
 
     PortalSource m_source;
-    store::Session& m_session;
-    ui::Dialogs& m_dialogs;
-    const platform::Clock& m_clock;
-    QString m_programDirectory;
-    environment::DataEnvironment m_environment;
-    ImportSettings m_settings;
     ImportNumbering m_numbering;
 };
 

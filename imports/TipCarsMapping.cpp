@@ -2,7 +2,6 @@
 
 #include "imports/ImportTexts.h"
 #include "imports/OfferRows.h"
-#include "platform/Dates.h"
 #include "store/OrderRecords.h"
 
 #include <QRegularExpression>
@@ -11,7 +10,6 @@ namespace vigilo::imports {
 
 namespace {
 
-const QString kTruckKind = QStringLiteral("nákladní");
 const QString kMetallic = QStringLiteral("metalíza");
 const QString kYes = QStringLiteral("A");
 const QString kMiles = QStringLiteral("B");
@@ -25,11 +23,6 @@ constexpr int kVinWidth = 17;
 bool given(const QString& line)
 {
     return !line.isEmpty();
-}
-
-[[noreturn]] void stop(const Text& message, int position, const QString& value)
-{
-    throw ConversionError(message.in(Language::Czech).arg(position).arg(value), Language::Czech);
 }
 
 // TipCars marks the end of some values with the character 01 hex.
@@ -135,32 +128,17 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
     const bool sold = !external && offer.line(TipLine::Archive) == kArchived;
 
     const QString kind = kindFromLetter(offer.line(TipLine::KindLetter), offer.line(Line::Key));
-    const QString doors = kind == kTruckKind ? offer.line(Line::TruckDoors) : offer.line(Line::Doors);
-    const Price price = adjustPrice(offer, settings, Language::Czech, position);
-    const std::optional<qint64> amount = wholePrice(price.text, Language::Czech, position);
-    requireVehicleValues(offer, doors, Language::Czech, position);
-    const QString offerDateText = offer.line(Line::OfferDate);
-    std::optional<QDate> offerDate;
-    if (given(offerDateText)) {
-        offerDate = platform::Dates::parseDate(offerDateText);
-        if (!offerDate)
-            stop(kOfferDateNotADate, position, offerDateText);
-    }
+    OfferReading reading = readOffer(offer, kind, number, settings, Language::Czech, position);
+    const Price& price = reading.price;
+    const std::optional<QDate>& offerDate = reading.values.offerDate;
 
-    const QString brand = offer.line(Line::Brand);
-    const QString model = offer.line(Line::Model);
-    const QString version = offer.line(Line::Version);
     const QString registered = offer.line(Line::FirstRegistration);
     const QString year = offer.line(Line::Year);
-    const QString fuel = normaliseFuel(offer.line(Line::FuelName));
     const QString colour = offer.line(Line::ColourName);
     const QString metallicWord = offer.line(Line::Metallic);
-    const auto inspection = inspectionDate(offer.line(Line::Inspection));
-    const QString power = offer.line(Line::Power);
     const QString mileageUnit = offer.line(TipLine::MileageUnit) == kMiles ? QStringLiteral("mil") : QStringLiteral("km");
     const QString note = offer.line(Line::Note);
     const QString codes = equipmentCodes(offer.line(Line::Equipment));
-    const QString equipment = equipmentLists ? equipmentText(codes, *equipmentLists) : codes;
     const QString vin = offer.line(external ? ExternalLine::Vin : TipLine::Vin);
     const QString marketingNote = offer.line(external ? ExternalLine::MarketingNote : TipLine::MarketingNote);
     QString showVin = external ? QString() : offer.line(TipLine::ShowVin);
@@ -169,60 +147,37 @@ OrderRows mapTransferOffer(const OfferRecord& offer, TransferScheme scheme, cons
 
     // First registration, month and year of manufacture: the TipCars file
     // gives the registration as YYYYMM, the external file as a day.
-    std::optional<QString> inService;
-    std::optional<QString> month;
-    std::optional<QString> yearMade;
-    std::optional<QString> overviewYear;
+    OfferOrderValues& values = reading.values;
     if (given(year)) {
-        yearMade = year;
-        overviewYear = year;
+        values.yearMade = year;
+        values.overviewYear = year;
     }
     if (external) {
         if (given(registered))
-            inService = registered;
+            values.inService = registered;
         if (isDayDate(registered)) {
-            month = registered.mid(3, 2);
-            overviewYear = registered.mid(3, 2) + QLatin1Char('.') + registered.mid(6, 4);
+            values.month = registered.mid(3, 2);
+            values.overviewYear = registered.mid(3, 2) + QLatin1Char('.') + registered.mid(6, 4);
         }
     } else if (given(registered)) {
-        inService = QStringLiteral("01/") + registered.mid(4, 2) + QLatin1Char('/') + registered.left(4);
-        month = registered.mid(4, 2);
+        values.inService = QStringLiteral("01/") + registered.mid(4, 2) + QLatin1Char('/') + registered.left(4);
+        values.month = registered.mid(4, 2);
         if (!given(year))
-            yearMade = registered.left(4);
-        overviewYear = registered.mid(4, 2) + QLatin1Char('.') + registered.left(4);
+            values.yearMade = registered.left(4);
+        values.overviewYear = registered.mid(4, 2) + QLatin1Char('.') + registered.left(4);
     }
-
-    const OfferAttributes attributes = transferAttributes(offer, scheme, doors, price.leasing);
-
-    OfferOrderValues values;
-    values.number = number;
-    values.offerDate = offerDate;
-    values.kind = kind;
-    values.brand = brand;
-    values.model = model;
-    values.version = version;
-    values.inService = inService;
-    values.yearMade = yearMade;
-    values.month = month;
-    values.engine = offer.line(Line::Engine);
-    values.mileage = offer.line(Line::Mileage);
+    values.overviewInService = values.inService;
     values.colour = colour;
     values.metallic = metallicWord == kMetallic;
-    values.fuel = fuel;
-    values.inspection = inspection;
+    values.fuel = normaliseFuel(offer.line(Line::FuelName));
+    // Stored as adjusted, without the portal lists' numeric check.
     values.intakePrice = price.text;
-    values.variantaTs = settings.variantaTs;
-    values.attributes = attributes.compose(OfferAttributes::Scheme::TipCars);
+    values.attributes = transferAttributes(offer, scheme, values.doors, price.leasing)
+                            .compose(OfferAttributes::Scheme::TipCars);
     values.note = note.left(250);
-    values.stockNumber = offer.line(Line::StockNumber);
-    values.makeAndModel = makeAndModel(brand, model, version, 70);
-    values.overviewYear = overviewYear;
-    values.overviewInService = inService;
-    values.amount = amount;
+    values.makeAndModel = makeAndModel(values.brand, values.model, values.version, 70);
     values.overviewColour = colour + QLatin1Char(' ') + metallicWord;
-    values.power = power;
-    values.doors = doors;
-    values.equipment = equipment;
+    values.equipment = equipmentLists ? equipmentText(codes, *equipmentLists) : codes;
 
     OrderRows rows;
     rows.number = number;

@@ -3,8 +3,8 @@
 #include "imports/TipCarsScrambling.h"
 #include "imports/TipCarsTransferFile.h"
 #include "platform/Codec.h"
-#include "platform/SafeFiles.h"
 #include "platform/Paths.h"
+#include "platform/SafeFiles.h"
 #include "store/TableNames.h"
 
 #include <QDir>
@@ -137,7 +137,7 @@ QString olderPhotoExtension(int k)
     return k == 1 ? QStringLiteral(".jpg") : QStringLiteral(".jp") + QString::number(k - 1);
 }
 
-QStringList photoReferences(const store::DbaseRecord& offer, const TipCarsCatalogue& catalogue)
+QStringList photoReferences(const formats::DbaseRecord& offer, const TipCarsCatalogue& catalogue)
 {
     QStringList lines;
     const QString prefix = catalogue.dealerCode + offer.text(QStringLiteral("UKLIC"));
@@ -170,7 +170,7 @@ std::optional<TipCarsLocation> TipCarsLocation::find(const store::Session& sessi
     return location;
 }
 
-void TipCarsModels::add(const store::DbaseRecord& row)
+void TipCarsModels::add(const formats::DbaseRecord& row)
 {
     const QString key = row.text(QStringLiteral("KLIC"));
     if (key.isEmpty()) {
@@ -189,7 +189,7 @@ std::optional<TipCarsModels::Model> TipCarsModels::find(const QString& key) cons
     return std::nullopt;
 }
 
-void TipCarsCodes::add(const store::DbaseRecord& row)
+void TipCarsCodes::add(const formats::DbaseRecord& row)
 {
     m_rows.push_back({row.text(QStringLiteral("DRUH")), row.text(QStringLiteral("KLIC")),
                       row.text(QStringLiteral("SKUP")), row.text(QStringLiteral("KLICE")),
@@ -232,17 +232,17 @@ TipCarsCatalogue TipCarsCatalogue::read(store::TData& data, bool newerPhotos)
 {
     TipCarsCatalogue catalogue;
     catalogue.newerPhotos = newerPhotos;
-    store::DbaseTable& models = data.TableDruhVozidla;
+    formats::DbaseTable& models = data.TableDruhVozidla;
     models.open();
     for (models.first(); !models.eof(); models.next())
         catalogue.models.add(models.record());
     models.close();
-    store::DbaseTable& codes = data.TableCiselnik;
+    formats::DbaseTable& codes = data.TableCiselnik;
     codes.open();
     for (codes.first(); !codes.eof(); codes.next())
         catalogue.codes.add(codes.record());
     codes.close();
-    store::DbaseTable& conf = data.Table_TIP_Caconf;
+    formats::DbaseTable& conf = data.Table_TIP_Caconf;
     conf.open();
     conf.first();
     if (!conf.eof())
@@ -251,7 +251,7 @@ TipCarsCatalogue TipCarsCatalogue::read(store::TData& data, bool newerPhotos)
     return catalogue;
 }
 
-QStringList transferLines(const store::DbaseRecord& offer, const TipCarsCatalogue& catalogue)
+QStringList transferLines(const formats::DbaseRecord& offer, const TipCarsCatalogue& catalogue)
 {
     const auto t = [&offer](const char* field) { return offer.text(QString::fromLatin1(field)); };
     const TipCarsCodes& codes = catalogue.codes;
@@ -365,7 +365,7 @@ QStringList transferLines(const store::DbaseRecord& offer, const TipCarsCatalogu
     return lines;
 }
 
-TipCarsCounts countOffers(store::DbaseTable& offers)
+TipCarsCounts countOffers(formats::DbaseTable& offers)
 {
     TipCarsCounts counts;
     offers.open();
@@ -383,7 +383,7 @@ void writeTransferFile(store::TData& data, bool newerPhotos, const QString& path
                        const std::function<void(int)>& progress)
 {
     const TipCarsCatalogue catalogue = TipCarsCatalogue::read(data, newerPhotos);
-    store::DbaseTable& offers = data.TableTipCars;
+    formats::DbaseTable& offers = data.TableTipCars;
     offers.open();
     QByteArray text;
     int position = 0;

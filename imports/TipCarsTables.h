@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/DbaseTable.h"
+#include "formats/DbaseTable.h"
 #include "store/Session.h"
 #include "store/TData.h"
 
@@ -33,7 +33,7 @@ public:
         QString kind; // the heading above it
     };
 
-    void add(const store::DbaseRecord& row);
+    void add(const formats::DbaseRecord& row);
     std::optional<Model> find(const QString& key) const;
 
 private:
@@ -48,7 +48,7 @@ private:
 // "cacisel.dbf" in table order: the code lists, "DRUH" naming the list.
 class TipCarsCodes {
 public:
-    void add(const store::DbaseRecord& row);
+    void add(const formats::DbaseRecord& row);
     // The text of a code of a list ("KLIC"); the colours of list "B" are
     // matched by "SKUP". As the TipCars program finds them: from the list's
     // first row onwards while the rows belong to it. nullopt: no such code.
@@ -77,13 +77,13 @@ struct TipCarsCatalogue {
 };
 
 // The TipCars transfer file's 67 lines of one offer of "Caoffer.dbf".
-QStringList transferLines(const store::DbaseRecord& offer, const TipCarsCatalogue& catalogue);
+QStringList transferLines(const formats::DbaseRecord& offer, const TipCarsCatalogue& catalogue);
 
 struct TipCarsCounts {
     int offered = 0;  // "ARCHIV" not "A"
     int archived = 0; // "ARCHIV" "A"
 };
-TipCarsCounts countOffers(store::DbaseTable& offers);
+TipCarsCounts countOffers(formats::DbaseTable& offers);
 
 // Writes the transfer file anew from the TipCars tables, offer after offer
 // in table order; progress gets each offer's position. The file is

@@ -10,17 +10,8 @@ namespace vigilo::imports::tpc {
 
 inline const QString kWarningCaption = QStringLiteral("Upozornění ...");
 inline const QString kQuestionCaption = QStringLiteral("Upozornění");
-inline const QString kRecordsProgramCaption = QStringLiteral("Varování ...");
 
 inline const QString kQuestion = QStringLiteral("Přejete si importovat vozidla do databáze Dorvane ? ");
-
-inline const QString kDemoRefused =
-    QStringLiteral("Import dat z TipCars do datového prostředí RORUVEZOD DEMO nemůže být proveden! ") + kBreak
-    + QStringLiteral("Přepněte se do jiného datového prostředí např. Vaší firmy.  ");
-inline const QString kLocationMissing =
-    QStringLiteral("Import z TipCars nemůže být proveden! Není nastavena cesta do adresáře programu TipCars! ") + kBreak
-    + QStringLiteral("Nejprve ji nastavte v nabídce SLUŽBY / INTERNET TipCars / Nastavení parametrů TipCars. ");
-inline const QString kEmpty = QStringLiteral("Import z TipCars nemůže být proveden! Databáze TipCars je prázdná! ");
 
 inline const QString kDone = QStringLiteral("     Přenos vozidel do databáze Dorvane byl proveden.");
 inline const QString kTipCarsDone =
@@ -30,30 +21,11 @@ inline const QString kNotDone = QStringLiteral("     Přenos vozidel do databáz
 inline const QString kSeparatorError = QStringLiteral(
     "Chyba struktury importního souboru - na pozici oddělovače jsou jiná data! Import nebude proveden!");
 inline const QString kNoUniqueId = QStringLiteral("Databáze neobsahuje unikátní ID pro zápis vozidla!");
-inline const QString kCloseRecordsProgram = QStringLiteral(
-    "Před importem VYPĚTE program DORVANE ! (u síťové verze vypněte program na všech počítačích!)");
 inline const QString kTechnicalStateFailed =
     QStringLiteral("Informace o technickém stavu se nepodařilo zapsat do databáze.");
 // %1 the table as the message names it: Prijeti.DB, TSVyb.DB, TSCheck.DB, Prehledy.DB.
 inline const QString kTableNotCreated =
     QStringLiteral("Nepodařilo se vytvořit tabulku %1, vypněte program na všech stanicích!");
-
-// The form.
-inline const QString kTipCarsTitle = QStringLiteral("Import dat z  TipCars  do datového prostředí  ");
-inline const QString kExternalTitle = QStringLiteral("Import dat z externího systému");
-inline const QString kExternalSystem = QStringLiteral("externí systém");
-inline const QString kOfferHolds = QStringLiteral("     Nabídka obsahuje celkem");
-inline const QString kExternalButton = QStringLiteral("Importovat z externího systému");
-// %1 the archived offers.
-inline const QString kArchiveBox =
-    QStringLiteral("Importovat i vozidla z archivu TipCars do prodaných vozidel Dorvane (%1 vozidel).");
-inline const QString kAliasLabel = QStringLiteral("Zadejte databázový ALIAS ");
-inline const QString kSwitchOff = QStringLiteral("Při importu dat je nutné mít program Dorvane VYPNUTÝ !");
-inline const QString kCheckPhotos = QStringLiteral("Při importu zkontrolovat fotografie");
-inline const QString kStart = QStringLiteral("Zacatek");
-inline const QString kOfTotal = QStringLiteral(" z ");
-inline const QString kImportedCount = QStringLiteral("naimportováno vozidel: ");
-inline const QString kPhotos = QStringLiteral("fotky: ");
 
 // Our own messages, where the records program had none.
 

@@ -107,7 +107,25 @@ QString claimStem(const QString& key)
 
 void openListsClaiming(store::Query& overview, const QString& key)
 {
-    overview.open(QStringLiteral("upper(FOTKY) LIKE ? ESCAPE '!'"), {containing(claimStem(key))});
+    openListsClaiming(overview, QStringList{key});
+}
+
+void openListsClaiming(store::Query& overview, const QStringList& keys)
+{
+    // One pass over the lot for all of them: the stems cannot be found
+    // through an index, so each further query would read every row again.
+    QStringList terms;
+    QVariantList stems;
+    for (const QString& key : keys) {
+        const QString stem = containing(claimStem(key));
+        if (stems.contains(stem))
+            continue;
+        terms << QStringLiteral("upper(FOTKY) LIKE ? ESCAPE '!'");
+        stems << stem;
+    }
+    if (stems.isEmpty())
+        return overview.close();
+    overview.open(terms.join(QStringLiteral(" OR ")), stems);
 }
 
 void NameClaims::settle(const QSet<QString>& mine)

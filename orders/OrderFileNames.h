@@ -32,6 +32,10 @@ QString claimStem(const QString& key);
 // stem. The engine hands over these rows alone, not every order's; each list
 // is still to be checked entry by entry.
 void openListsClaiming(store::Query& overview, const QString& key);
+// The same for several keys at once, in one read of the overview; none
+// leaves the query closed, holding no rows. A few dozen keys at most: each
+// is a term of one condition, whose depth the engines bound.
+void openListsClaiming(store::Query& overview, const QStringList& keys);
 
 // The keys (names in one spelling) that lists hold: the order's own, which
 // no other order's list holds too; every other order's; those given in this run.

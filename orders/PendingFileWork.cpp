@@ -56,19 +56,27 @@ void record(store::Transaction& transaction, const QString& alias, const QString
     pending.post();
 }
 
-// Whether an order of the alias lists the photograph now.
-bool listedByAnOrder(store::Session& session, const QString& alias, const QString& entry)
+// Which of the photographs' keys an order of the alias lists now.
+QSet<QString> listedByOrders(store::Session& session, const QString& alias, const QStringList& entries)
 {
-    const QString key = OrderRecords::photoKey(entry);
-    store::Query overview(session, alias, store::tableNames::kPrehledy);
-    openListsClaiming(overview, key);
-    for (overview.first(); !overview.eof(); overview.next()) {
-        for (const QString& listed : OrderRecords::photoEntries(overview.text(QStringLiteral("FOTKY")))) {
-            if (OrderRecords::photoKey(listed) == key)
-                return true;
+    // Keys asked together share one read of the overview.
+    constexpr qsizetype kKeysPerRead = 32;
+    QSet<QString> listed;
+    for (qsizetype first = 0; first < entries.size(); first += kKeysPerRead) {
+        QStringList keys;
+        for (const QString& entry : entries.mid(first, kKeysPerRead))
+            keys << OrderRecords::photoKey(entry);
+        store::Query overview(session, alias, store::tableNames::kPrehledy);
+        openListsClaiming(overview, keys);
+        for (overview.first(); !overview.eof(); overview.next()) {
+            for (const QString& entry : OrderRecords::photoEntries(overview.text(QStringLiteral("FOTKY")))) {
+                const QString key = OrderRecords::photoKey(entry);
+                if (keys.contains(key))
+                    listed.insert(key);
+            }
         }
     }
-    return false;
+    return listed;
 }
 
 QStringList companionsOf(const QString& entry)
@@ -78,8 +86,9 @@ QStringList companionsOf(const QString& entry)
 
 class Worker {
 public:
-    Worker(store::Session& session, const QString& alias)
-        : m_session(session), m_alias(alias), m_directory(session.directoryOf(alias))
+    // listed: the keys of the photographs an order lists now.
+    Worker(store::Session& session, const QString& alias, QSet<QString> listed)
+        : m_directory(session.directoryOf(alias)), m_listed(std::move(listed))
     {
     }
 
@@ -87,7 +96,7 @@ public:
     {
         if (!OrderRecords::isPhotoEntry(entry))
             return skip(entry, order, QStringLiteral("not a photograph's name"));
-        if (listedByAnOrder(m_session, m_alias, entry))
+        if (listedByAnOrder(entry))
             return skip(entry, order, QStringLiteral("still listed by an order"));
         for (const QString& file : companionsOf(entry)) {
             const QString path = platform::Paths::findExisting(m_directory, file);
@@ -104,7 +113,7 @@ public:
             return skip(from, order, QStringLiteral("not a photograph's name"));
         // Another order still shows these files: it keeps them, this one gets copies.
         const bool shared = OrderRecords::photoKey(from) != OrderRecords::photoKey(to)
-            && listedByAnOrder(m_session, m_alias, from);
+            && listedByAnOrder(from);
         const QStringList sources = companionsOf(from);
         const QStringList targets = companionsOf(to);
         for (int i = 0; i < sources.size(); ++i) {
@@ -148,6 +157,8 @@ public:
     QStringList skipped() const { return m_skipped; }
 
 private:
+    bool listedByAnOrder(const QString& entry) const { return m_listed.contains(OrderRecords::photoKey(entry)); }
+
     void skip(const QString& file, const QString& order, const QString& why)
     {
         const QString line = QStringLiteral("%1 (order %2): %3").arg(file, order, why);
@@ -155,9 +166,8 @@ private:
         m_skipped << line;
     }
 
-    store::Session& m_session;
-    QString m_alias;
     QString m_directory;
+    QSet<QString> m_listed;
     QStringList m_skipped;
 };
 
@@ -310,7 +320,18 @@ QStringList carryOut(store::Session& session, const QString& alias)
     }
     if (steps.empty())
         return {};
-    Worker worker(session, alias);
+    // Whether another order still lists a photograph decides what happens
+    // to its files: asked for all steps at once.
+    QStringList asked;
+    for (const Step& step : steps) {
+        if (!OrderRecords::isPhotoEntry(step.from))
+            continue;
+        if (step.action == kDelete
+            || (step.action == kRename && OrderRecords::isPhotoEntry(step.to)
+                && OrderRecords::photoKey(step.from) != OrderRecords::photoKey(step.to)))
+            asked << step.from;
+    }
+    Worker worker(session, alias, listedByOrders(session, alias, asked));
     for (const Step& step : steps) {
         if (step.action == kDelete)
             worker.deletePhoto(step.from, step.order);

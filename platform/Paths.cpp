@@ -126,8 +126,9 @@ QString parentOfDirectory(const QString& directory)
 
 QString directoryOfProgram(const QString& argv0)
 {
+    // As Qt finds it on Linux, but with no application object yet.
     if (!argv0.contains(QLatin1Char('/')))
-        return withTrailingSeparator(QCoreApplication::applicationDirPath());
+        return withTrailingSeparator(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     return withTrailingSeparator(QFileInfo(QDir::current().absoluteFilePath(argv0)).absolutePath());
 }
 

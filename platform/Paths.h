@@ -30,7 +30,8 @@ QString parentOfDirectory(const QString& directory);
 
 // The directory of a program started as argv0: made absolute, links not
 // resolved, so an installation may hold a link to the build. A bare name
-// (found on PATH) gives the directory of the running executable.
+// (found on PATH) gives the directory of the running executable. Needs no
+// application object.
 QString directoryOfProgram(const QString& argv0);
 
 // The program directory: argv[0] made absolute, links not resolved.

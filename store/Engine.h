@@ -87,6 +87,10 @@ public:
                         std::vector<Row>& rows, std::vector<qint64>& keys) = 0;
     // The primary index first, then the one-field indexes.
     virtual std::vector<IndexDef> indexes() = 0;
+    // Makes the index when the table lacks it and the engine can do so
+    // without waiting for another user; never fails, a query simply goes
+    // without it. An engine that plans its reads itself needs none.
+    virtual void keepIndex(const QueryIndex&) {}
 };
 
 // Tables of one database changed as one: files attached to one connection,

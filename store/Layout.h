@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -33,6 +34,14 @@ struct IndexDef {
     QString field;
     bool primary = false;
     bool caseInsensitive = false;
+};
+
+// An index of two or more fields that an engine may keep of its own accord
+// so that a query need not walk the whole table. Not part of a layout: the
+// records program's tables have the layout's indexes only, each of one field.
+struct QueryIndex {
+    QString name;
+    QStringList fields;
 };
 
 struct TableLayout {

@@ -196,4 +196,11 @@ const TableLayout& mzdy()
     return layout;
 }
 
+const QueryIndex& overviewWatchIndex()
+{
+    static const QueryIndex index{QStringLiteral("vigilo_watch"),
+                                  {QStringLiteral("STAV_ZAKAZKY"), QStringLiteral("DAT_SLEVY")}};
+    return index;
+}
+
 } // namespace vigilo::store::layouts

@@ -13,4 +13,8 @@ const TableLayout& tsCheck();   // "TScheck.DB", technical state as a checklist,
 const TableLayout& pokladna();
 const TableLayout& mzdy();
 
+// The overview's vehicles by state and planned discount date: the watch
+// lists ask for the vehicles on offer, the discount watch for those due.
+const QueryIndex& overviewWatchIndex();
+
 } // namespace vigilo::store::layouts

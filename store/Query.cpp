@@ -51,10 +51,10 @@ Query::Query(Session& session, QString alias, QString tableName)
 {
 }
 
-void Query::open(const QString& where, const QVariantList& parameters, const QString& orderBy)
+void Query::open(const QString& where, const QVariantList& parameters, const QString& orderBy, const QueryIndex& index)
 {
     close();
-    read(where, parameters, orderBy);
+    read(where, parameters, orderBy, index);
     handOver();
 }
 
@@ -86,11 +86,12 @@ void Query::handOver()
     first();
 }
 
-void Query::read(const QString& where, const QVariantList& parameters, const QString& orderBy)
+void Query::read(const QString& where, const QVariantList& parameters, const QString& orderBy, const QueryIndex& index)
 {
     // The table handle knows its engine, the table's layout and the value forms.
     Table table(m_session, m_alias, m_tableName);
     table.open();
+    table.engineTable()->keepIndex(index);
     table.engineTable()->select(where, parameters, orderBy, m_rows, m_rowids);
     // The layout as the rows came: an engine may read it with them.
     m_columns = std::make_unique<Columns>(table.engineTable()->fields());

@@ -29,7 +29,9 @@ public:
     // Parameters: QString, integers, double, bool, QDate (a day number, no
     // date the empty date), QDateTime (day number and time as its fraction)
     // or a null QVariant; any other type is an EngineError.
-    void open(const QString& where = {}, const QVariantList& parameters = {}, const QString& orderBy = {});
+    // An index given is one the engine may keep for the query (QueryIndex).
+    void open(const QString& where = {}, const QVariantList& parameters = {}, const QString& orderBy = {},
+              const QueryIndex& index = {});
     // Only the first row, in primary-index order, whose field equals the
     // value as Table::locate matches it, found through the field's index:
     // one order's row costs the same whatever the size of the lot.
@@ -52,7 +54,7 @@ protected:
     const Columns& columns() const override;
 
 private:
-    void read(const QString& where, const QVariantList& parameters, const QString& orderBy);
+    void read(const QString& where, const QVariantList& parameters, const QString& orderBy, const QueryIndex& index);
     void handOver();
 
     Session& m_session;

@@ -169,6 +169,12 @@ pg::Lease Session::ownServer(const QString& alias) const
     return m_connections.own(requireServer(serverOf(alias), alias), m_busyTimeoutMs);
 }
 
+void Session::beginConnecting(const QString& alias) const
+{
+    if (isOnServer(alias))
+        m_connections.begin(serverOf(alias), m_busyTimeoutMs);
+}
+
 NamedLock Session::lockFile(const QString& lockFilePath)
 {
     NamedLock lock;
@@ -475,6 +481,17 @@ void Session::countRowsRead(const QString& tableName, qint64 rows) const
 qint64 Session::rowsRead(const QString& tableName) const
 {
     return m_rowsRead.value(tableNames::key(tableName));
+}
+
+void Session::countRowsScanned(const QString& tableName, qint64 rows) const
+{
+    if (rows > 0)
+        m_rowsScanned[tableNames::key(tableName)] += rows;
+}
+
+qint64 Session::rowsScanned(const QString& tableName) const
+{
+    return m_rowsScanned.value(tableNames::key(tableName));
 }
 
 } // namespace vigilo::store

@@ -98,6 +98,10 @@ public:
     pg::Lease sharedServer(const QString& alias) const;
     // A connection to the alias's server for a transaction of the caller's own.
     pg::Lease ownServer(const QString& alias) const;
+    // Begins the connection to the alias's server on a thread of its own,
+    // for the first table there to take (pg::Connections::begin); nothing
+    // for an alias on files.
+    void beginConnecting(const QString& alias) const;
     // The connections to servers the session has open now.
     int serverConnectionsOpen() const { return m_connections.openCount(); }
     // Waits for the exclusive lock of the file (made when missing, and left:
@@ -159,6 +163,11 @@ public:
     // holds the table.
     void countRowsRead(const QString& tableName, qint64 rows) const;
     qint64 rowsRead(const QString& tableName) const;
+    // Rows an engine stepped through in a table, without an index leading
+    // it, to find those a query or a locate asked for. The file engine counts
+    // its own; a server's reads happen on the server and are not seen here.
+    void countRowsScanned(const QString& tableName, qint64 rows) const;
+    qint64 rowsScanned(const QString& tableName) const;
 
 private:
     // Whether the alias's schema is there on its server; true when the server cannot tell.
@@ -175,6 +184,7 @@ private:
     Substitution m_substitution = standardSubstitution();
     int m_busyTimeoutMs = 5000;
     mutable QHash<QString, qint64> m_rowsRead; // by tableNames::key
+    mutable QHash<QString, qint64> m_rowsScanned; // by tableNames::key
     pg::Connections m_connections;
 };
 

@@ -4,6 +4,16 @@
 
 namespace vigilo::store {
 
+namespace {
+
+// A TipCars table under the TipCars program's own alias, found when opened.
+formats::DbaseTable::Locator tipCarsTable(Session& session, const QString& tableName)
+{
+    return [&session, tableName] { return session.tablePath(kTipCarsAlias, tableName); };
+}
+
+} // namespace
+
 TData::TData(Session& session, const QString& alias)
     : TablePrijeti(session, alias, tableNames::kPrijeti),
       TablePrehledy(session, alias, tableNames::kPrehledy),
@@ -12,10 +22,10 @@ TData::TData(Session& session, const QString& alias)
       TablePokladna(session, alias, tableNames::kPokladna),
       TableMzdy(session, alias, tableNames::kMzdy),
       QueryPrehledy(session, alias, tableNames::kPrehledy),
-      TableTipCars(session, kTipCarsAlias, tableNames::kTipCarsOffers),
-      TableCiselnik(session, kTipCarsAlias, tableNames::kTipCarsCodes),
-      TableDruhVozidla(session, kTipCarsAlias, tableNames::kTipCarsModels),
-      Table_TIP_Caconf(session, kTipCarsAlias, tableNames::kTipCarsConfiguration),
+      TableTipCars(tipCarsTable(session, tableNames::kTipCarsOffers)),
+      TableCiselnik(tipCarsTable(session, tableNames::kTipCarsCodes)),
+      TableDruhVozidla(tipCarsTable(session, tableNames::kTipCarsModels)),
+      Table_TIP_Caconf(tipCarsTable(session, tableNames::kTipCarsConfiguration)),
       m_session(session),
       m_alias(alias)
 {

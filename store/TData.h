@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/DbaseTable.h"
+#include "formats/DbaseTable.h"
 #include "store/Query.h"
 #include "store/Table.h"
 
@@ -27,10 +27,10 @@ public:
     Table TablePokladna;
     Table TableMzdy;
     Query QueryPrehledy;
-    DbaseTable TableTipCars;     // "Caoffer.dbf", the offers
-    DbaseTable TableCiselnik;    // "cacisel.dbf", the code lists
-    DbaseTable TableDruhVozidla; // "caccars.dbf", kinds and models
-    DbaseTable Table_TIP_Caconf; // "caconf.dbf", the configuration
+    formats::DbaseTable TableTipCars;     // "Caoffer.dbf", the offers
+    formats::DbaseTable TableCiselnik;    // "cacisel.dbf", the code lists
+    formats::DbaseTable TableDruhVozidla; // "caccars.dbf", kinds and models
+    formats::DbaseTable Table_TIP_Caconf; // "caconf.dbf", the configuration
 
 private:
     Session& m_session;

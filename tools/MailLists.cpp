@@ -1,8 +1,8 @@
 #include "tools/MailLists.h"
 
-#include "PrevDoProstr_Form/TransferTargets.h"
 #include "environment/DataEnvironment.h"
 #include "environment/EngineMessages.h"
+#include "orders/exchange/TransferTargets.h"
 #include "platform/Codec.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

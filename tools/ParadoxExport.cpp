@@ -1,10 +1,10 @@
 #include "tools/ParadoxExport.h"
 
+#include "formats/ParadoxTable.h"
 #include "platform/Codec.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/ScratchDirectory.h"
-#include "store/ParadoxTable.h"
 #include "store/Table.h"
 #include "store/server/PgTable.h"
 #include "tools/ParadoxImport.h"
@@ -37,7 +37,7 @@ namespace {
 using store::FieldDef;
 using store::FieldType;
 using store::Value;
-using PxType = store::ParadoxTable::Type;
+using PxType = formats::ParadoxTable::Type;
 
 constexpr int kMaxAlphaWidth = 255;
 // The in-record part of a memo field; the rest goes into the memo file.
@@ -63,7 +63,7 @@ struct PxFieldOf {
 
 bool isBlobType(int type)
 {
-    return store::ParadoxTable::isBlobType(static_cast<PxType>(type));
+    return formats::ParadoxTable::isBlobType(static_cast<PxType>(type));
 }
 
 // The engine field kind an import makes of each Paradox type.
@@ -89,18 +89,18 @@ Kind engineKind(FieldType type)
 // The field as the Paradox table it was imported from had it.
 PxFieldOf fieldOfOrigin(const FieldDef& def, const store::ParadoxOrigin& origin)
 {
-    if (!store::ParadoxTable::isKnownType(origin.type))
+    if (!formats::ParadoxTable::isKnownType(origin.type))
         unfit(def, QStringLiteral("has the unknown Paradox type %1").arg(origin.type));
     const auto type = static_cast<PxType>(origin.type);
-    const int fixed = store::ParadoxTable::fixedSize(type);
+    const int fixed = formats::ParadoxTable::fixedSize(type);
     if (engineKind(engineFieldOf({def.name, type, fixed}, false).type) != engineKind(def.type))
         unfit(def, QStringLiteral("is no longer of its Paradox type %1").arg(origin.type));
     PxFieldOf px{static_cast<char>(origin.type), fixed, 0, origin.key};
     if (origin.type == pxfBCD) {
-        if (origin.size < 0 || origin.size > store::ParadoxTable::kMaxBcdDigits)
+        if (origin.size < 0 || origin.size > formats::ParadoxTable::kMaxBcdDigits)
             unfit(def, QStringLiteral("has %1 digits after the point, a BCD field at most %2")
                            .arg(origin.size)
-                           .arg(store::ParadoxTable::kMaxBcdDigits));
+                           .arg(formats::ParadoxTable::kMaxBcdDigits));
         px.decimals = origin.size;
     } else if (fixed > 0) {
         if (origin.size != fixed)
@@ -108,8 +108,8 @@ PxFieldOf fieldOfOrigin(const FieldDef& def, const store::ParadoxOrigin& origin)
                            .arg(origin.size).arg(origin.type).arg(fixed));
     } else {
         const bool blob = isBlobType(origin.type);
-        const int least = blob ? store::ParadoxTable::leastBlobFieldBytes(type) : 1;
-        const int most = blob ? store::ParadoxTable::kMaxBlobFieldBytes : kMaxAlphaWidth;
+        const int least = blob ? formats::ParadoxTable::leastBlobFieldBytes(type) : 1;
+        const int most = blob ? formats::ParadoxTable::kMaxBlobFieldBytes : kMaxAlphaWidth;
         if (origin.size < least || origin.size > most)
             unfit(def, QStringLiteral("has the size %1, its Paradox type %2 takes %3 to %4")
                            .arg(origin.size).arg(origin.type).arg(least).arg(most));
@@ -248,7 +248,7 @@ bool fitsBcd(const QString& text, int decimals)
 {
     static const QRegularExpression form(QStringLiteral("^-?(\\d+)(?:\\.(\\d+))?$"));
     const auto m = form.match(text);
-    return m.hasMatch() && m.capturedLength(2) <= decimals && m.capturedLength(1) <= store::ParadoxTable::kMaxBcdDigits - decimals;
+    return m.hasMatch() && m.capturedLength(2) <= decimals && m.capturedLength(1) <= formats::ParadoxTable::kMaxBcdDigits - decimals;
 }
 
 QByteArray decodedBytes(const FieldDef& def, const Value& v)
@@ -450,14 +450,14 @@ QString awaitChild(pid_t child, int reasons)
 }
 
 // What of the fields, key and code page pxlib did not write as asked.
-QStringList writtenLayoutProblems(const store::ParadoxTable& written, const std::vector<FieldDef>& defs)
+QStringList writtenLayoutProblems(const formats::ParadoxTable& written, const std::vector<FieldDef>& defs)
 {
     QStringList problems;
     std::vector<PxFieldOf> px;
     for (const FieldDef& def : defs)
         px.push_back(paradoxFieldOf(def));
     for (size_t i = 0; i < defs.size(); ++i) {
-        const store::ParadoxTable::Field& f = written.fields()[i];
+        const formats::ParadoxTable::Field& f = written.fields()[i];
         if (static_cast<int>(f.type) != static_cast<unsigned char>(px[i].type) || f.size != px[i].bytes
             || f.decimals != px[i].decimals)
             problems << QStringLiteral("field %1 was written as type %2 of %3 bytes")
@@ -475,7 +475,7 @@ QStringList writtenLayoutProblems(const store::ParadoxTable& written, const std:
 // Reads the written file with our reader and counts, per field, the values that differ.
 QStringList compareWritten(store::Table& table, const QString& dbPath, ParadoxExportReport& report)
 {
-    store::ParadoxTable written(dbPath);
+    formats::ParadoxTable written(dbPath);
     written.open();
     report.codePage = written.codePage();
     const auto& defs = table.fields();

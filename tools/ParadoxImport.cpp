@@ -30,10 +30,10 @@ namespace vigilo::tools {
 
 using store::FieldDef;
 using store::FieldType;
-using store::ParadoxTable;
-using store::ParadoxValue;
+using formats::ParadoxTable;
+using formats::ParadoxValue;
 using store::Value;
-using PxType = store::ParadoxTable::Type;
+using PxType = formats::ParadoxTable::Type;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "formats/ParadoxTable.h"
 #include "store/Layout.h"
-#include "store/ParadoxTable.h"
 #include "store/Record.h"
 #include "store/Session.h"
 #include "store/Table.h"
@@ -19,8 +19,8 @@ namespace vigilo::tools {
 inline constexpr qint64 kParadoxDayZero = 1721425;
 
 // The engine field a Paradox field becomes, and its value (docs/paradox.md).
-store::FieldDef engineFieldOf(const store::ParadoxTable::Field& field, bool isRowKey);
-store::Value engineValueOf(const store::ParadoxTable::Field& field, const store::ParadoxValue& value);
+store::FieldDef engineFieldOf(const formats::ParadoxTable::Field& field, bool isRowKey);
+store::Value engineValueOf(const formats::ParadoxTable::Field& field, const formats::ParadoxValue& value);
 // The text forms the import gives a time and a timestamp, read back: the
 // milliseconds of the day; the milliseconds since 1.1.0001 0:00 (day 1).
 // nullopt for text of another form.
@@ -28,7 +28,7 @@ std::optional<qint64> timeOfText(const QString& text);
 std::optional<double> timestampOfText(const QString& text);
 // The engine layout of a Paradox table: fields in their order, names and
 // widths kept; a one-field integer key becomes the primary index.
-store::TableLayout engineLayoutOf(const store::ParadoxTable& table, const QString& tableName);
+store::TableLayout engineLayoutOf(const formats::ParadoxTable& table, const QString& tableName);
 // What an order table lacks against its order layout, each by name; empty
 // for a table that is no order table.
 QStringList orderLayoutProblems(const store::TableLayout& layout);
@@ -77,8 +77,8 @@ public:
 
 private:
     void convert(const QString& sourcePath, ParadoxTableReport& report);
-    void convertIntoFiles(store::ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report);
-    void convertOnServer(store::ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report);
+    void convertIntoFiles(formats::ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report);
+    void convertOnServer(formats::ParadoxTable& source, const store::TableLayout& layout, ParadoxTableReport& report);
     void requireReplaceable(const QString& tableName) const;
     QString backUp(const QString& tableName);
     QString backUpFromServer(const QString& tableName);
@@ -86,7 +86,7 @@ private:
     bool shouldProtect(const QString& tableName) const;
     void say(const QString& line) const;
     std::function<void(qint64)> rowProgress() const;
-    void verify(store::Table& table, store::ParadoxTable& source, ParadoxTableReport& report,
+    void verify(store::Table& table, formats::ParadoxTable& source, ParadoxTableReport& report,
                 const QString& consequence) const;
 
     store::Session& m_session;

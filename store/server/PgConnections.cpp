@@ -1,6 +1,8 @@
 #include "store/server/PgConnections.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <vector>
 
 namespace vigilo::store::pg {
@@ -16,8 +18,32 @@ struct PooledConnection {
     bool idle() const { return sharedUsers == 0 && !owned; }
 };
 
+// A connection being made on a thread of its own (Connections::begin).
+struct BegunConnection {
+    QString uri;
+    int lockTimeoutMs = 0;
+    std::future<Connection> made;
+};
+
 class Pool : public std::enable_shared_from_this<Pool> {
 public:
+    void begin(const QString& uri, int busyTimeoutMs)
+    {
+        const bool connected = std::any_of(m_connections.begin(), m_connections.end(),
+                                           [&](const auto& c) { return c->uri == uri && !c->lost(); });
+        const bool begun =
+            std::any_of(m_begun.begin(), m_begun.end(), [&](const BegunConnection& b) { return b.uri == uri; });
+        if (connected || begun)
+            return;
+        try {
+            m_begun.push_back({uri, busyTimeoutMs, std::async(std::launch::async, [uri, busyTimeoutMs] {
+                                   return connect(uri, busyTimeoutMs);
+                               })});
+        } catch (const std::system_error&) {
+            // No thread to be had: the first lease connects, as without begin.
+        }
+    }
+
     Lease lend(const QString& uri, int busyTimeoutMs, bool own)
     {
         PooledConnection* chosen = nullptr;
@@ -31,13 +57,9 @@ public:
             if (!own && !chosen)
                 chosen = c.get(); // unused: taken unless one already shared turns up
         }
-        if (!chosen) {
-            auto made = std::make_unique<PooledConnection>();
-            made->uri = uri;
-            made->conn = connect(uri, busyTimeoutMs);
-            made->lockTimeoutMs = busyTimeoutMs;
-            chosen = m_connections.emplace_back(std::move(made)).get();
-        } else if (chosen->lockTimeoutMs != busyTimeoutMs) {
+        if (!chosen)
+            chosen = m_connections.emplace_back(made(uri, busyTimeoutMs)).get();
+        if (chosen->lockTimeoutMs != busyTimeoutMs) {
             // The session's wait changed since the connection was made.
             exec(chosen->conn.get(), "SET lock_timeout = " + std::to_string(std::max(busyTimeoutMs, 1)),
                  serverName(uri));
@@ -73,7 +95,31 @@ public:
     int openCount() const { return static_cast<int>(m_connections.size()); }
 
 private:
+    // A new connection: the one begun for the URI (its error, when it
+    // failed, is thrown now, where connecting would have thrown it), else
+    // one made here.
+    std::unique_ptr<PooledConnection> made(const QString& uri, int busyTimeoutMs)
+    {
+        auto connection = std::make_unique<PooledConnection>();
+        connection->uri = uri;
+        const auto begun =
+            std::find_if(m_begun.begin(), m_begun.end(), [&](const BegunConnection& b) { return b.uri == uri; });
+        if (begun != m_begun.end()) {
+            std::future<Connection> taken = std::move(begun->made);
+            connection->lockTimeoutMs = begun->lockTimeoutMs;
+            m_begun.erase(begun);
+            connection->conn = taken.get();
+        } else {
+            connection->conn = connect(uri, busyTimeoutMs);
+            connection->lockTimeoutMs = busyTimeoutMs;
+        }
+        return connection;
+    }
+
     std::vector<std::unique_ptr<PooledConnection>> m_connections;
+    // Declared last, so gone first: a connection begun and never taken is
+    // waited for (libpq's connect cannot be stopped) and closed before the others.
+    std::vector<BegunConnection> m_begun;
 };
 
 Lease::Lease(std::shared_ptr<Pool> pool, PooledConnection* connection, bool own)
@@ -128,6 +174,11 @@ Lease Connections::shared(const QString& uri, int busyTimeoutMs) const
 Lease Connections::own(const QString& uri, int busyTimeoutMs) const
 {
     return m_pool->lend(uri, busyTimeoutMs, true);
+}
+
+void Connections::begin(const QString& uri, int busyTimeoutMs) const
+{
+    m_pool->begin(uri, busyTimeoutMs);
 }
 
 int Connections::openCount() const

@@ -62,6 +62,11 @@ public:
     Lease shared(const QString& uri, int busyTimeoutMs) const;
     // A connection nobody else uses until the lease ends.
     Lease own(const QString& uri, int busyTimeoutMs) const;
+    // Makes the connection to the URI's server on a thread of its own while
+    // the caller goes on (a TLS handshake is most of a short start); the
+    // first lease that would connect takes it, or its error, as if it had
+    // connected then. Nothing when the server has a connection or one begun.
+    void begin(const QString& uri, int busyTimeoutMs) const;
     // The connections open now, lent or not.
     int openCount() const;
 

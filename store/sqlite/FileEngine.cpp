@@ -545,6 +545,14 @@ size_t FileTable::fetch(Statement& statement, RowBatch& into)
     }
 }
 
+// The rows SQLite stepped over without an index, counted since the statement last was.
+void FileTable::countScanned(Statement& statement) const
+{
+    const int steps = sqlite3_stmt_status(statement.get(), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    if (steps > 0)
+        m_session.countRowsScanned(QFileInfo(m_path).fileName(), steps);
+}
+
 size_t FileTable::fetchRows(Statement& statement, RowBatch& into)
 {
     sqlite3_stmt* stmt = statement.get();
@@ -593,7 +601,9 @@ size_t FileTable::locate(const FieldDef& def, const Value& value, bool blank, Ro
         statement.bindText(1, std::string_view());
     else
         bindValue(statement, 1, value);
-    return fetch(statement, into);
+    const size_t found = fetch(statement, into);
+    countScanned(statement);
+    return found;
 }
 
 qint64 FileTable::count()
@@ -732,6 +742,7 @@ void FileTable::select(const QString& where, const QVariantList& parameters, con
             row.push_back(columnValue(statement.get(), c + 1));
         rows.push_back(std::move(row));
     }
+    countScanned(statement);
 }
 
 std::vector<IndexDef> FileTable::indexes()
@@ -748,7 +759,8 @@ std::vector<IndexDef> FileTable::indexes()
         const QString name = column(list.get(), 0);
         const QString sql = column(list.get(), 1);
         Statement info(m_conn, QStringLiteral("PRAGMA %1index_info(%2)").arg(schemaPrefix(), quoteIdentifier(name)));
-        // One-field indexes only: the records program makes no others.
+        // One-field indexes only: the records program makes no others, and
+        // the indexes the engine keeps for queries are not the table's.
         if (!info.step())
             continue;
         const QString field = column(info.get(), 2);
@@ -757,6 +769,36 @@ std::vector<IndexDef> FileTable::indexes()
         found.push_back({name, field, false, sql.contains(QLatin1String("COLLATE NOCASE"), Qt::CaseInsensitive)});
     }
     return found;
+}
+
+void FileTable::keepIndex(const QueryIndex& index)
+{
+    // Inside a transaction the files belong to the user's operation; an
+    // index is added outside one only.
+    if (!m_db || index.fields.size() < 2)
+        return;
+    try {
+        Statement known(m_conn, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?"));
+        known.bindText(1, index.name);
+        if (known.step())
+            return;
+    } catch (const EngineError&) {
+        return;
+    }
+    QStringList columns;
+    for (const QString& field : index.fields)
+        columns << quoteIdentifier(field);
+    const QByteArray sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                               .arg(quoteIdentifier(index.name), m_qualifiedName, columns.join(QStringLiteral(", ")))
+                               .toUtf8();
+    // The records program works on the same file: its lock is not waited
+    // for, and a file that cannot take the index now (held, read-only,
+    // full) is read without it. Every writer keeps an index of SQLite's
+    // up to date, so it never goes stale.
+    sqlite3_busy_timeout(m_conn, 0);
+    if (sqlite3_exec(m_conn, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(m_conn))
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_conn, m_session.busyTimeout());
 }
 
 } // namespace vigilo::store

@@ -52,6 +52,7 @@ public:
     void select(const QString& where, const QVariantList& parameters, const QString& orderBy, std::vector<Row>& rows,
                 std::vector<qint64>& keys) override;
     std::vector<IndexDef> indexes() override;
+    void keepIndex(const QueryIndex& index) override;
 
 private:
     void readSchema();
@@ -61,6 +62,7 @@ private:
     Statement& updateStatement(const std::vector<size_t>& changed);
     size_t fetch(Statement& statement, RowBatch& into);
     size_t fetchRows(Statement& statement, RowBatch& into);
+    void countScanned(Statement& statement) const;
 
     Session& m_session;
     Connection m_db; // owned when not part of a transaction

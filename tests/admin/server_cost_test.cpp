@@ -6,20 +6,19 @@
 #include "ScriptedDialogs.h"
 #include "TestServer.h"
 
-#include "PrevDoProstr_Form/XmlExportMode.h"
-#include "Prevody_Form/MaintenanceOperation.h"
-#include "Prevody_Form/OrderLookup.h"
-#include "Vigilo_Form/Vigilo_Form.h"
 #include "app/Startup.h"
 #include "environment/Context.h"
 #include "environment/Settings.h"
+#include "orders/exchange/XmlExportMode.h"
+#include "orders/maintenance/MaintenanceOperation.h"
+#include "orders/maintenance/OrderLookup.h"
 #include "platform/Dates.h"
 #include "platform/Paths.h"
 #include "store/OrderRecords.h"
-#include "store/server/Pg.h"
 #include "store/Session.h"
-#include "store/Table.h"
 #include "store/TData.h"
+#include "store/Table.h"
+#include "store/server/Pg.h"
 
 #include <QTemporaryDir>
 
@@ -71,11 +70,8 @@ protected:
             store::Session session;
             environment::Context context(session, dialogs, clock);
             context.programDirectory = prg;
-            session.loadAliases(prg);
-            context.identity = environment::InstallationIdentity::read(prg);
             store::TData data(session, QString());
-            TForm_Vigilo form(context, data);
-            app::Startup startup(context, data, form, [&](environment::Mode mode) {
+            app::Startup startup(context, data, [&](environment::Mode mode) {
                 if (mode == environment::Mode::Xml) {
                     XmlExportMode(context).run();
                     return;
@@ -89,6 +85,8 @@ protected:
                 request.order = *chosen;
                 maintenance::operationFor(mode, context, data)->run(request);
             });
+            // The connection of the lot's alias begins here, as in the program.
+            startup.readInstallation();
             const bool prepared = startup.prepare(argument);
             const bool shown = prepared && startup.dispatch();
             if (windowShown)

@@ -30,13 +30,6 @@
 // so a killed run still tells what it showed. The crash shim (crash_shim.c),
 // when preloaded, is armed just before the start's preparation.
 
-#include "PrevDoProstr_Form/BranchExchange.h"
-#include "PrevDoProstr_Form/BranchImport.h"
-#include "PrevDoProstr_Form/EnvironmentTransfer.h"
-#include "PrevDoProstr_Form/TransferTargets.h"
-#include "Prevody_Form/MaintenanceMode.h"
-#include "Prevody_Form/MaintenanceOperation.h"
-#include "Prevody_Form/OrderLookup.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/ErrorBoundary.h"
 #include "app/Startup.h"
@@ -44,15 +37,22 @@
 #include "environment/Settings.h"
 #include "environment/TableProtection.h"
 #include "orders/Numbering.h"
+#include "orders/exchange/BranchExchange.h"
+#include "orders/exchange/BranchImport.h"
+#include "orders/exchange/EnvironmentTransfer.h"
+#include "orders/exchange/TransferTargets.h"
+#include "orders/maintenance/MaintenanceMode.h"
+#include "orders/maintenance/MaintenanceOperation.h"
+#include "orders/maintenance/OrderLookup.h"
 #include "platform/Dates.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "store/server/Pg.h"
-#include "store/server/PgTable.h"
 #include "store/Session.h"
-#include "store/sqlite/Sqlite.h"
 #include "store/TData.h"
 #include "store/Table.h"
+#include "store/server/Pg.h"
+#include "store/server/PgTable.h"
+#include "store/sqlite/Sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "EngineParam.h"
 #include "TestInstallation.h"
 
-#include "Prevody_Form/OrderConversion.h"
-#include "Prevody_Form/OrderFiles.h"
 #include "orders/PendingFileWork.h"
+#include "orders/maintenance/OrderConversion.h"
+#include "orders/maintenance/OrderFiles.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "store/OrderRecords.h"

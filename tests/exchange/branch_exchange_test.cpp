@@ -3,15 +3,15 @@
 #include "ExchangeServers.h"
 #include "TestInstallation.h"
 
-#include "PrevDoProstr_Form/BranchExchange.h"
-#include "PrevDoProstr_Form/BranchImport.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
+#include "orders/exchange/BranchExchange.h"
+#include "orders/exchange/BranchImport.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/SafeFiles.h"
 #include "platform/TextFile.h"
-#include "store/server/Pg.h"
 #include "store/Table.h"
+#include "store/server/Pg.h"
 
 #include <QComboBox>
 #include <QDateTime>

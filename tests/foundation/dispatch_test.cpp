@@ -66,15 +66,69 @@ TEST_F(DispatchTest, EveryOtherModeReachesItsWindowOrOperation)
     EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
-// main reads Route.ddd for the aliases and hands that reading to the start.
-TEST_F(DispatchTest, APreparationGivenTheEnvironmentReadsNoRouteDddOfItsOwn)
+// The installation's reading of Route.ddd for the aliases serves the preparation too.
+TEST_F(DispatchTest, APreparationAfterTheInstallationIsReadReadsNoRouteDddOfItsOwn)
 {
     auto form = makeForm();
-    form->useEnvironment(environment::DataEnvironment::read(inst.programDirectory()));
+    form->readInstallation();
     ASSERT_TRUE(QFile::remove(inst.programDirectory() + "Route.ddd"));
     EXPECT_TRUE(form->prepare("ZPR-VYK*1/24"));
     EXPECT_TRUE(inst.dialogs.shown.empty());
     EXPECT_EQ(inst.context.environment.alias(), QStringLiteral("ZURUV1"));
+}
+
+// The parsed argument reaches its mode's reading of the overview table,
+// and only a watch with rows makes the main window, after its query ran.
+TEST_F(DispatchTest, EachModeReadsItsPartOfTheOverviewAndOnlyAWatchMakesTheWindow)
+{
+    store::Table prehledy(inst.session, "ZURUV1", "Prehledy.DB");
+    prehledy.open();
+    const struct {
+        const char* number;
+        const char* state;
+        QDate discountDay;
+    } orders[] = {{"1/24", "nabízeno", QDate(2024, 12, 1)},
+                  {"2/24", "prodáno", QDate(2024, 12, 1)},
+                  {"3/24", "nabízeno", QDate(2025, 1, 1)}};
+    for (const auto& order : orders) {
+        prehledy.append();
+        prehledy.setText("CIS_ZAK", order.number);
+        prehledy.setText("STAV_ZAKAZKY", order.state);
+        prehledy.setDate("DAT_SLEVY", order.discountDay);
+        prehledy.post();
+    }
+    prehledy.close();
+    const struct {
+        const char* argument;
+        QStringList read;
+        bool watch;
+        bool shown;
+    } cases[] = {
+        {"HLIDANI", {"1/24"}, true, true},
+        {"HLIDANI_ZPRG", {"1/24"}, true, true},
+        {"HLIDANI_STK", {"1/24", "3/24"}, true, false}, // on offer; no inspection runs out
+        {"HLIDANI_RUCENI", {"1/24", "3/24"}, true, false},
+        {"XML*2/24", {"2/24"}, false, false},
+        {"ZPR-VYK*3/24", {"3/24"}, false, false},
+        {"hlidani*1/24", {"1/24"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        ran.clear();
+        app::Startup startup(inst.context, *inst.data, [this](Mode mode) { ran.push_back(mode); });
+        ASSERT_TRUE(startup.prepare(QString::fromLatin1(c.argument)));
+        EXPECT_EQ(startup.mainWindow(), nullptr);
+        QStringList read;
+        store::Query& overview = inst.data->QueryPrehledy;
+        for (overview.first(); !overview.eof(); overview.next())
+            read << overview.text("CIS_ZAK");
+        read.sort();
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(startup.dispatch(), c.shown);
+        EXPECT_EQ(startup.mainWindow() != nullptr, c.watch);
+        EXPECT_EQ(ran.empty(), c.watch);
+    }
+    EXPECT_TRUE(inst.dialogs.shown.empty());
 }
 
 TEST_F(DispatchTest, AnEmptyModeEndsBeforeAnyWindow)

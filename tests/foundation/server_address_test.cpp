@@ -2,7 +2,11 @@
 #include "TlsAnswering.h"
 
 #include "store/EngineError.h"
+#include "store/Session.h"
+#include "store/Table.h"
 #include "store/server/Pg.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,5 +85,52 @@ TEST(ServerMessages, ARefusedConnectionSaysFirstWhatHappenedWithoutThePassword)
             EXPECT_TRUE(e.message().startsWith(c.first)) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains("PW")) << e.message().toStdString();
         }
+    }
+}
+
+// A connection begun at the start and refused is said where the plain one
+// is, at the first table of the server, in its words; the session then
+// connects again as it would after any refusal.
+TEST(ServerMessages, ARefusedEarlyConnectionIsSaidAtTheFirstTableAsThePlainOne)
+{
+    const test::TlsAnswering tls;
+    ASSERT_NE(tls.port(), 0);
+    const QString free = QString::number(test::freePort());
+    const QTemporaryDir directory;
+    const QString uris[] = {
+        "postgresql://lot:PWzz99@127.0.0.1:" + free + "/vigilo?connect_timeout=5",
+        "postgresql://lot:PW%zz@127.0.0.1:" + free + "/vigilo",
+        QStringLiteral("postgresql://lot:PWzz99@127.0.0.1:%1/vigilo?sslmode=verify-full&sslrootcert=/nonexistent/"
+                       "root.crt&connect_timeout=5")
+            .arg(tls.port()),
+    };
+    for (const QString& uri : uris) {
+        SCOPED_TRACE(uri.toStdString());
+        // The messages of two opens of a table, and the connections tried meanwhile.
+        const auto opened = [&](bool early) {
+            store::Session session;
+            session.setAlias(QStringLiteral("ZURUV1"), directory.path());
+            session.setServer(QStringLiteral("ZURUV1"), uri);
+            const unsigned long before = store::pg::connectionsMade();
+            if (early)
+                session.beginConnecting(QStringLiteral("ZURUV1"));
+            QStringList messages;
+            for (int i = 0; i < 2; ++i) {
+                try {
+                    store::Table(session, QStringLiteral("ZURUV1"), QStringLiteral("Prehledy.DB")).open();
+                    messages << QStringLiteral("opened");
+                } catch (const EngineError& e) {
+                    messages << e.message();
+                }
+            }
+            return std::pair(messages, store::pg::connectionsMade() - before);
+        };
+        const auto plain = opened(false);
+        const auto early = opened(true);
+        ASSERT_EQ(plain.first.size(), 2);
+        EXPECT_NE(plain.first[0], QStringLiteral("opened"));
+        EXPECT_EQ(early.first, plain.first);
+        EXPECT_EQ(plain.second, 2u);
+        EXPECT_EQ(early.second, plain.second);
     }
 }

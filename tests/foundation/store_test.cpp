@@ -8,6 +8,7 @@
 #include "store/Query.h"
 #include "store/Table.h"
 #include "store/TableLayoutOf.h"
+#include "store/sqlite/Sqlite.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -422,6 +423,47 @@ TEST_F(StoreFileTest, AnExclusiveHandleKeepsOutOtherProgramsWhileTheTableIsOpene
     EXPECT_FALSE(otherProgramWrites());
     holder.close();
     EXPECT_TRUE(otherProgramWrites());
+}
+
+// The index a query names is the engine's own business: while another
+// program writes the file the query is answered without it and the file is
+// left as it is; the next query once the file is free makes it. Every writer
+// keeps it up to date from then on.
+TEST_F(StoreFileTest, AQuerysIndexIsMadeOnlyWhenNobodyElseWritesTheFile)
+{
+    const QueryIndex index{QStringLiteral("vigilo_test"), {QStringLiteral("STAV_ZAKAZKY"), QStringLiteral("DAT_SLEVY")}};
+    for (int i = 1; i <= 3; ++i)
+        addOverview(i, QString::number(i));
+    table.close();
+    const auto indexed = [&] {
+        Connection db = inst.session.open(table.path());
+        Statement find(db.get(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        find.bindText(1, index.name);
+        return find.step();
+    };
+    const auto offered = [&] {
+        Query q(inst.session, "ZURUV1", "Prehledy.DB");
+        q.open("STAV_ZAKAZKY = ?", {QStringLiteral("nabízeno")}, {}, index);
+        return q.recordCount();
+    };
+
+    Connection other = inst.session.open(table.path());
+    exec(other.get(), QStringLiteral("BEGIN IMMEDIATE"));
+    exec(other.get(), QStringLiteral("UPDATE Prehledy SET STAV_ZAKAZKY = 'nabízeno' WHERE PORADI = 2"));
+    EXPECT_EQ(offered(), 0); // not committed yet
+    EXPECT_FALSE(indexed());
+    exec(other.get(), QStringLiteral("COMMIT"));
+
+    const qint64 scanned = inst.session.rowsScanned("Prehledy.DB");
+    EXPECT_EQ(offered(), 1);
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(inst.session.rowsScanned("Prehledy.DB"), scanned); // found through the index
+    exec(other.get(), QStringLiteral("UPDATE Prehledy SET STAV_ZAKAZKY = 'nabízeno' WHERE PORADI = 3"));
+    EXPECT_EQ(offered(), 2);
+    // Not one of the table's indexes: a copy of its layout does not carry it.
+    table.open();
+    for (const IndexDef& def : layoutOf(table).indexes)
+        EXPECT_NE(def.name, index.name);
 }
 
 TEST_F(StoreFileTest, AProtectedTableOpensWithItsPasswordAndALockIsNoWrongPassword)

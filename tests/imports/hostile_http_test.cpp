@@ -1,9 +1,9 @@
 #include "ImportFixture.h"
 
+#include "Import_Form/ImportWindows.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
 #include "environment/ConnectionInfo.h"
 #include "environment/EngineMessages.h"
-#include "imports/ImportWindows.h"
 #include "platform/Codec.h"
 
 #include <QElapsedTimer>

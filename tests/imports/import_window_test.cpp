@@ -1,6 +1,6 @@
 #include "ImportFixture.h"
 
-#include "imports/ImportWindows.h"
+#include "Import_Form/ImportWindows.h"
 #include "platform/Codec.h"
 
 #include <QApplication>

@@ -7,25 +7,37 @@
 # Each directory and the directories it may include, its own aside.
 set(below_platform "")
 set(below_ui platform)
+# The engine knows nothing of orders, imports, windows or other programs' files.
 set(below_store platform)
+# Other programs' tables, read as files beside the engine.
+set(below_formats platform)
 set(below_environment store platform ui)
 set(below_orders environment store platform ui)
 set(below_print orders environment store platform ui)
 set(below_print/program print orders environment store platform ui)
-set(subsystem_floor print orders environment store platform ui)
+set(subsystem_floor print orders environment store formats platform ui)
 set(below_Vigilo_Form ${subsystem_floor})
 set(below_Prevody_Form ${subsystem_floor})
 set(below_PrevDoProstr_Form ${subsystem_floor})
 set(below_imports ${subsystem_floor})
+# The import windows over the import logic.
+set(below_Import_Form imports ${subsystem_floor})
 # vigilo-admin lays out installations; the demo lot's photographs go
 # through the import's photo store; a move to a server makes the print
 # program's scratch table. Its morning mail takes the watch lists'
 # logic (not their window), the environments of the transfer's list and the
 # print program's tables.
-set(below_tools Vigilo_Form PrevDoProstr_Form print imports orders environment store platform ui)
-set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form imports tools print/program ${subsystem_floor})
-set(layers platform ui store environment orders print print/program Vigilo_Form Prevody_Form PrevDoProstr_Form
-           imports tools app)
+set(below_tools Vigilo_Form print imports orders environment store formats platform ui)
+set(below_app Vigilo_Form Prevody_Form PrevDoProstr_Form Import_Form imports tools print/program ${subsystem_floor})
+set(layers platform ui store formats environment orders print print/program Vigilo_Form Prevody_Form PrevDoProstr_Form
+           imports Import_Form tools app)
+
+# The includes across the floors that the table above does not allow, each
+# with its reason: the readers of other programs' tables fail as the engine
+# does, with its error type (a header with nothing of the engine in it); the
+# data module holds the TipCars import's dBase handles while it is in store/.
+set(crossings "formats/DbaseTable.cpp>store/EngineError.h" "formats/ParadoxTable.cpp>store/EngineError.h"
+              "store/TData.h>formats/DbaseTable.h")
 
 # Inside store/ each engine's folder is included only by itself and by the
 # places that know every engine: the choice of an alias's engine, the
@@ -78,6 +90,10 @@ foreach(file ${files})
           math(EXPR violations "${violations} + 1")
         endif()
       endforeach()
+      continue()
+    endif()
+    list(FIND crossings "${file}>${included}" crossing)
+    if(NOT crossing EQUAL -1)
       continue()
     endif()
     list(FIND below_${own} "${target}" allowed)

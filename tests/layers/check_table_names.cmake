@@ -4,7 +4,8 @@
 #   cmake -DSOURCE_DIR=<the source tree> -P check_table_names.cmake
 # Comments may name tables; tests, benchmarks and fuzz targets are not checked.
 
-set(checked platform ui environment orders print Vigilo_Form Prevody_Form PrevDoProstr_Form imports tools app)
+set(checked platform ui formats environment orders print Vigilo_Form Prevody_Form PrevDoProstr_Form imports Import_Form tools
+            app)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")

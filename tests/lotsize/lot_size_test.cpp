@@ -6,11 +6,11 @@
 #include "EngineParam.h"
 #include "TestInstallation.h"
 
-#include "PrevDoProstr_Form/XmlExportMode.h"
-#include "Prevody_Form/MaintenanceOperation.h"
-#include "Prevody_Form/OrderLookup.h"
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/Startup.h"
+#include "orders/exchange/XmlExportMode.h"
+#include "orders/maintenance/MaintenanceOperation.h"
+#include "orders/maintenance/OrderLookup.h"
 #include "store/OrderLayouts.h"
 #include "store/OrderRecords.h"
 #include "store/Query.h"
@@ -79,10 +79,12 @@ protected:
         transaction.commit();
     }
 
-    // An order in all four tables, with a photograph on disk.
-    void addOrder(const QString& number, const QString& contract)
+    // An order in all four tables, with its photographs on disk.
+    void addOrder(const QString& number, const QString& contract, int photos = 1)
     {
-        const QString photo = "FOTO\\FOTO2024\\" + store::OrderRecords::fileForm(number) + "_1.JPG";
+        QStringList list;
+        for (int k = 1; k <= photos; ++k)
+            list << QStringLiteral("FOTO\\FOTO2024\\%1_%2.JPG").arg(store::OrderRecords::fileForm(number)).arg(k);
         store::Table prijeti(inst.session, "ZURUV1", tableNames::kPrijeti);
         prijeti.open();
         prijeti.append();
@@ -99,7 +101,7 @@ protected:
         prehledy.setText("CIS_ZAK", number);
         prehledy.setText("TYP_SMLOUVY", contract);
         prehledy.setText("STAV_ZAKAZKY", "nabízeno");
-        prehledy.setText("FOTKY", photo);
+        prehledy.setText("FOTKY", list.join("\r\n"));
         prehledy.post();
         for (const QLatin1String name : {tableNames::kTSvyb, tableNames::kTScheck}) {
             store::Table ts(inst.session, "ZURUV1", name);
@@ -108,11 +110,30 @@ protected:
             ts.setText("CIS_ZAK", number);
             ts.post();
         }
-        const QString path = inst.dataDirectory() + QString(photo).replace('\\', '/');
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("jpeg");
+        for (const QString& photo : list) {
+            const QString path = inst.dataDirectory() + QString(photo).replace('\\', '/');
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("jpeg");
+        }
+    }
+
+    // The watch fields of an order's overview row.
+    void planDiscount(const QString& number, const QDate& day, bool dealtWith = false)
+    {
+        store::Table prehledy(inst.session, "ZURUV1", tableNames::kPrehledy);
+        prehledy.open();
+        ASSERT_TRUE(prehledy.locate("CIS_ZAK", number));
+        prehledy.edit();
+        prehledy.setDate("DAT_SLEVY", day);
+        prehledy.setBoolean("JIZ_SLEVENO", dealtWith);
+        prehledy.post();
+    }
+
+    qint64 photosOnDisk()
+    {
+        return QDir(inst.dataDirectory() + "FOTO/FOTO2024").entryList(QDir::Files).size();
     }
 
     bool listed(const QString& number)
@@ -238,5 +259,97 @@ TEST_P(LotSizeTest, RowsReadAreCountedByTableWhicheverWayTheyAreRead)
         c.read();
         EXPECT_EQ(inst.session.rowsRead("prehledy.DB") - overview, c.overviewRows) << c.name;
         EXPECT_EQ(inst.session.rowsRead(tableNames::kPrijeti), intake) << c.name; // another table's count
+    }
+}
+
+// A watch reads the rows it lists. The engine finds them through an index
+// it keeps for the watch lists (made at the first start that asks), not by
+// stepping through the 20 000 orders' rows, also when nothing is due. A
+// server's own reads are not counted by the client: there the scan count
+// stays 0 and the listed rows are what is checked.
+TEST_P(LotSizeTest, AWatchFindsTheVehiclesItListsWithoutWalkingTheLot)
+{
+    fillLot();
+    for (const char* number : {"1/24", "2/24", "3/24", "4/24", "5/24"})
+        addOrder(QString::fromLatin1(number), "ZPROSTREDKOVANI");
+    planDiscount("1/24", QDate(2024, 3, 10));
+    planDiscount("2/24", QDate(2024, 3, 12));
+    planDiscount("3/24", QDate(2024, 4, 1));
+    planDiscount("4/24", QDate(2024, 3, 1), true);
+    {
+        // Sold: its plan is no longer watched.
+        store::Table prehledy(inst.session, "ZURUV1", tableNames::kPrehledy);
+        prehledy.open();
+        ASSERT_TRUE(prehledy.locate("CIS_ZAK", "5/24"));
+        prehledy.edit();
+        prehledy.setText("STAV_ZAKAZKY", "prodáno");
+        prehledy.setDate("DAT_SLEVY", QDate(2024, 3, 11));
+        prehledy.post();
+    }
+    inst.reloadContext();
+
+    struct Case {
+        const char* argument;
+        QDate today;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"HLIDANI", QDate(2024, 3, 5), {}},
+        {"HLIDANI", QDate(2024, 3, 14), {"2/24", "1/24"}},
+        {"HLIDANI_ZPRG", QDate(2024, 3, 10), {"1/24"}},
+        {"HLIDANI_STK", QDate(2024, 3, 14), {"1/24", "2/24", "3/24", "4/24"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argument) + " " + c.today.toString(Qt::ISODate).toStdString());
+        inst.clock.set(QDateTime(c.today, QTime(9, 0)));
+        TForm_Vigilo window(inst.context, *inst.data);
+        app::Startup startup(inst.context, *inst.data, window, [](Mode) {});
+        const qint64 read = inst.session.rowsRead(tableNames::kPrehledy);
+        const qint64 scanned = inst.session.rowsScanned(tableNames::kPrehledy);
+        ASSERT_TRUE(startup.prepare(QString::fromUtf8(c.argument)));
+        QStringList shown;
+        store::Query& query = inst.data->QueryPrehledy;
+        for (query.first(); !query.eof(); query.next())
+            shown << query.text("CIS_ZAK");
+        EXPECT_EQ(shown, c.listed);
+        EXPECT_EQ(inst.session.rowsRead(tableNames::kPrehledy) - read, c.listed.size());
+        EXPECT_EQ(inst.session.rowsScanned(tableNames::kPrehledy) - scanned, 0);
+    }
+}
+
+// Whether another order still lists a photograph decides whether its files
+// are renamed or copied (deleted or kept). No index finds a name inside the
+// lists, so the lot's lists are read: once for all of the order's
+// photographs, not once for each.
+TEST_P(LotSizeTest, AnOperationReadsThePhotoListsOfTheLotOnce)
+{
+    struct Case {
+        const char* argument;
+        qint64 photosLeft; // of both orders' three
+    };
+    const Case cases[] = {
+        {"ZPR-VYK*7/24", 6}, // renamed, none lost
+        {"SMAZAT*8/24", 3},
+    };
+    fillLot();
+    for (const Case& c : cases)
+        addOrder(environment::LaunchRequest::parse(c.argument).orderNumber, "ZPROSTREDKOVANI", 3);
+    inst.reloadContext();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const QString number = environment::LaunchRequest::parse(c.argument).orderNumber;
+        TForm_Vigilo window(inst.context, *inst.data);
+        app::Startup startup(inst.context, *inst.data, window, [&](Mode) { runMaintenance({}); });
+        const qint64 scanned = inst.session.rowsScanned(tableNames::kPrehledy);
+        ASSERT_TRUE(startup.prepare(QString::fromUtf8(c.argument)));
+        EXPECT_FALSE(startup.dispatch());
+        EXPECT_FALSE(listed(number));
+        EXPECT_LE(inst.session.rowsScanned(tableNames::kPrehledy) - scanned, kLotOrders + kFewRows);
+        EXPECT_EQ(photosOnDisk(), c.photosLeft);
+        for (int k = 1; k <= 3; ++k) {
+            const QString old = QStringLiteral("FOTO/FOTO2024/%1_%2.JPG").arg(store::OrderRecords::fileForm(number)).arg(k);
+            EXPECT_FALSE(QFile::exists(inst.dataDirectory() + old)) << old.toStdString();
+        }
     }
 }

@@ -1,13 +1,13 @@
 #include "MaintenanceFixture.h"
 
-#include "Prevody_Form/MaintenanceOperation.h"
-#include "Prevody_Form/OrderDeletion.h"
 #include "environment/EngineMessages.h"
 #include "orders/PendingFileWork.h"
+#include "orders/maintenance/MaintenanceOperation.h"
+#include "orders/maintenance/OrderDeletion.h"
 #include "platform/TextFile.h"
 #include "store/EngineError.h"
-#include "store/server/Pg.h"
 #include "store/Transaction.h"
+#include "store/server/Pg.h"
 
 using namespace vigilo;
 using namespace vigilo::maintenance;

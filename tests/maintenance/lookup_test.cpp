@@ -1,6 +1,6 @@
 #include "MaintenanceFixture.h"
 
-#include "Prevody_Form/OrderLookup.h"
+#include "orders/maintenance/OrderLookup.h"
 
 #include <optional>
 

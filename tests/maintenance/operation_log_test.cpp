@@ -1,7 +1,7 @@
 #include "MaintenanceFixture.h"
 
-#include "Prevody_Form/MaintenanceOperation.h"
-#include "Prevody_Form/OperationLog.h"
+#include "orders/maintenance/MaintenanceOperation.h"
+#include "orders/maintenance/OperationLog.h"
 #include "platform/Codec.h"
 #include "platform/TextFile.h"
 

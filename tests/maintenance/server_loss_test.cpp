@@ -1,7 +1,7 @@
 #include "MaintenanceFixture.h"
 
-#include "Prevody_Form/OrderConversion.h"
-#include "Prevody_Form/OrderDeletion.h"
+#include "orders/maintenance/OrderConversion.h"
+#include "orders/maintenance/OrderDeletion.h"
 #include "platform/IniFile.h"
 #include "store/EngineError.h"
 #include "store/OrderRecords.h"

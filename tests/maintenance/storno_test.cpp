@@ -1,7 +1,7 @@
 #include "MaintenanceFixture.h"
 
-#include "Prevody_Form/MaintenanceOperation.h"
-#include "Prevody_Form/OrderStorno.h"
+#include "orders/maintenance/MaintenanceOperation.h"
+#include "orders/maintenance/OrderStorno.h"
 #include "store/OrderLayouts.h"
 
 #include <QSet>

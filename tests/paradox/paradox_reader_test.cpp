@@ -1,8 +1,8 @@
 #include "PxFixture.h"
 
+#include "formats/ParadoxTable.h"
 #include "platform/Codec.h"
 #include "store/EngineError.h"
-#include "store/ParadoxTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +15,8 @@ extern "C" {
 #include <gtest/gtest.h>
 
 using namespace vigilo;
-using store::ParadoxTable;
-using store::ParadoxValue;
+using formats::ParadoxTable;
+using formats::ParadoxValue;
 using test::PxCell;
 using test::PxField;
 using test::PxTable;

@@ -2,8 +2,8 @@
 #include "EngineAliases.h"
 #include "PxFixture.h"
 
+#include "formats/ParadoxTable.h"
 #include "store/OrderLayouts.h"
-#include "store/ParadoxTable.h"
 #include "store/Session.h"
 #include "store/Table.h"
 #include "tools/ParadoxExport.h"
@@ -150,7 +150,7 @@ PxTable everyType()
 // The fields, key and code page of a Paradox table, and every value, as our reader reads them.
 std::vector<std::string> paradoxContentOf(const QString& path)
 {
-    store::ParadoxTable table(path);
+    formats::ParadoxTable table(path);
     table.open();
     std::vector<std::string> content{"key fields " + std::to_string(table.keyFields()),
                                      "code page " + std::to_string(table.codePage())};
@@ -161,7 +161,7 @@ std::vector<std::string> paradoxContentOf(const QString& path)
     while (table.next()) {
         std::string row;
         for (int i = 0; i < static_cast<int>(table.fields().size()); ++i) {
-            const store::ParadoxValue v = table.value(i);
+            const formats::ParadoxValue v = table.value(i);
             row += std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.integer) + ":"
                 + QString::number(v.real, 'g', 17).toStdString() + ":" + v.text.toStdString() + ":"
                 + v.bytes.toHex().toStdString() + "|";

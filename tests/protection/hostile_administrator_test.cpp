@@ -6,8 +6,8 @@
 #include "EngineParam.h"
 #include "ProtectionFixture.h"
 
-#include "PrevDoProstr_Form/OrderXmlExport.h"
 #include "environment/TableProtection.h"
+#include "orders/exchange/OrderXmlExport.h"
 #include "store/EngineError.h"
 #include "store/Transaction.h"
 

@@ -1,7 +1,8 @@
 #include "TipCarsFixture.h"
 
-#include "store/DbaseTable.h"
+#include "formats/DbaseTable.h"
 #include "store/EngineError.h"
+#include "store/Session.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace vigilo;
-using store::DbaseTable;
+using formats::DbaseTable;
 
 namespace {
 
@@ -20,7 +21,10 @@ protected:
 
     void SetUp() override { session.setAlias(QStringLiteral("TIP"), dir.path()); }
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
-    DbaseTable table(const QString& name) { return DbaseTable(session, QStringLiteral("TIP"), name); }
+    DbaseTable table(const QString& name)
+    {
+        return DbaseTable([this, name] { return session.tablePath(QStringLiteral("TIP"), name); });
+    }
 
     static QString repeated(const QString& text, int times)
     {

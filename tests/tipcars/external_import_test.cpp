@@ -2,7 +2,7 @@
 #include "EngineParam.h"
 #include "TipCarsFixture.h"
 
-#include "imports/TpcImport.h"
+#include "imports/ExternalImport.h"
 #include "imports/TpcTexts.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"

@@ -1,7 +1,7 @@
 #include "EngineParam.h"
 #include "TipCarsFixture.h"
 
-#include "imports/TpcImport.h"
+#include "imports/TipCarsImport.h"
 #include "imports/TpcTexts.h"
 #include "platform/IniFile.h"
 #include "store/OrderRecords.h"

@@ -1,7 +1,7 @@
 #include "TipCarsFixture.h"
 
-#include "imports/ImportTPC_Form.h"
-#include "imports/TpcTexts.h"
+#include "Import_Form/ImportFormTexts.h"
+#include "Import_Form/ImportTPC_Form.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "store/OrderRecords.h"

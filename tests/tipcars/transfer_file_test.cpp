@@ -1,8 +1,8 @@
 #include "TipCarsFixture.h"
 
+#include "imports/TipCarsImport.h"
 #include "imports/TipCarsTables.h"
 #include "imports/TipCarsTransferFile.h"
-#include "imports/TpcImport.h"
 #include "platform/Codec.h"
 #include "platform/TextFile.h"
 
@@ -108,7 +108,7 @@ TEST(TransferLinesTest, CodesBecomeTextsAsTheTipCarsListsSay)
 {
     TipCarsCatalogue catalogue;
     auto row = [](std::initializer_list<std::pair<const char*, QString>> values) {
-        store::DbaseRecord r;
+        formats::DbaseRecord r;
         for (const auto& [field, value] : values)
             r.set(QString::fromLatin1(field), value);
         return r;

@@ -2,9 +2,9 @@
 #include "OrderFixture.h"
 #include "TestInstallation.h"
 
-#include "PrevDoProstr_Form/OrderXmlExport.h"
 #include "PrevDoProstr_Form/PrevDoProstr_Form.h"
-#include "PrevDoProstr_Form/XmlExportMode.h"
+#include "orders/exchange/OrderXmlExport.h"
+#include "orders/exchange/XmlExportMode.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 
