@@ -126,9 +126,11 @@ std::string translate(const QString& sql, const std::vector<QString>& fieldNames
 // The value of a result cell as text, or nullopt when it is NULL.
 inline std::optional<std::string_view> cell(const PGresult* result, int row, int column)
 {
-    if (PQgetisnull(result, row, column))
+    // Only an empty value can be NULL: rows of wide tables are read a field at a time.
+    const int length = PQgetlength(result, row, column);
+    if (length == 0 && PQgetisnull(result, row, column))
         return std::nullopt;
-    return std::string_view(PQgetvalue(result, row, column), static_cast<size_t>(PQgetlength(result, row, column)));
+    return std::string_view(PQgetvalue(result, row, column), static_cast<size_t>(length));
 }
 
 } // namespace vigilo::store::pg

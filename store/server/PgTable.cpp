@@ -511,40 +511,65 @@ size_t PgTable::fetch(const std::string& sql, const pg::Parameters& parameters, 
     return into.count;
 }
 
-size_t PgTable::read(Read which, qint64 key, size_t limit, RowBatch& into)
+// A walk and the locates of an operation repeat a few statements over a
+// wide select list: each is built once per layout.
+const std::string& PgTable::readSql(Read which, size_t limit)
 {
-    const std::string head = "SELECT " + m_selectList + " FROM " + m_qualified;
+    const auto key = std::pair{static_cast<int>(which), which == Read::After || which == Read::From ? limit : 0};
+    if (const auto it = m_reads.find(key); it != m_reads.end())
+        return it->second;
+    std::string sql = "SELECT " + m_selectList + " FROM " + m_qualified;
     const std::string rows = " LIMIT " + std::to_string(limit);
     switch (which) {
     case Read::After:
-        return fetch(head + " WHERE " + m_key + " > $1 ORDER BY " + m_key + rows, {std::to_string(key)}, into);
+        sql += " WHERE " + m_key + " > $1 ORDER BY " + m_key + rows;
+        break;
     case Read::From:
-        return fetch(head + " WHERE " + m_key + " >= $1 ORDER BY " + m_key + rows, {std::to_string(key)}, into);
+        sql += " WHERE " + m_key + " >= $1 ORDER BY " + m_key + rows;
+        break;
     case Read::ByKey:
-        return fetch(head + " WHERE " + m_key + " = $1", {std::to_string(key)}, into);
+        sql += " WHERE " + m_key + " = $1";
+        break;
     case Read::Last:
-        return fetch(head + " ORDER BY " + m_key + " DESC LIMIT 1", {}, into);
+        sql += " ORDER BY " + m_key + " DESC LIMIT 1";
+        break;
     case Read::First:
-        return fetch(head + " ORDER BY " + m_key + " LIMIT 1", {}, into);
+        sql += " ORDER BY " + m_key + " LIMIT 1";
+        break;
     }
-    return 0;
+    return m_reads.emplace(key, std::move(sql)).first->second;
+}
+
+size_t PgTable::read(Read which, qint64 key, size_t limit, RowBatch& into)
+{
+    const std::string& sql = readSql(which, limit);
+    if (which == Read::Last || which == Read::First)
+        return fetch(sql, {}, into);
+    return fetch(sql, {std::to_string(key)}, into);
 }
 
 size_t PgTable::locate(const FieldDef& asked, const Value& value, bool blank, RowBatch& into)
 {
     // The field as the table has it, should its layout have changed since the handle was opened.
-    const FieldDef& def = m_fields[fieldIndex(m_fields, asked.name)];
-    const std::string column = pg::quote(def.name);
-    const std::string head = "SELECT " + m_selectList + " FROM " + m_qualified + " WHERE ";
-    const std::string tail = " ORDER BY " + m_key + " LIMIT 1";
-    if (const size_t field = fieldIndex(m_fields, def.name); m_sealed[field])
+    const size_t field = fieldIndex(m_fields, asked.name);
+    if (m_sealed[field])
         return locateSealed(field, value, blank, into);
+    auto it = m_locates.find({field, blank});
+    if (it == m_locates.end()) {
+        const FieldDef& def = m_fields[field];
+        const std::string column = pg::quote(def.name);
+        // A plain comparison is exact, case and all, and the field's index serves it.
+        const std::string condition = !blank ? column + " = $1"
+            : isText(def.type)              ? "(" + column + " = '' OR " + column + " IS NULL)"
+                                            : column + " IS NULL";
+        it = m_locates
+                 .emplace(std::pair{field, blank}, "SELECT " + m_selectList + " FROM " + m_qualified + " WHERE "
+                                                       + condition + " ORDER BY " + m_key + " LIMIT 1")
+                 .first;
+    }
     if (blank)
-        return fetch(head + (isText(def.type) ? "(" + column + " = '' OR " + column + " IS NULL)" : column + " IS NULL")
-                         + tail,
-                     {}, into);
-    // A plain comparison is exact, case and all, and the field's index serves it.
-    return fetch(head + column + " = $1" + tail, {parameterOf(value)}, into);
+        return fetch(it->second, {}, into);
+    return fetch(it->second, {parameterOf(value)}, into);
 }
 
 qint64 PgTable::count()
@@ -638,7 +663,7 @@ EngineTable::Update PgTable::update(qint64 key, const std::vector<size_t>& chang
     requireCurrentLayout();
     // Only the changed fields go, and only the key comes back: the server
     // stores a plain value as it is sent.
-    if (sealedFields().empty())
+    if (std::none_of(m_sealed.begin(), m_sealed.end(), [](bool sealed) { return sealed; }))
         return write(key, changed, values, key, std::nullopt, nullptr) ? Update::WrittenAsSent : Update::RowGone;
     const auto touches = [&](int field) {
         return field >= 0 && std::find(changed.begin(), changed.end(), static_cast<size_t>(field)) != changed.end();

@@ -178,6 +178,7 @@ private:
     pg::Result runPrepared(const std::string& sql, const pg::Parameters& parameters = {});
     void lockExclusive(const char* endingBefore);
     const std::string& updateSql(const std::vector<size_t>& changed, bool guarded, bool readBack);
+    const std::string& readSql(Read which, size_t limit);
 
     PGconn* m_conn;
     QString m_locator;
@@ -200,6 +201,8 @@ private:
     static constexpr size_t kKeptUpdates = 16;
     // By the changed fields' indexes, the guard and the read-back.
     std::map<std::tuple<std::vector<size_t>, bool, bool>, std::string> m_updates;
+    std::map<std::pair<int, size_t>, std::string> m_reads;     // by the read and its limit
+    std::map<std::pair<size_t, bool>, std::string> m_locates; // by the field and whether blank
 };
 
 } // namespace vigilo::store
