@@ -36,13 +36,18 @@ enum class TableProtection {
 class EngineTable {
 public:
     enum class Read { After, From, ByKey, Last, First };
-    enum class Update { RowGone, Written, WrittenAndReadBack };
+    // WrittenAsSent: the row as stored is the row read with the changes.
+    enum class Update { RowGone, Written, WrittenAsSent, WrittenAndReadBack };
 
     virtual ~EngineTable() = default;
 
     virtual const std::vector<FieldDef>& fields() const = 0;
     // The field that is the key, -1 when the key is hidden.
     virtual int keyField() const = 0;
+    // Grows when the engine found the table's layout changed by another
+    // user since the open (it reads it again with the first rows); fields()
+    // and keyField() are then the new ones, and so are the rows read.
+    virtual unsigned layoutChanges() const { return 0; }
 
     // At most limit rows: after or from the key, the row of the key, the last or the first row.
     virtual size_t read(Read which, qint64 key, size_t limit, RowBatch& into) = 0;
@@ -53,8 +58,9 @@ public:
 
     // With WrittenAndReadBack the row as stored is the first of stored.
     virtual Update update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored) = 0;
-    // Answers the new row's key.
-    virtual qint64 insert(const std::vector<size_t>& changed, const Row& values) = 0;
+    // Answers the new row's key; where the engine reads the row as stored
+    // with the insert, it is the first of stored (count 1), else count is 0.
+    virtual qint64 insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored) = 0;
     virtual void remove(qint64 key) = 0;
     // After every post or delete: an engine whose exclusive hold is a
     // transaction of its own commits the write and holds the table again.

@@ -62,10 +62,11 @@ void Query::openFirst(const QString& field, const QString& value)
 {
     close();
     Table table(m_session, m_alias, m_tableName);
-    table.m_positionsAtOpen = false;
     table.open();
+    const bool found = table.locate(field, value);
+    // The layout as the locate found it.
     m_columns = std::make_unique<Columns>(table.fields());
-    if (table.locate(field, value)) {
+    if (found) {
         Row row;
         row.reserve(table.fields().size());
         for (int c = 0; c < m_columns->size(); ++c)
@@ -89,11 +90,11 @@ void Query::read(const QString& where, const QVariantList& parameters, const QSt
 {
     // The table handle knows its engine, the table's layout and the value forms.
     Table table(m_session, m_alias, m_tableName);
-    table.m_positionsAtOpen = false;
     table.open();
-    m_columns = std::make_unique<Columns>(table.fields());
     table.engineTable()->keepIndex(index);
     table.engineTable()->select(where, parameters, orderBy, m_rows, m_rowids);
+    // The layout as the rows came: an engine may read it with them.
+    m_columns = std::make_unique<Columns>(table.engineTable()->fields());
 }
 
 void Query::close()

@@ -86,9 +86,11 @@ void Table::openTable(bool exclusive)
     try {
         m_columns = std::make_unique<Columns>(m_open->fields());
         m_rowidColumn = m_open->keyField();
+        m_layoutChanges = m_open->layoutChanges();
         m_exclusive = exclusive;
         m_state = State::Browse;
-        positionAtOpen();
+        forgetRows();
+        m_pending = Pending::First;
     } catch (...) {
         close();
         throw;
@@ -106,6 +108,7 @@ void Table::close()
     m_state = State::Closed;
     m_exclusive = false;
     m_eof = true;
+    m_pending = Pending::None;
 }
 
 // Engine messages of a statement name no table; the user is to know which one.
@@ -134,8 +137,18 @@ bool Table::load(EngineTable::Read which, qint64 key, bool reachesEndWhenShort)
     return adopt(m_open->read(which, key, batch ? kBatchRows : 1, m_spare), reachesEndWhenShort);
 }
 
+void Table::followLayout()
+{
+    if (m_open->layoutChanges() == m_layoutChanges)
+        return;
+    m_layoutChanges = m_open->layoutChanges();
+    m_columns = std::make_unique<Columns>(m_open->fields());
+    m_rowidColumn = m_open->keyField();
+}
+
 bool Table::adopt(size_t fetched, bool reachesEndWhenShort)
 {
+    followLayout();
     if (fetched == 0)
         return false;
     m_session.countRowsRead(m_tableName, static_cast<qint64>(fetched));
@@ -156,19 +169,33 @@ void Table::rereadCurrent()
         std::swap(m_batch.rows[m_pos], m_spare.rows[0]);
 }
 
-void Table::positionAtOpen()
+void Table::settle() const
 {
-    if (m_positionsAtOpen)
-        first();
+    if (m_pending != Pending::None && m_state == State::Browse)
+        const_cast<Table*>(this)->settleNow();
+}
+
+void Table::settleNow()
+{
+    const Pending pending = std::exchange(m_pending, Pending::None);
+    if (pending == Pending::First)
+        readFirst();
+    else if (pending == Pending::AfterDelete)
+        positionAfter(m_deletedRowid);
 }
 
 void Table::first()
 {
     requireOpen();
     cancel();
+    m_pending = Pending::None;
+    readFirst();
+}
+
+// The first row alone is read; the batches follow when the cursor walks on.
+void Table::readFirst()
+{
     forgetRows();
-    // Most opens only locate or append: the first row alone is read, the
-    // batches follow when the cursor walks on.
     m_eof = !load(EngineTable::Read::First, 0, false);
 }
 
@@ -176,6 +203,7 @@ void Table::next()
 {
     requireOpen();
     cancel();
+    settle();
     if (m_eof)
         return;
     if (m_pos + 1 < m_batch.count) {
@@ -190,6 +218,7 @@ void Table::last()
 {
     requireOpen();
     cancel();
+    m_pending = Pending::None;
     forgetRows(); // a table emptied meanwhile has no last row
     const bool found = load(EngineTable::Read::Last, 0, true);
     m_batchReachesEnd = true;
@@ -199,13 +228,16 @@ void Table::last()
 qint64 Table::recordCount()
 {
     requireOpen();
-    return m_open->count();
+    const qint64 count = m_open->count();
+    followLayout();
+    return count;
 }
 
 void Table::refresh()
 {
     requireOpen();
     cancel();
+    settle();
     if (!hasRow()) {
         first();
         return;
@@ -241,8 +273,10 @@ bool Table::locateKey(const FieldDef& def, const Value& key)
     cancel();
     const bool blank = key.kind == Value::Kind::Null || (key.kind == Value::Kind::Text && key.text.empty());
     const bool found = adopt(m_open->locate(def, key, blank, m_spare), false);
-    if (found)
+    if (found) {
+        m_pending = Pending::None;
         m_eof = false;
+    }
     return found;
 }
 
@@ -262,6 +296,7 @@ const Row* Table::currentRow() const
 {
     if (m_state == State::Edit || m_state == State::Insert)
         return &m_buffer;
+    settle();
     if (!hasRow())
         return nullptr;
     return &m_batch.rows[m_pos];
@@ -278,6 +313,7 @@ void Table::edit()
     requireOpen();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
+    settle();
     if (!hasRow())
         throw EngineError(QStringLiteral("Cannot edit: table %1 is empty.").arg(m_tableName));
     m_buffer = m_batch.rows[m_pos];
@@ -327,6 +363,7 @@ void Table::postRow()
     qint64 rowid = 0;
     bool moved = false;
     bool readBack = false;
+    bool asSent = false;
     if (m_state == State::Edit) {
         rowid = currentRowid();
         // A new primary key is a new rowid: the row moves in index order.
@@ -339,22 +376,29 @@ void Table::postRow()
             if (update == EngineTable::Update::RowGone)
                 throw EngineError(namingTable(QStringLiteral("Record was deleted by another user."), m_path));
             readBack = update == EngineTable::Update::WrittenAndReadBack;
+            asSent = update == EngineTable::Update::WrittenAsSent;
             if (moved)
                 rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
         }
     } else {
-        rowid = m_open->insert(changed, m_buffer);
+        rowid = m_open->insert(changed, m_buffer, m_spare);
+        readBack = m_spare.count > 0;
     }
     m_open->written();
     const bool inserted = m_state == State::Insert;
     m_state = State::Browse;
-    m_buffer.clear();
-    if (inserted || moved)
+    m_pending = Pending::None;
+    if (asSent && !moved)
+        std::swap(m_batch.rows[m_pos], m_buffer);
+    else if (inserted && readBack)
+        adopt(1, false); // the rows after it are read when the cursor walks on
+    else if (inserted || moved)
         loadFrom(rowid, true);
     else if (readBack)
         std::swap(m_batch.rows[m_pos], m_spare.rows[0]);
     else
         rereadCurrent();
+    m_buffer.clear();
     m_eof = false;
 }
 
@@ -367,6 +411,7 @@ void Table::deleteRecord()
         return;
     }
     cancel();
+    settle();
     if (!hasRow())
         throw EngineError(QStringLiteral("Cannot delete: table %1 is empty.").arg(m_tableName));
     const qint64 rowid = currentRowid();
@@ -380,8 +425,15 @@ void Table::deleteRecord()
     positionAfterDelete(rowid);
 }
 
-// After a row is gone the next row becomes current, or the new last one.
 void Table::positionAfterDelete(qint64 deletedRowid)
+{
+    forgetRows();
+    m_deletedRowid = deletedRowid;
+    m_pending = Pending::AfterDelete;
+}
+
+// After a row is gone the next row becomes current, or the new last one.
+void Table::positionAfter(qint64 deletedRowid)
 {
     forgetRows();
     if (loadFrom(deletedRowid, false)) {

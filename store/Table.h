@@ -46,8 +46,16 @@ public:
     void first();
     void next();
     void last();
-    bool eof() const { return m_eof; }
-    bool isEmpty() const { return m_batch.count == 0; }
+    bool eof() const
+    {
+        settle();
+        return m_eof;
+    }
+    bool isEmpty() const
+    {
+        settle();
+        return m_batch.count == 0;
+    }
     qint64 recordCount();
     void refresh();
 
@@ -115,13 +123,21 @@ private:
     void requireEditing() const;
     // The rows a read put into the spare batch become the cursor's.
     bool adopt(size_t fetched, bool reachesEndWhenShort);
+    // The fields as the engine found them with its last read.
+    void followLayout();
     bool load(EngineTable::Read which, qint64 key, bool reachesEndWhenShort);
+    // The cursor's row is read when it is first needed: most opens only
+    // locate or append, and a delete is mostly followed by a locate.
+    enum class Pending { None, First, AfterDelete };
+    void settle() const;
+    void settleNow();
+    void readFirst();
+    void positionAfter(qint64 deletedRowid);
     bool loadFrom(qint64 rowid, bool inclusive);
     void rereadCurrent();
     bool locateKey(const FieldDef& def, const Value& key);
     void positionAfterDelete(qint64 deletedRowid);
     void forgetRows();
-    void positionAtOpen();
     qint64 currentRowid() const;
     bool hasRow() const { return m_batch.count > 0; }
 
@@ -133,6 +149,7 @@ private:
     std::unique_ptr<EngineTable> m_open;
     std::unique_ptr<Columns> m_columns;
     int m_rowidColumn = -1; // the field that is the key, if any
+    unsigned m_layoutChanges = 0;
 
     State m_state = State::Closed;
     bool m_exclusive = false;
@@ -141,9 +158,8 @@ private:
     size_t m_pos = 0;
     bool m_batchReachesEnd = true;
     bool m_eof = true;
-    // Off for a query's own handle, which only selects or locates: the first
-    // row would be read for nothing.
-    bool m_positionsAtOpen = true;
+    Pending m_pending = Pending::None;
+    qint64 m_deletedRowid = 0;
 
     Row m_buffer;
     std::vector<bool> m_dirty;

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <unordered_map>
 
@@ -86,15 +87,23 @@ struct Prepared {
     std::unordered_map<std::string, std::string> names; // parameter types and SQL -> statement name
     unsigned long made = 0;                               // names are never used twice
     bool leftOnServer = false;                            // forgotten inside a failed transaction
+    // keepResult's, with the count of forgetPrepared's calls when it was kept.
+    std::unordered_map<std::string, std::pair<unsigned long, std::shared_ptr<const PGresult>>> kept;
 };
+
+// Grows whenever this process changed a table's columns or found them
+// changed (forgetPrepared): what any connection kept before may no longer be so.
+std::atomic<unsigned long> g_columnsChanged{0};
 
 int keepPrepared(PGEventId event, void* info, void*)
 {
     if (event == PGEVT_CONNRESET) {
         // A connection made again has none of its old statements.
         auto* prepared = static_cast<Prepared*>(PQinstanceData(static_cast<PGEventConnReset*>(info)->conn, keepPrepared));
-        if (prepared)
+        if (prepared) {
             prepared->names.clear();
+            prepared->kept.clear();
+        }
     } else if (event == PGEVT_CONNDESTROY) {
         delete static_cast<Prepared*>(PQinstanceData(static_cast<PGEventConnDestroy*>(info)->conn, keepPrepared));
     }
@@ -194,6 +203,25 @@ std::pair<Result, Result> prepareAndRun(PGconn* conn, const std::string& name, c
     return {std::move(made), nullptr};
 }
 
+// The connection's statements forgotten inside a failed transaction go at its next statement.
+void dropLeftOnServer(PGconn* conn, Prepared* prepared)
+{
+    if (prepared->leftOnServer && PQtransactionStatus(conn) != PQTRANS_INERROR) {
+        prepared->leftOnServer = false;
+        Result(PQexec(conn, "DEALLOCATE ALL"));
+    }
+}
+
+std::string preparedKey(const std::string& sql, const Parameters& parameters, const std::vector<Oid>& types)
+{
+    std::string key;
+    if (!types.empty() && types.size() == parameters.size()) {
+        for (const Oid type : types)
+            key += std::to_string(type) + ',';
+    }
+    return key + ';' + sql;
+}
+
 Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
                     const std::vector<Oid>& types, bool again)
 {
@@ -201,15 +229,9 @@ Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& para
     const bool typed = !types.empty() && types.size() == parameters.size();
     if (!prepared)
         return exec(conn, sql, parameters, table, types);
+    dropLeftOnServer(conn, prepared);
     const PGTransactionStatusType before = PQtransactionStatus(conn);
-    if (prepared->leftOnServer && before != PQTRANS_INERROR) {
-        prepared->leftOnServer = false;
-        Result(PQexec(conn, "DEALLOCATE ALL"));
-    }
-    std::string key;
-    for (const Oid type : typed ? types : std::vector<Oid>())
-        key += std::to_string(type) + ',';
-    key += ';' + sql;
+    std::string key = preparedKey(sql, parameters, types);
     auto found = prepared->names.find(key);
     if (found == prepared->names.end()) {
         if (prepared->names.size() >= static_cast<size_t>(kPreparedLimit))
@@ -456,8 +478,110 @@ Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& para
     return execPrepared(conn, sql, parameters, table, types, false);
 }
 
+std::pair<Result, Result> execPreparedBoth(PGconn* conn, const std::string& firstSql, const Parameters& firstParameters,
+                                           const std::string& secondSql, const Parameters& secondParameters,
+                                           const QString& table)
+{
+    Prepared* prepared = preparedOf(conn);
+    if (!prepared || prepared->names.size() + 2 > static_cast<size_t>(kPreparedLimit)
+        || PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return {execPrepared(conn, firstSql, firstParameters, table), nullptr};
+    dropLeftOnServer(conn, prepared);
+    struct Item {
+        const std::string& sql;
+        std::vector<const char*> values;
+        std::string key;
+        std::string name;
+        bool making = false;
+        Result made;
+        Result result;
+    };
+    Item items[] = {{firstSql, valuesOf(firstParameters), preparedKey(firstSql, firstParameters, {}), {}, false, {}, {}},
+                    {secondSql, valuesOf(secondParameters), preparedKey(secondSql, secondParameters, {}), {}, false, {},
+                     {}}};
+    for (Item& item : items) {
+        const auto found = prepared->names.find(item.key);
+        item.making = found == prepared->names.end();
+        item.name = item.making ? "vigilo" + std::to_string(++prepared->made) : found->second;
+    }
+    if (!PQenterPipelineMode(conn))
+        return {execPrepared(conn, firstSql, firstParameters, table), nullptr};
+    bool sent = true;
+    for (const Item& item : items) {
+        const int count = static_cast<int>(item.values.size());
+        if (item.making)
+            sent = sent && PQsendPrepare(conn, item.name.c_str(), item.sql.c_str(), count, nullptr);
+        sent = sent
+            && PQsendQueryPrepared(conn, item.name.c_str(), count, item.values.data(), nullptr, nullptr, 0);
+    }
+    if (sent && PQpipelineSync(conn)) {
+        // Each statement's result ends with a null; the sync's result ends the pipeline.
+        for (Item& item : items) {
+            if (item.making) {
+                item.made.reset(PQgetResult(conn));
+                Result(PQgetResult(conn));
+            }
+            item.result.reset(PQgetResult(conn));
+            Result(PQgetResult(conn));
+        }
+        Result(PQgetResult(conn));
+    }
+    PQexitPipelineMode(conn);
+    for (Item& item : items) {
+        if (item.making && succeeded(item.made.get()))
+            prepared->names.emplace(item.key, item.name);
+    }
+    Item& first = items[0];
+    Item& second = items[1];
+    if (first.making)
+        checked(conn, std::move(first.made), table, PQTRANS_IDLE, firstSql);
+    Result firstResult = checked(conn, std::move(first.result), table, PQTRANS_IDLE, firstSql);
+    if (second.making && !succeeded(second.made.get()))
+        return {std::move(firstResult), std::move(second.made)};
+    return {std::move(firstResult), std::move(second.result)};
+}
+
+Result finishSecond(PGconn* conn, Result second, const std::string& sql, const Parameters& parameters,
+                    const QString& table)
+{
+    if (!second)
+        return execPrepared(conn, sql, parameters, table);
+    if (succeeded(second.get()))
+        return second;
+    if (isStale(second.get())) {
+        // Prepared before another user changed a column's type, which the layout shows: prepared anew.
+        forgetPrepared(conn);
+        return execPrepared(conn, sql, parameters, table);
+    }
+    return checked(conn, std::move(second), table, PQTRANS_IDLE, sql);
+}
+
+void dropSecond(PGconn* conn, const Result& second)
+{
+    if (second && isStale(second.get()))
+        forgetPrepared(conn);
+}
+
+void keepResult(PGconn* conn, const std::string& key, std::shared_ptr<const PGresult> result)
+{
+    if (Prepared* prepared = preparedOf(conn))
+        prepared->kept[key] = {g_columnsChanged.load(), std::move(result)};
+}
+
+std::shared_ptr<const PGresult> keptResult(PGconn* conn, const std::string& key)
+{
+    Prepared* prepared = preparedOf(conn);
+    if (!prepared)
+        return nullptr;
+    const auto found = prepared->kept.find(key);
+    if (found == prepared->kept.end() || found->second.first != g_columnsChanged.load())
+        return nullptr;
+    return found->second.second;
+}
+
 void forgetPrepared(PGconn* conn)
 {
+    ++g_columnsChanged;
     Prepared* prepared = preparedOf(conn);
     if (!prepared || prepared->names.empty())
         return;

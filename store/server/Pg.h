@@ -92,6 +92,24 @@ inline Result exec(PGconn* conn, const std::string& sql, const QString& table)
 Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
                     const std::vector<Oid>& types = {});
 inline constexpr int kPreparedLimit = 128;
+// Two statements, each prepared as by execPrepared, in one round trip,
+// outside a transaction. The first's result is checked; the second's comes
+// as the server gave it, to be judged after the first: finishSecond makes it
+// what execPrepared would have answered, dropSecond lets it go. It is null
+// when it was not sent (then finishSecond runs it).
+std::pair<Result, Result> execPreparedBoth(PGconn* conn, const std::string& firstSql, const Parameters& firstParameters,
+                                           const std::string& secondSql, const Parameters& secondParameters,
+                                           const QString& table);
+Result finishSecond(PGconn* conn, Result second, const std::string& sql, const Parameters& parameters,
+                    const QString& table);
+void dropSecond(PGconn* conn, const Result& second);
+
+// A result the connection keeps for whoever asks by the key (a table's
+// layout as last read); a connection made again keeps none, and none kept
+// before a call of forgetPrepared on any connection is given.
+void keepResult(PGconn* conn, const std::string& key, std::shared_ptr<const PGresult> result);
+std::shared_ptr<const PGresult> keptResult(PGconn* conn, const std::string& key);
+
 // The connection's prepared statements go: after its tables changed their
 // columns' types, the statements would no longer fit them. Runs on a
 // transaction that failed too.
@@ -108,9 +126,11 @@ std::string translate(const QString& sql, const std::vector<QString>& fieldNames
 // The value of a result cell as text, or nullopt when it is NULL.
 inline std::optional<std::string_view> cell(const PGresult* result, int row, int column)
 {
-    if (PQgetisnull(result, row, column))
+    // Only an empty value can be NULL: rows of wide tables are read a field at a time.
+    const int length = PQgetlength(result, row, column);
+    if (length == 0 && PQgetisnull(result, row, column))
         return std::nullopt;
-    return std::string_view(PQgetvalue(result, row, column), static_cast<size_t>(PQgetlength(result, row, column)));
+    return std::string_view(PQgetvalue(result, row, column), static_cast<size_t>(length));
 }
 
 } // namespace vigilo::store::pg

@@ -129,6 +129,12 @@ extern "C" void* PQinstanceData(const PGconn* conn, PGEventProc proc)
     return own(conn, proc);
 }
 
+extern "C" int PQnfields(const PGresult* res)
+{
+    static auto* const own = lazyFunction<decltype(PQnfields)>(libpq(), "PQnfields");
+    return own(res);
+}
+
 extern "C" int PQntuples(const PGresult* res)
 {
     static auto* const own = lazyFunction<decltype(PQntuples)>(libpq(), "PQntuples");

@@ -245,14 +245,114 @@ std::vector<PgTable::Layout> PgTable::layoutsOf(const PGresult* result, size_t t
     return layouts;
 }
 
+namespace {
+
+// One table's layout, found as a file lookup without case finds it.
+std::string layoutSql()
+{
+    return kLayoutColumns + std::string(kLayoutSources)
+        + "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' "
+          "ORDER BY c.relname <> $2, c.relname, a.attnum";
+}
+
+std::shared_ptr<const PGresult> shared(pg::Result result)
+{
+    return std::shared_ptr<const PGresult>(result.release(), [](const PGresult* r) { PQclear(const_cast<PGresult*>(r)); });
+}
+
+std::string keptName(const pg::Parameters& layoutParameters)
+{
+    return "layout\n" + layoutParameters[0].value_or("") + "\n" + layoutParameters[1].value_or("");
+}
+
+bool sameRows(const PGresult* a, const PGresult* b)
+{
+    const int rows = PQntuples(a);
+    const int columns = PQnfields(a);
+    if (rows != PQntuples(b) || columns != PQnfields(b))
+        return false;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (pg::cell(a, r, c) != pg::cell(b, r, c))
+                return false;
+        }
+    }
+    return true;
+}
+
+PgTable::Layout whole(const PGresult* result)
+{
+    return {result, 0, PQntuples(result)};
+}
+
+} // namespace
+
+pg::Parameters PgTable::layoutParameters(const QString& schema, const QString& tableName)
+{
+    return {schema.toStdString(), stem(tableName)};
+}
+
+// Kept by the connection for the next handle of the table, which reads it again with its first statement.
+std::shared_ptr<const PGresult> PgTable::readLayout(PGconn* conn, const QString& schema, const QString& tableName,
+                                                    const QString& locator)
+{
+    const pg::Parameters parameters = layoutParameters(schema, tableName);
+    std::shared_ptr<const PGresult> layout = shared(pg::execPrepared(conn, layoutSql(), parameters, locator));
+    pg::keepResult(conn, keptName(parameters), layout);
+    return layout;
+}
+
 PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName)
     : m_conn(conn), m_locator(std::move(locator))
 {
-    const pg::Result columns = runPrepared(kLayoutColumns + std::string(kLayoutSources)
-            + "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r' "
-              "ORDER BY c.relname <> $2, c.relname, a.attnum",
-        {schema.toStdString(), stem(tableName)});
-    adopt({columns.get(), 0, PQntuples(columns.get())}, schema, tableName);
+    const std::shared_ptr<const PGresult> layout = readLayout(conn, schema, tableName, m_locator);
+    adopt(whole(layout.get()), schema, tableName);
+}
+
+PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName, Kept)
+    : m_conn(conn), m_locator(std::move(locator)), m_layoutParameters(layoutParameters(schema, tableName))
+{
+    std::shared_ptr<const PGresult> layout = pg::keptResult(conn, keptName(m_layoutParameters));
+    // A protected table is unlocked by its layout: a key is never tried on one that may be gone.
+    if (!layout || PQntuples(layout.get()) == 0 || !verifierOf(PQgetvalue(layout.get(), 0, 7)).empty()) {
+        adopt(whole(readLayout(conn, schema, tableName, m_locator).get()), schema, tableName);
+        return;
+    }
+    try {
+        adopt(whole(layout.get()), schema, tableName);
+        m_unchecked = layout;
+    } catch (const EngineError&) {
+        // Damage is named by the table as it is now.
+        *this = PgTable(conn, m_locator, schema, tableName);
+    }
+}
+
+void PgTable::moved(pg::Result layout)
+{
+    const std::shared_ptr<const PGresult> now = shared(std::move(layout));
+    pg::keepResult(m_conn, keptName(m_layoutParameters), now);
+    throw LayoutMoved{now};
+}
+
+pg::Result PgTable::withLayoutCheck(const std::string& sql, const pg::Parameters& parameters)
+{
+    auto [layout, result] = pg::execPreparedBoth(m_conn, layoutSql(), m_layoutParameters, sql, parameters, m_locator);
+    if (!sameRows(layout.get(), m_unchecked.get())) {
+        pg::dropSecond(m_conn, result);
+        moved(std::move(layout));
+    }
+    m_unchecked.reset();
+    return pg::finishSecond(m_conn, std::move(result), sql, parameters, m_locator);
+}
+
+void PgTable::requireCurrentLayout()
+{
+    if (!m_unchecked)
+        return;
+    pg::Result layout = runPrepared(layoutSql(), m_layoutParameters);
+    if (!sameRows(layout.get(), m_unchecked.get()))
+        moved(std::move(layout));
+    m_unchecked.reset();
 }
 
 PgTable::PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName, const Layout& layout)
@@ -389,7 +489,11 @@ void PgTable::readRow(const PGresult* result, int row, Row& into) const
 size_t PgTable::fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,
                       const std::vector<Oid>& types)
 {
-    const pg::Result result = pg::execPrepared(m_conn, sql, parameters, m_locator, types);
+    const bool typed = std::any_of(types.begin(), types.end(), [](Oid type) { return type != pg::kInferredType; });
+    if (typed)
+        requireCurrentLayout();
+    const pg::Result result = m_unchecked ? withLayoutCheck(sql, parameters)
+                                          : pg::execPrepared(m_conn, sql, parameters, m_locator, types);
     const int rows = PQntuples(result.get());
     into.count = 0;
     for (int r = 0; r < rows; ++r) {
@@ -407,42 +511,70 @@ size_t PgTable::fetch(const std::string& sql, const pg::Parameters& parameters, 
     return into.count;
 }
 
-size_t PgTable::read(Read which, qint64 key, size_t limit, RowBatch& into)
+// A walk and the locates of an operation repeat a few statements over a
+// wide select list: each is built once per layout.
+const std::string& PgTable::readSql(Read which, size_t limit)
 {
-    const std::string head = "SELECT " + m_selectList + " FROM " + m_qualified;
+    const auto key = std::pair{static_cast<int>(which), which == Read::After || which == Read::From ? limit : 0};
+    if (const auto it = m_reads.find(key); it != m_reads.end())
+        return it->second;
+    std::string sql = "SELECT " + m_selectList + " FROM " + m_qualified;
     const std::string rows = " LIMIT " + std::to_string(limit);
     switch (which) {
     case Read::After:
-        return fetch(head + " WHERE " + m_key + " > $1 ORDER BY " + m_key + rows, {std::to_string(key)}, into);
+        sql += " WHERE " + m_key + " > $1 ORDER BY " + m_key + rows;
+        break;
     case Read::From:
-        return fetch(head + " WHERE " + m_key + " >= $1 ORDER BY " + m_key + rows, {std::to_string(key)}, into);
+        sql += " WHERE " + m_key + " >= $1 ORDER BY " + m_key + rows;
+        break;
     case Read::ByKey:
-        return fetch(head + " WHERE " + m_key + " = $1", {std::to_string(key)}, into);
+        sql += " WHERE " + m_key + " = $1";
+        break;
     case Read::Last:
-        return fetch(head + " ORDER BY " + m_key + " DESC LIMIT 1", {}, into);
+        sql += " ORDER BY " + m_key + " DESC LIMIT 1";
+        break;
     case Read::First:
-        return fetch(head + " ORDER BY " + m_key + " LIMIT 1", {}, into);
+        sql += " ORDER BY " + m_key + " LIMIT 1";
+        break;
     }
-    return 0;
+    return m_reads.emplace(key, std::move(sql)).first->second;
 }
 
-size_t PgTable::locate(const FieldDef& def, const Value& value, bool blank, RowBatch& into)
+size_t PgTable::read(Read which, qint64 key, size_t limit, RowBatch& into)
 {
-    const std::string column = pg::quote(def.name);
-    const std::string head = "SELECT " + m_selectList + " FROM " + m_qualified + " WHERE ";
-    const std::string tail = " ORDER BY " + m_key + " LIMIT 1";
-    if (const size_t field = fieldIndex(m_fields, def.name); m_sealed[field])
+    const std::string& sql = readSql(which, limit);
+    if (which == Read::Last || which == Read::First)
+        return fetch(sql, {}, into);
+    return fetch(sql, {std::to_string(key)}, into);
+}
+
+size_t PgTable::locate(const FieldDef& asked, const Value& value, bool blank, RowBatch& into)
+{
+    // The field as the table has it, should its layout have changed since the handle was opened.
+    const size_t field = fieldIndex(m_fields, asked.name);
+    if (m_sealed[field])
         return locateSealed(field, value, blank, into);
+    auto it = m_locates.find({field, blank});
+    if (it == m_locates.end()) {
+        const FieldDef& def = m_fields[field];
+        const std::string column = pg::quote(def.name);
+        // A plain comparison is exact, case and all, and the field's index serves it.
+        const std::string condition = !blank ? column + " = $1"
+            : isText(def.type)              ? "(" + column + " = '' OR " + column + " IS NULL)"
+                                            : column + " IS NULL";
+        it = m_locates
+                 .emplace(std::pair{field, blank}, "SELECT " + m_selectList + " FROM " + m_qualified + " WHERE "
+                                                       + condition + " ORDER BY " + m_key + " LIMIT 1")
+                 .first;
+    }
     if (blank)
-        return fetch(head + (isText(def.type) ? "(" + column + " = '' OR " + column + " IS NULL)" : column + " IS NULL")
-                         + tail,
-                     {}, into);
-    // A plain comparison is exact, case and all, and the field's index serves it.
-    return fetch(head + column + " = $1" + tail, {parameterOf(value)}, into);
+        return fetch(it->second, {}, into);
+    return fetch(it->second, {parameterOf(value)}, into);
 }
 
 qint64 PgTable::count()
 {
+    requireCurrentLayout();
     const pg::Result result = runPrepared("SELECT count(*) FROM " + m_qualified);
     return std::atoll(PQgetvalue(result.get(), 0, 0));
 }
@@ -524,20 +656,28 @@ std::vector<size_t> PgTable::sealedFields() const
     return sealed;
 }
 
-bool PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
+EngineTable::Update PgTable::update(qint64 key, const std::vector<size_t>& changed, const Row& values,
+                                    RowBatch& stored)
 {
+    using Update = EngineTable::Update;
+    requireCurrentLayout();
+    // Only the changed fields go, and only the key comes back: the server
+    // stores a plain value as it is sent.
+    if (std::none_of(m_sealed.begin(), m_sealed.end(), [](bool sealed) { return sealed; }))
+        return write(key, changed, values, key, std::nullopt, nullptr) ? Update::WrittenAsSent : Update::RowGone;
     const auto touches = [&](int field) {
         return field >= 0 && std::find(changed.begin(), changed.end(), static_cast<size_t>(field)) != changed.end();
     };
+    const auto readBack = [](bool written) { return written ? Update::WrittenAndReadBack : Update::RowGone; };
     const bool sealing = std::any_of(changed.begin(), changed.end(), [&](size_t i) { return m_sealed[i]; });
-    if (sealedFields().empty() || (!sealing && !touches(m_keyField) && !touches(m_orderField)))
-        return write(key, changed, values, key, std::nullopt, &stored);
+    if (!sealing && !touches(m_keyField) && !touches(m_orderField))
+        return readBack(write(key, changed, values, key, std::nullopt, &stored));
     if (touches(m_keyField) || touches(m_orderField))
-        return rebindRow(key, changed, values, stored);
+        return readBack(rebindRow(key, changed, values, stored));
     // Sealed for the order number the handle read; another user's renumbering since then is caught here.
     const std::optional<Value> guard =
         m_orderField >= 0 ? std::optional<Value>(values[static_cast<size_t>(m_orderField)]) : std::nullopt;
-    return write(key, changed, values, key, guard, &stored) || rebindRow(key, changed, values, stored);
+    return readBack(write(key, changed, values, key, guard, &stored) || rebindRow(key, changed, values, stored));
 }
 
 bool PgTable::rebindRow(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
@@ -563,8 +703,9 @@ bool PgTable::rebindRow(qint64 key, const std::vector<size_t>& changed, const Ro
     });
 }
 
-qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
+qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
 {
+    requireCurrentLayout();
     const std::vector<size_t> sealed = sealedFields();
     // A protected table's empty values are sealed as well, so no field is left bare.
     std::vector<size_t> given = changed;
@@ -573,12 +714,12 @@ qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
             given.push_back(i);
     }
     if (sealed.empty())
-        return insertRow(changed, values, std::nullopt);
+        return insertRow(changed, values, std::nullopt, &stored);
     const bool keyGiven = m_keyField >= 0
         && std::find(changed.begin(), changed.end(), static_cast<size_t>(m_keyField)) != changed.end()
         && values[static_cast<size_t>(m_keyField)].kind == Value::Kind::Integer;
     if (keyGiven)
-        return insertRow(given, values, values[static_cast<size_t>(m_keyField)].number);
+        return insertRow(given, values, values[static_cast<size_t>(m_keyField)].number, &stored);
     // The seal needs the key the server draws: the plain fields go first, the
     // sealed ones into the same row in the same transaction.
     return atomically([&] {
@@ -587,14 +728,14 @@ qint64 PgTable::insert(const std::vector<size_t>& changed, const Row& values)
             if (!m_sealed[i])
                 plain.push_back(i);
         }
-        const qint64 key = insertRow(plain, values, std::nullopt);
-        // Read back by the handle anyway, as every new row is.
-        write(key, sealed, values, key, std::nullopt, nullptr);
+        const qint64 key = insertRow(plain, values, std::nullopt, nullptr);
+        write(key, sealed, values, key, std::nullopt, &stored);
         return key;
     });
 }
 
-qint64 PgTable::insertRow(const std::vector<size_t>& given, const Row& values, std::optional<qint64> key)
+qint64 PgTable::insertRow(const std::vector<size_t>& given, const Row& values, std::optional<qint64> key,
+                          RowBatch* stored)
 {
     std::string names, marks;
     pg::Parameters parameters;
@@ -611,11 +752,18 @@ qint64 PgTable::insertRow(const std::vector<size_t>& given, const Row& values, s
         names += (names.empty() ? "" : ", ") + m_key;
         marks += (marks.empty() ? "" : ", ") + ("(SELECT COALESCE(max(" + m_key + "), 0) + 1 FROM " + m_qualified + ")");
     }
+    // The new row comes back as stored in the same round trip: the handle needs no read after it.
+    const std::string returning = " RETURNING " + (stored ? m_selectList : m_key);
     const std::string sql = names.empty()
-        ? "INSERT INTO " + m_qualified + " DEFAULT VALUES RETURNING " + m_key
-        : "INSERT INTO " + m_qualified + " (" + names + ") VALUES (" + marks + ") RETURNING " + m_key;
-    const pg::Result result = runPrepared(sql, parameters);
-    const qint64 inserted = std::atoll(PQgetvalue(result.get(), 0, 0));
+        ? "INSERT INTO " + m_qualified + " DEFAULT VALUES" + returning
+        : "INSERT INTO " + m_qualified + " (" + names + ") VALUES (" + marks + ")" + returning;
+    qint64 inserted = 0;
+    if (stored) {
+        fetch(sql, parameters, *stored);
+        inserted = stored->ids[0];
+    } else {
+        inserted = std::atoll(PQgetvalue(runPrepared(sql, parameters).get(), 0, 0));
+    }
     // A key given by hand moves the sequence past it, so the next one drawn is free.
     if (keyGiven && m_keyIsIdentity)
         runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
@@ -626,6 +774,7 @@ qint64 PgTable::insertRow(const std::vector<size_t>& given, const Row& values, s
 
 void PgTable::remove(qint64 key)
 {
+    requireCurrentLayout();
     runPrepared("DELETE FROM " + m_qualified + " WHERE " + m_key + " = $1", {std::to_string(key)});
 }
 
@@ -683,11 +832,7 @@ void PgTable::select(const QString& where, const QVariantList& parameters, const
 
 bool PgTable::exists(PGconn* conn, const QString& schema, const QString& tableName)
 {
-    const pg::Result result = pg::exec(conn,
-        "SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = $1 AND lower(c.relname) = lower($2) AND c.relkind = 'r'",
-        {schema.toStdString(), stem(tableName)}, schema);
-    return PQntuples(result.get()) > 0;
+    return PQntuples(readLayout(conn, schema, tableName, schema).get()) > 0;
 }
 
 std::vector<std::optional<std::string>> PgTable::qualifiedNames(

@@ -50,6 +50,18 @@ public:
     };
     // With the layout read already, in a transaction whose locks keep it as read.
     PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName, const Layout& layout);
+    // Outside a transaction, with the layout of a plain table as the
+    // connection kept it from its last read (else read now): the first
+    // statement reads it again in the same round trip, and nothing of the
+    // statement is used before the two are found the same. A layout changed
+    // since is LayoutMoved.
+    struct Kept {};
+    PgTable(PGconn* conn, QString locator, const QString& schema, const QString& tableName, Kept);
+    struct LayoutMoved {
+        std::shared_ptr<const PGresult> layout; // as read now
+    };
+    // The layout of a plain table as the connection kept it is the table's now.
+    void requireCurrentLayout();
     // The layouts of the tables whose names ("ALIAS"."Table") its parameter
     // lists (textArray), read in one statement; layoutsOf finds each table's
     // rows in its result, in the order asked.
@@ -89,10 +101,12 @@ public:
     // The first row in key order whose field holds the value; blank finds NULL or "".
     size_t locate(const FieldDef& def, const Value& value, bool blank, RowBatch& into);
     qint64 count();
-    // False when the row is gone; else the row as stored is the first of the batch.
-    bool update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
-    // Answers the new row's key.
-    qint64 insert(const std::vector<size_t>& changed, const Row& values);
+    // A plain table's row is stored as sent (the values given over the row
+    // the handle read); a protected table's comes back as stored, each value
+    // checked, as the first of the batch.
+    EngineTable::Update update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
+    // Answers the new row's key; the row as stored is the first of stored.
+    qint64 insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
     void remove(qint64 key);
     // Keeps other users' writes out until the transaction it opens ends.
     void lockExclusive();
@@ -107,6 +121,7 @@ public:
 
     // The locator of a server table in messages: "//host:port/database/ALIAS/Table".
     static QString locatorOf(const QString& server, const QString& schema, const QString& tableName);
+    // Reads the layout, which the connection keeps for the next handle.
     static bool exists(PGconn* conn, const QString& schema, const QString& tableName);
     // For each (schema, table name) in one round trip: "ALIAS"."Table" as the
     // handle of that table names it, or nullopt when there is no such table.
@@ -123,6 +138,12 @@ public:
 
 private:
     void adopt(const Layout& layout, const QString& schema, const QString& tableName);
+    static pg::Parameters layoutParameters(const QString& schema, const QString& tableName);
+    static std::shared_ptr<const PGresult> readLayout(PGconn* conn, const QString& schema, const QString& tableName,
+                                                      const QString& locator);
+    // A statement sent with the layout read again, while the kept one is unchecked.
+    pg::Result withLayoutCheck(const std::string& sql, const pg::Parameters& parameters);
+    [[noreturn]] void moved(pg::Result layout);
     size_t fetch(const std::string& sql, const pg::Parameters& parameters, RowBatch& into,
                  const std::vector<Oid>& types = {});
     void readRow(const PGresult* result, int row, Row& into) const;
@@ -148,7 +169,7 @@ private:
                const std::optional<Value>& guard, RowBatch* stored);
     // Seals every field of the row again, for the identity it has after the change.
     bool rebindRow(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
-    qint64 insertRow(const std::vector<size_t>& given, const Row& values, std::optional<qint64> key);
+    qint64 insertRow(const std::vector<size_t>& given, const Row& values, std::optional<qint64> key, RowBatch* stored);
     // The work inside the connection's transaction, or in one of its own when none is open.
     template <typename Work>
     auto atomically(Work work);
@@ -157,9 +178,12 @@ private:
     pg::Result runPrepared(const std::string& sql, const pg::Parameters& parameters = {});
     void lockExclusive(const char* endingBefore);
     const std::string& updateSql(const std::vector<size_t>& changed, bool guarded, bool readBack);
+    const std::string& readSql(Read which, size_t limit);
 
     PGconn* m_conn;
     QString m_locator;
+    std::shared_ptr<const PGresult> m_unchecked; // the kept layout, until a read of the table's agrees
+    pg::Parameters m_layoutParameters;
     std::string m_qualified;
     std::string m_key;
     std::string m_selectList;
@@ -177,6 +201,8 @@ private:
     static constexpr size_t kKeptUpdates = 16;
     // By the changed fields' indexes, the guard and the read-back.
     std::map<std::tuple<std::vector<size_t>, bool, bool>, std::string> m_updates;
+    std::map<std::pair<int, size_t>, std::string> m_reads;     // by the read and its limit
+    std::map<std::pair<size_t, bool>, std::string> m_locates; // by the field and whether blank
 };
 
 } // namespace vigilo::store

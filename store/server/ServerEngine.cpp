@@ -4,6 +4,7 @@
 #include "store/server/PgTable.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace vigilo::store {
 namespace {
@@ -35,14 +36,15 @@ public:
     ServerTable(Session& session, pg::Lease own, PGconn* conn, const QString& locator, const QString& alias,
                 const QString& tableName, bool exclusive, bool inTransaction, const PgTable::Layout* layout = nullptr,
                 std::shared_ptr<bool> layoutsCurrent = nullptr)
-        : m_session(session), m_own(std::move(own)), m_conn(conn),
-          m_table(layout ? PgTable(conn, locator, session.schemaOf(alias), tableName, *layout)
-                         : PgTable(conn, locator, session.schemaOf(alias), tableName)),
+        : m_session(session), m_own(std::move(own)), m_conn(conn), m_schema(session.schemaOf(alias)),
+          m_tableName(tableName),
+          m_table(layout                          ? PgTable(conn, locator, m_schema, tableName, *layout)
+                      : exclusive || inTransaction ? PgTable(conn, locator, m_schema, tableName)
+                                                   : PgTable(conn, locator, m_schema, tableName, PgTable::Kept{})),
           m_exclusive(exclusive && !inTransaction), m_inTransaction(inTransaction),
           m_layoutsCurrent(std::move(layoutsCurrent))
     {
-        if (m_table.isProtected())
-            m_session.keyThatFits(tableName, locator, [this](const QByteArray& key) { return m_table.unlock(key); });
+        unlock();
         // Inside a transaction its locks keep others out already.
         if (m_exclusive)
             m_table.lockExclusive();
@@ -50,24 +52,34 @@ public:
 
     const std::vector<FieldDef>& fields() const override { return m_table.fields(); }
     int keyField() const override { return m_table.keyField(); }
+    unsigned layoutChanges() const override { return m_layoutChanges; }
     size_t read(Read which, qint64 key, size_t limit, RowBatch& into) override
     {
-        return m_table.read(pgRead(which), key, limit, into);
+        return current([&] { return m_table.read(pgRead(which), key, limit, into); });
     }
     size_t locate(const FieldDef& def, const Value& value, bool blank, RowBatch& into) override
     {
-        return m_table.locate(def, value, blank, into);
+        return current([&] { return m_table.locate(def, value, blank, into); });
     }
-    qint64 count() override { return m_table.count(); }
+    qint64 count() override
+    {
+        return current([&] { return m_table.count(); });
+    }
     Update update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored) override
     {
-        return m_table.update(key, changed, values, stored) ? Update::WrittenAndReadBack : Update::RowGone;
+        requireCurrentLayout();
+        return m_table.update(key, changed, values, stored);
     }
-    qint64 insert(const std::vector<size_t>& changed, const Row& values) override
+    qint64 insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored) override
     {
-        return m_table.insert(changed, values);
+        requireCurrentLayout();
+        return m_table.insert(changed, values, stored);
     }
-    void remove(qint64 key) override { m_table.remove(key); }
+    void remove(qint64 key) override
+    {
+        requireCurrentLayout();
+        m_table.remove(key);
+    }
     void written() override
     {
         if (m_exclusive)
@@ -76,6 +88,8 @@ public:
     // A failed statement ends the transaction that holds the lock; it is taken again.
     bool recover() override
     {
+        if (m_writeRefused)
+            return false;
         if (!m_exclusive)
             return true;
         try {
@@ -116,11 +130,15 @@ public:
     void select(const QString& where, const QVariantList& parameters, const QString& orderBy, std::vector<Row>& rows,
                 std::vector<qint64>& keys) override
     {
-        m_table.select(where, parameters, orderBy, rows, keys);
+        current([&] {
+            m_table.select(where, parameters, orderBy, rows, keys);
+            return 0;
+        });
     }
     // The key, and the further indexes from the catalogue.
     std::vector<IndexDef> indexes() override
     {
+        requireCurrentLayout();
         std::vector<IndexDef> found;
         if (m_table.keyField() >= 0)
             found.push_back({QStringLiteral("Index"), m_table.fields()[static_cast<size_t>(m_table.keyField())].name,
@@ -138,6 +156,49 @@ public:
     }
 
 private:
+    void unlock()
+    {
+        if (m_table.isProtected())
+            m_session.keyThatFits(m_tableName, m_table.locator(),
+                                  [this](const QByteArray& key) { return m_table.unlock(key); });
+    }
+
+    // A read over a layout the connection kept from before: when another user
+    // changed the table since, it is read again over the layout it has now,
+    // and the handle takes the new fields.
+    template <typename Read>
+    std::invoke_result_t<Read> current(Read read)
+    {
+        try {
+            return read();
+        } catch (const PgTable::LayoutMoved& moved) {
+            adoptMoved(moved);
+            return read();
+        }
+    }
+
+    void adoptMoved(const PgTable::LayoutMoved& moved)
+    {
+        m_table = PgTable(m_conn, m_table.locator(), m_schema, m_tableName,
+                          PgTable::Layout{moved.layout.get(), 0, PQntuples(moved.layout.get())});
+        ++m_layoutChanges;
+        unlock();
+    }
+
+    // A write is never made over a layout not checked: when the table changed
+    // since, the write is refused as if the table were busy, and the handle,
+    // whose row has the old fields, closes.
+    void requireCurrentLayout()
+    {
+        try {
+            m_table.requireCurrentLayout();
+        } catch (const PgTable::LayoutMoved& moved) {
+            m_writeRefused = true;
+            adoptMoved(moved);
+            throw EngineError(namingTable(QStringLiteral("Table is busy."), m_table.locator()));
+        }
+    }
+
     // The transaction's other handles read this table's layout anew.
     void layoutChanges()
     {
@@ -148,7 +209,11 @@ private:
     Session& m_session;
     pg::Lease m_own; // outlives the table; giving it back ends an exclusive handle's transaction
     PGconn* m_conn;
+    QString m_schema;
+    QString m_tableName;
     PgTable m_table;
+    unsigned m_layoutChanges = 0;
+    bool m_writeRefused = false;
     bool m_exclusive;
     bool m_inTransaction;
     std::shared_ptr<bool> m_layoutsCurrent;
@@ -184,6 +249,7 @@ private:
 
     Session& m_session;
     pg::Lease m_server;
+    std::string m_transactionId; // asked at the begin, for a commit that gets no answer
     std::string m_serverTables; // the members as LOCK TABLE names them
     std::string m_lockedNames; // the same as the layouts query's parameter
     size_t m_layoutsFor = 0;      // the first members, those LOCK TABLE names
@@ -227,13 +293,16 @@ ServerTransaction::ServerTransaction(Session& session, const std::vector<Engine:
 // files; readers go on. Not granted within the busy timeout: "Table is busy.".
 bool ServerTransaction::begin()
 {
-    // One round trip: a lock not granted stops the statements there.
+    // One round trip: a lock not granted stops the statements there. The
+    // transaction's id is drawn now rather than asked before the commit,
+    // which would cost a round trip of its own.
     const std::string lock
         = m_serverTables.empty() ? std::string() : "; LOCK TABLE " + m_serverTables + " IN SHARE ROW EXCLUSIVE MODE";
     m_layoutsRead = false;
     *m_layoutsCurrent = false;
     try {
-        pg::exec(m_server.get(), "BEGIN" + lock, pathsText());
+        const pg::Result id = pg::exec(m_server.get(), "BEGIN" + lock + "; SELECT txid_current()", pathsText());
+        m_transactionId = std::string(pg::cell(id.get(), 0, 0).value_or(""));
     } catch (...) {
         pg::Result(PQexec(m_server.get(), "ROLLBACK"));
         throw;
@@ -246,15 +315,12 @@ bool ServerTransaction::begin()
 // changed when it did, nor the other way round.
 void ServerTransaction::commit()
 {
-    const pg::Result id = pg::exec(m_server.get(), "SELECT txid_current_if_assigned()", pathsText());
-    const auto transactionId = pg::cell(id.get(), 0, 0);
     try {
         pg::exec(m_server.get(), "COMMIT", pathsText());
     } catch (const pg::ConnectionLost&) {
-        // No id: the transaction wrote nothing.
-        const pg::Outcome outcome = transactionId
-            ? pg::outcomeOf(m_serverUri, std::string(*transactionId), m_session.busyTimeout())
-            : pg::Outcome::RolledBack;
+        const pg::Outcome outcome = !m_transactionId.empty()
+            ? pg::outcomeOf(m_serverUri, m_transactionId, m_session.busyTimeout())
+            : pg::Outcome::Unknown;
         if (outcome == pg::Outcome::Committed)
             return;
         if (outcome == pg::Outcome::Unknown)

@@ -647,8 +647,9 @@ EngineTable::Update FileTable::update(qint64 key, const std::vector<size_t>& cha
     return sqlite3_changes(m_conn) == 0 ? Update::RowGone : Update::Written;
 }
 
-qint64 FileTable::insert(const std::vector<size_t>& changed, const Row& values)
+qint64 FileTable::insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored)
 {
+    stored.count = 0;
     QString sql;
     if (changed.empty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_qualifiedName);

@@ -42,7 +42,7 @@ public:
     size_t locate(const FieldDef& def, const Value& value, bool blank, RowBatch& into) override;
     qint64 count() override;
     Update update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored) override;
-    qint64 insert(const std::vector<size_t>& changed, const Row& values) override;
+    qint64 insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored) override;
     void remove(qint64 key) override;
     void restructure(const QString& password) override;
     // The file is as it was and still held.

@@ -108,18 +108,24 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     EXPECT_FALSE(shown) << "something is due";
     EXPECT_GE(watch.connections, 1u);
     EXPECT_LE(watch.connections, 1u);
+    // 7 while every open read its first row and every existence check asked on its own.
+    EXPECT_LE(watch.roundTrips, 5u);
 
     const Cost xml = start(QStringLiteral("XML*31/24"), kLotDay);
     EXPECT_GE(xml.connections, 1u);
     EXPECT_LE(xml.connections, 2u);
+    // 22 while every open read the layout and the first row in round trips of their own.
+    EXPECT_LE(xml.roundTrips, 13u);
 
     const Cost conversion = start(QStringLiteral("ZPR-VYK*31/24"), kLotDay);
     EXPECT_GE(conversion.connections, 1u);
     EXPECT_LE(conversion.connections, 2u);
     // 172 when every handle had a connection of its own, 109 while a
-    // transaction's handles read their layouts each, 90 while the
-    // conversion read the order again after its lookup and found each
-    // record of its file work anew; the aim is 40.
+    // transaction's handles read their layouts each, 94 while every open
+    // read the layout and the first row in round trips of their own and
+    // every post and insert read its row back, 53 while the conversion read
+    // the order again after its lookup and found each record of its file
+    // work anew; the aim is 40.
     EXPECT_LE(conversion.roundTrips, 72u);
     std::printf("connections and round trips: HLIDANI %lu/%lu, XML %lu/%lu, ZPR-VYK %lu/%lu\n", watch.connections,
                 watch.roundTrips, xml.connections, xml.roundTrips, conversion.connections, conversion.roundTrips);

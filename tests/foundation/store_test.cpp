@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vigilo;
 using namespace vigilo::orders;
 using namespace vigilo::store;
@@ -740,6 +742,109 @@ TEST_F(StoreServerTest, AHandleReadsAndPostsOnAfterAnotherUserChangedAColumnsTyp
     ASSERT_TRUE(other.locate("CIS_ZAK", "1/24"));
     EXPECT_EQ(other.text("BARVA"), QString::fromUtf8("zelená"));
     EXPECT_EQ(other.recordCount(), 2);
+}
+
+// What a handle's work costs the server once its statements are prepared:
+// the layout is read with the first statement, a write brings back no more
+// than the key, a new row comes back with its insert, and the row after a
+// deleted one is read only when it is wanted.
+TEST_F(StoreServerTest, EachStepOfAHandleIsOneRoundTrip)
+{
+    addOverview(1, "1/24");
+    addOverview(2, "2/24");
+    table.close();
+    const auto work = [&](std::vector<unsigned long>& costs) {
+        Table handle(inst.session, "ZURUV1", "Prehledy.DB");
+        const std::function<void()> steps[] = {
+            [&] {
+                handle.open();
+                ASSERT_TRUE(handle.locate("CIS_ZAK", "1/24"));
+            },
+            [&] {
+                handle.edit();
+                handle.setText("BARVA", QStringLiteral("modrá"));
+                handle.post();
+            },
+            [&] {
+                handle.append();
+                handle.setInteger("PORADI", 3);
+                handle.setText("CIS_ZAK", "3/24");
+                handle.post();
+            },
+            [&] {
+                handle.deleteRecord();
+                ASSERT_TRUE(handle.locate("CIS_ZAK", "2/24"));
+            },
+        };
+        costs.clear();
+        for (const auto& step : steps) {
+            const unsigned long before = pg::roundTrips();
+            step();
+            costs.push_back(pg::roundTrips() - before);
+        }
+        EXPECT_EQ(handle.text("CIS_ZAK"), "2/24");
+    };
+    std::vector<unsigned long> costs;
+    work(costs); // prepares the statements
+    work(costs);
+    EXPECT_EQ(costs, (std::vector<unsigned long>{1, 1, 1, 2}));
+
+    Table again(inst.session, "ZURUV1", "Prehledy.DB");
+    again.open();
+    ASSERT_TRUE(again.locate("CIS_ZAK", "1/24"));
+    EXPECT_EQ(again.text("BARVA"), QString::fromUtf8("modrá"));
+    EXPECT_FALSE(again.locate("CIS_ZAK", "3/24"));
+    EXPECT_EQ(again.recordCount(), 2);
+}
+
+// The layout the connection kept from the last open is never used before a
+// read of the table's agrees with it: a handle opened after another user
+// changed the table takes the new layout, and a write over the old one is
+// refused before it is made.
+TEST_F(StoreServerTest, AHandleTakesTheLayoutAnotherUserChangedSinceTheLastOpen)
+{
+    addOverview(1, "1/24");
+    table.close();
+    const auto alter = [&](const std::string& sql) {
+        const pg::Connection admin = test::connectServer(inst.session, QStringLiteral("ZURUV1"));
+        pg::exec(admin.get(), "ALTER TABLE \"ZURUV1\".\"Prehledy\" " + sql, QString());
+    };
+    const auto kept = [&] {
+        Table handle(inst.session, "ZURUV1", "Prehledy.DB");
+        handle.open();
+        ASSERT_TRUE(handle.locate("CIS_ZAK", "1/24"));
+    };
+
+    kept();
+    alter("ADD COLUMN \"NOVE\" varchar(5), ALTER COLUMN \"BARVA\" TYPE text");
+    Table reader(inst.session, "ZURUV1", "Prehledy.DB");
+    reader.open();
+    ASSERT_TRUE(reader.locate("CIS_ZAK", "1/24"));
+    ASSERT_TRUE(reader.hasField("NOVE"));
+    EXPECT_EQ(reader.fields()[static_cast<size_t>(reader.fieldIndex("BARVA"))].type, FieldType::Memo);
+    reader.edit();
+    reader.setText("NOVE", "ano");
+    reader.post();
+    reader.close();
+
+    kept();
+    alter("DROP COLUMN \"NOVE\"");
+    Table writer(inst.session, "ZURUV1", "Prehledy.DB");
+    writer.open();
+    writer.append();
+    writer.setInteger("PORADI", 2);
+    writer.setText("CIS_ZAK", "2/24");
+    try {
+        writer.post();
+        FAIL() << "a row was written over a layout not checked";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Table is busy.")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(writer.isOpen());
+    writer.open();
+    EXPECT_FALSE(writer.hasField("NOVE"));
+    EXPECT_FALSE(writer.locate("CIS_ZAK", "2/24"));
+    EXPECT_EQ(writer.recordCount(), 1);
 }
 
 // A server gone without closing the connection must not hold a statement for

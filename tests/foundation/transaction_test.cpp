@@ -449,7 +449,8 @@ TEST_F(TransactionServerTest, AColumnRetypedBetweenTransactionsFailsOnlyTheNextO
     tx.begin();
     Table overview(tx, kAlias, "Prehledy.DB");
     try {
-        overview.open(); // reads the first row
+        overview.open();
+        overview.locate("CIS_ZAK", "5/24"); // prepared by the transaction before
         FAIL() << "a statement prepared before the column changed ran";
     } catch (const EngineError& e) {
         EXPECT_TRUE(e.message().startsWith("Table is busy.\nTable: ")) << e.message().toStdString();
@@ -481,15 +482,16 @@ TEST_F(TransactionServerTest, TheMembersLayoutsAreReadOnceUnderTheLock)
         for (const auto& member : members) {
             Table table(tx, kAlias, member.tableName);
             table.open();
+            table.first();
         }
         tx.commit();
     };
     work();
     const unsigned long before = pg::roundTrips();
     work();
-    // Which members are there, BEGIN with the locks, the layouts, one first
-    // read of each member, the transaction's id and COMMIT.
-    EXPECT_EQ(pg::roundTrips() - before, 1 + 1 + 1 + members.size() + 2);
+    // Which members are there, BEGIN with the locks and the transaction's
+    // id, the layouts, one first read of each member, and COMMIT.
+    EXPECT_EQ(pg::roundTrips() - before, 1 + 1 + 1 + members.size() + 1);
 }
 
 // A member protected inside the transaction is sealed from then on for

@@ -221,7 +221,8 @@ TEST_P(LotSizeTest, AStartReadsTheRowsOfItsOrderOnly)
 }
 
 // The counter counts what is handed over, as the engine hands it: a whole
-// read of the table counts every row, a located order one.
+// read of the table counts every row, a located order one, an open none
+// until a row is asked for, and no row twice.
 TEST_P(LotSizeTest, RowsReadAreCountedByTableWhicheverWayTheyAreRead)
 {
     for (int i = 1; i <= 3; ++i)
@@ -238,6 +239,12 @@ TEST_P(LotSizeTest, RowsReadAreCountedByTableWhicheverWayTheyAreRead)
         {"one order", [&] { store::Query(inst.session, "ZURUV1", tableNames::kPrehledy).openFirst("CIS_ZAK", "3/24"); }, 1},
         {"no such order",
          [&] { store::Query(inst.session, "ZURUV1", tableNames::kPrehledy).openFirst("CIS_ZAK", "9/24"); }, 0},
+        {"a table opened and left unread",
+         [&] {
+             store::Table table(inst.session, "ZURUV1", tableNames::kPrehledy);
+             table.open();
+         },
+         0},
         {"a table walked",
          [&] {
              store::Table table(inst.session, "ZURUV1", tableNames::kPrehledy);
@@ -245,13 +252,21 @@ TEST_P(LotSizeTest, RowsReadAreCountedByTableWhicheverWayTheyAreRead)
              for (table.first(); !table.eof(); table.next()) {
              }
          },
-         // the first row when opened, again when walked from the start, then the rest
-         1 + 1 + 2},
+         // the first row alone, then the rest in a batch
+         1 + 2},
         {"a table located", [&] {
              store::Table table(inst.session, "ZURUV1", tableNames::kPrehledy);
              table.open();
              table.locate("CIS_ZAK", "2/24");
-         }, 2},
+         }, 1},
+        {"a table's first row asked for after no order was found",
+         [&] {
+             store::Table table(inst.session, "ZURUV1", tableNames::kPrehledy);
+             table.open();
+             table.locate("CIS_ZAK", "9/24");
+             ASSERT_FALSE(table.eof());
+         },
+         1},
     };
     for (const Case& c : cases) {
         const qint64 overview = inst.session.rowsRead(tableNames::kPrehledy);
