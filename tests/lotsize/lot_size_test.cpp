@@ -8,8 +8,11 @@
 
 #include "Vigilo_Form/Vigilo_Form.h"
 #include "app/Startup.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderRecords.h"
 #include "orders/OrderTransferReader.h"
 #include "orders/OrderTransferWriter.h"
+#include "orders/TableNames.h"
 #include "orders/TransferStaging.h"
 #include "orders/exchange/XmlExportMode.h"
 #include "orders/maintenance/MaintenanceOperation.h"
