@@ -126,7 +126,7 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     // every post and insert read its row back, 53 while the conversion read
     // the order again after its lookup and found each record of its file
     // work anew; the aim is 40.
-    EXPECT_LE(conversion.roundTrips, 72u);
+    EXPECT_LE(conversion.roundTrips, 49u);
     std::printf("connections and round trips: HLIDANI %lu/%lu, XML %lu/%lu, ZPR-VYK %lu/%lu\n", watch.connections,
                 watch.roundTrips, xml.connections, xml.roundTrips, conversion.connections, conversion.roundTrips);
 
