@@ -19,6 +19,13 @@ using store::memo;
 
 namespace {
 
+// The cash book's and the wages' indexes: rows in entry order, found by their order.
+std::vector<IndexDef> rowsOfAnOrder()
+{
+    return {IndexDef{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false},
+            IndexDef{QStringLiteral("Index_CIS_ZAK"), QStringLiteral("CIS_ZAK"), false, true}};
+}
+
 std::vector<IndexDef> orderIndexes()
 {
     return {IndexDef{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false},
@@ -191,8 +198,7 @@ const TableLayout& pokladna()
     static const TableLayout layout{tableNames::kPokladna,
         {autoinc("PORADI"), alpha("CIS_ZAK", 10), date("DATUM"), alpha("DOKLAD", 20), alpha("TEXT", 80),
          alpha("PRIJEM", 15), alpha("VYDEJ", 15)},
-        {IndexDef{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false},
-         IndexDef{QStringLiteral("Index_CIS_ZAK"), QStringLiteral("CIS_ZAK"), false, true}}};
+        rowsOfAnOrder()};
     return layout;
 }
 
@@ -201,8 +207,7 @@ const TableLayout& mzdy()
     static const TableLayout layout{tableNames::kMzdy,
         {autoinc("PORADI"), alpha("CIS_ZAK", 10), date("DATUM"), alpha("PRACOVNIK", 40), alpha("PRACE", 80),
          alpha("CASTKA", 15), alpha("DALSI_NAKLADY", 15)},
-        {IndexDef{QStringLiteral("Index"), QStringLiteral("PORADI"), true, false},
-         IndexDef{QStringLiteral("Index_CIS_ZAK"), QStringLiteral("CIS_ZAK"), false, true}}};
+        rowsOfAnOrder()};
     return layout;
 }
 
