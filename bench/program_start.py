@@ -24,6 +24,13 @@ other work moves both sides of a ratio alike.
   opened are counted from the server's log.
 - --orders N: lots grown to N orders (copies of the demo's order 31/30, in one
   transaction per table) started in the same rounds beside the demo lots.
+  Beside them the floor of any start on the server, build/bare_server_start
+  (bench/bare_server_start.cpp: the bare program plus one connection begun on
+  a thread before the application and one query), on the same database, and
+  the same without the label (floor-nolabel: a watch with nothing due shows no
+  window either); their pairs with the bare program and with vigilo, and per round
+  (files + floor - bare) / files, the least server/files of a start that
+  connects once.
 - --other: another vigilo (a build from before a change) started on the files
   lot in the same rounds, and with --server or --tls on the server lot too.
 
@@ -132,7 +139,15 @@ def report(argument, runs, display, programs, pairs):
     for ours, theirs in pairs:
         for kind in ("wall", "cpu"):
             ratios = [a / b for a, b in zip(getattr(programs[ours], kind), getattr(programs[theirs], kind))]
-            print("%-22s %-5s %s" % (ours + "/" + theirs, "CPU" if kind == "cpu" else kind, ratio_summary(ratios)))
+            print("%-28s %-5s %s" % (ours + "/" + theirs, "CPU" if kind == "cpu" else kind, ratio_summary(ratios)))
+    if all(name in programs for name in ("bare", "files", "floor")):
+        # What the server costs the bare program added to vigilo's start on files: the
+        # least server/files of a start that connects once.
+        for kind in ("wall", "cpu"):
+            bare, files, floor = (getattr(programs[name], kind) for name in ("bare", "files", "floor"))
+            ratios = [(f + (l - b)) / f for b, f, l in zip(bare, files, floor)]
+            print("%-28s %-5s %s" % ("(files+floor-bare)/files", "CPU" if kind == "cpu" else kind,
+                                     ratio_summary(ratios)))
     for name, program in programs.items():
         if program.sessions:
             print("%-14s server sessions per start: median %g, %d-%d" % (
@@ -203,6 +218,15 @@ def main():
                 server = benchlot.Server(server_kind, work)
                 lot_env = dict(os.environ, **server.env)
                 add("server", benchlot.Lot(build_dir, os.path.join(work, "server"), server, env=lot_env), "files")
+                if not args.no_bare:
+                    # The floor of any start on the server, on the same database as vigilo's.
+                    lot = programs["server"].lot
+                    floor = os.path.join(build_dir, "bare_server_start")
+                    uri = server.lot_uri(lot.database)
+                    programs["floor"] = Program([floor, uri], work, server.env)
+                    programs["floor-nolabel"] = Program([floor, "--no-label", uri], work, server.env)
+                    pairs.extend([("floor", "bare"), ("floor", "files"), ("server", "floor"),
+                                  ("floor-nolabel", "files"), ("server", "floor-nolabel")])
                 if args.other:
                     lot = programs["server"].lot
                     other = os.path.join(lot.prg, "vigilo-other")
