@@ -267,7 +267,14 @@ QString OrderXmlExport::packedValue(const QString& packed, QChar separator, int 
 
 QStringList OrderXmlExport::document(const QString& number) const
 {
+    return *documentOf(number, false);
+}
+
+std::optional<QStringList> OrderXmlExport::documentOf(const QString& number, bool orderRequired) const
+{
     const OrderRow prijeti(m_session, m_alias, orders::tableNames::kPrijeti, number);
+    if (orderRequired && !prijeti.found())
+        return std::nullopt;
     const OrderRow prehledy(m_session, m_alias, orders::tableNames::kPrehledy, number);
     const OrderRow tsVyb(m_session, m_alias, orders::tableNames::kTSvyb, number);
     const OrderRow tsCheck(m_session, m_alias, orders::tableNames::kTScheck, number);
@@ -370,22 +377,24 @@ QStringList OrderXmlExport::document(const QString& number) const
     return x.take();
 }
 
-bool OrderXmlExport::write(const QString& orderNumber, const QString& programDirectory,
-                           const QString& copyDirectory) const
+OrderXmlExport::Written OrderXmlExport::write(const QString& orderNumber, const QString& programDirectory,
+                                              const QString& copyDirectory) const
 {
-    const QStringList lines = document(orderNumber);
+    const std::optional<QStringList> lines = documentOf(orderNumber, true);
+    if (!lines)
+        return Written::NoOrder;
     const QString target = platform::Paths::resolve(programDirectory, QStringLiteral("poj.xml"));
     try {
-        platform::TextFile::writeLines(target, lines);
+        platform::TextFile::writeLines(target, *lines);
     } catch (const UserError&) {
-        return false;
+        return Written::Refused;
     }
     if (!copyDirectory.isEmpty() && QFileInfo(copyDirectory).isDir()) {
         const QString copy = platform::Paths::resolve(copyDirectory, QStringLiteral("poj.xml"));
         QFile::remove(copy);
         QFile::copy(target, copy);
     }
-    return true;
+    return Written::Yes;
 }
 
 QString OrderXmlExport::copyDirectory(const QString& programDirectory)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vigilo {
 
 // One order as "poj.xml" for the partner system that fills contract and
@@ -18,9 +20,12 @@ public:
     // table's elements empty.
     QStringList document(const QString& orderNumber) const;
 
+    enum class Written { Yes, NoOrder, Refused };
     // Writes PD "poj.xml" and copies it into the copy directory when that
-    // exists. False (and nothing written) when "poj.xml" cannot be created.
-    bool write(const QString& orderNumber, const QString& programDirectory, const QString& copyDirectory) const;
+    // exists. Nothing is written for an order missing from the intake table
+    // (NoOrder: a document of empty fields would pass for a sold vehicle) or
+    // when "poj.xml" cannot be created (Refused).
+    Written write(const QString& orderNumber, const QString& programDirectory, const QString& copyDirectory) const;
 
     // The counterpart of "c:\TEMP_ZURUV": "Vigilo.ini" [XML] "AdresarKopie"
     // of the program directory, else TEMP_ZURUV in the system's temporary directory.
@@ -34,6 +39,9 @@ public:
     static QString packedValue(const QString& packed, QChar separator, int position, int width);
 
 private:
+    // Nothing when an order is required and the intake table lacks it.
+    std::optional<QStringList> documentOf(const QString& orderNumber, bool orderRequired) const;
+
     store::Session& m_session;
     QString m_alias;
     const platform::Clock& m_clock;

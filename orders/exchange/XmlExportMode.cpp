@@ -1,12 +1,9 @@
 #include "orders/exchange/XmlExportMode.h"
 
 #include "environment/EngineMessages.h"
-#include "orders/OrderRecords.h"
-#include "orders/TableNames.h"
 #include "orders/exchange/ExchangeTexts.h"
 #include "orders/exchange/OrderXmlExport.h"
 #include "platform/Error.h"
-#include "store/Table.h"
 
 namespace vigilo {
 
@@ -16,15 +13,13 @@ void XmlExportMode::run() const
     try {
         const OrderXmlExport exporter(context.session, context.environment.alias(), context.clock);
         const QString number = context.launch.orderNumber.left(15);
-        // A document of empty fields would pass for a sold vehicle.
-        store::Table prijeti(context.session, context.environment.alias(), orders::tableNames::kPrijeti);
-        if (number.isEmpty() || !orders::OrderRecords::find(prijeti, number)) {
+        // The export's own reading of the intake row is the check that the order is there.
+        if (number.isEmpty()
+            || exporter.write(number, context.programDirectory, OrderXmlExport::copyDirectory(context.programDirectory))
+                == OrderXmlExport::Written::NoOrder) {
             context.dialogs.warning(context.text(transfer::texts::kXmlOrderMissing).arg(number),
                                     context.text(environment::kWarningCaption));
-            return;
         }
-        prijeti.close();
-        exporter.write(number, context.programDirectory, OrderXmlExport::copyDirectory(context.programDirectory));
     } catch (const UserError& error) {
         environment::showUserError(context.dialogs, error, context.language());
     }

@@ -114,8 +114,10 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     const Cost xml = start(QStringLiteral("XML*31/24"), kLotDay);
     EXPECT_GE(xml.connections, 1u);
     EXPECT_LE(xml.connections, 2u);
-    // 22 while every open read the layout and the first row in round trips of their own.
-    EXPECT_LE(xml.roundTrips, 13u);
+    // 22 while every open read the layout and the first row in round trips of
+    // their own, 13 while the mode read the order's intake row once to check
+    // it was there and the export again.
+    EXPECT_LE(xml.roundTrips, 12u);
 
     const Cost conversion = start(QStringLiteral("ZPR-VYK*31/24"), kLotDay);
     EXPECT_GE(conversion.connections, 1u);

@@ -220,7 +220,8 @@ TEST_P(XmlExportTest, TheCopyIsSkippedSilentlyAndAnUnwritableDocumentWritesNothi
 {
     putOrder();
     const OrderXmlExport exporter(inst.session, kAlias, inst.clock);
-    EXPECT_TRUE(exporter.write("124/24", inst.programDirectory(), inst.root() + "no-such-directory"));
+    EXPECT_EQ(exporter.write("124/24", inst.programDirectory(), inst.root() + "no-such-directory"),
+              OrderXmlExport::Written::Yes);
     EXPECT_EQ(platform::TextFile::readLines(inst.programDirectory() + "poj.xml")->size(), 139);
     EXPECT_FALSE(QFile::exists(inst.root() + "no-such-directory"));
 
@@ -228,7 +229,7 @@ TEST_P(XmlExportTest, TheCopyIsSkippedSilentlyAndAnUnwritableDocumentWritesNothi
     QDir().mkpath(inst.programDirectory() + "poj.xml/blocked");
     const QString copies = inst.root() + "copies";
     QDir().mkpath(copies);
-    EXPECT_FALSE(exporter.write("124/24", inst.programDirectory(), copies));
+    EXPECT_EQ(exporter.write("124/24", inst.programDirectory(), copies), OrderXmlExport::Written::Refused);
     EXPECT_FALSE(QFile::exists(copies + "/poj.xml"));
 }
 
