@@ -87,6 +87,7 @@ struct Prepared {
     std::unordered_map<std::string, std::string> names; // parameter types and SQL -> statement name
     unsigned long made = 0;                               // names are never used twice
     bool leftOnServer = false;                            // forgotten inside a failed transaction
+    std::string settings; // the session's settings of a new connection, not yet sent (connect)
     // keepResult's, with the count of forgetPrepared's calls when it was kept.
     std::unordered_map<std::string, std::pair<unsigned long, std::shared_ptr<const PGresult>>> kept;
 };
@@ -175,22 +176,53 @@ bool isStale(const PGresult* result)
     return std::string_view(stateOf(result) ? stateOf(result) : "") == "0A000";
 }
 
-// A statement prepared and run in one round trip: both go in one pipeline.
-// Without the pipeline (a connection that cannot enter it), in two.
+// The session's settings of a connection go before any statement of its
+// own; sent here when no pipeline carries them.
+void settle(PGconn* conn)
+{
+    Prepared* prepared = preparedOf(conn);
+    if (!prepared || prepared->settings.empty())
+        return;
+    std::string settings = std::exchange(prepared->settings, {});
+    const PGTransactionStatusType before = PQtransactionStatus(conn);
+    Result result(PQexec(conn, settings.c_str()));
+    if (!succeeded(result.get()))
+        prepared->settings = settings;
+    checked(conn, std::move(result), serverNameOf(conn), before, settings);
+}
+
+// A statement prepared and run in one round trip: both go in one pipeline,
+// after the connection's settings when they are still to be sent. Without
+// the pipeline (a connection that cannot enter it), in two, after the
+// settings in a round trip of their own.
 std::pair<Result, Result> prepareAndRun(PGconn* conn, const std::string& name, const std::string& sql,
                                         const std::vector<const char*>& values, const Oid* types)
 {
     const int count = static_cast<int>(values.size());
-    if (!PQenterPipelineMode(conn)) {
-        Result made(PQprepare(conn, name.c_str(), sql.c_str(), count, types));
-        if (!succeeded(made.get()))
-            return {std::move(made), nullptr};
-        return {std::move(made), Result(PQexecPrepared(conn, name.c_str(), count, values.data(), nullptr, nullptr, 0))};
+    Prepared* prepared = preparedOf(conn);
+    // Outside a transaction only: the pipeline is one transaction of its own, whose end the settings share.
+    const bool carried = prepared && !prepared->settings.empty() && PQtransactionStatus(conn) == PQTRANS_IDLE
+        && PQenterPipelineMode(conn);
+    if (!carried) {
+        settle(conn);
+        if (!PQenterPipelineMode(conn)) {
+            Result made(PQprepare(conn, name.c_str(), sql.c_str(), count, types));
+            if (!succeeded(made.get()))
+                return {std::move(made), nullptr};
+            return {std::move(made),
+                    Result(PQexecPrepared(conn, name.c_str(), count, values.data(), nullptr, nullptr, 0))};
+        }
     }
-    Result made, result;
-    if (PQsendPrepare(conn, name.c_str(), sql.c_str(), count, types)
+    const std::string settings = carried ? std::exchange(prepared->settings, {}) : std::string();
+    Result set, made, result;
+    if ((!carried || PQsendQueryParams(conn, settings.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        && PQsendPrepare(conn, name.c_str(), sql.c_str(), count, types)
         && PQsendQueryPrepared(conn, name.c_str(), count, values.data(), nullptr, nullptr, 0) && PQpipelineSync(conn)) {
         // Each statement's result ends with a null; the sync's result ends the pipeline.
+        if (carried) {
+            set.reset(PQgetResult(conn));
+            Result(PQgetResult(conn));
+        }
         made.reset(PQgetResult(conn));
         Result(PQgetResult(conn));
         result.reset(PQgetResult(conn));
@@ -198,6 +230,11 @@ std::pair<Result, Result> prepareAndRun(PGconn* conn, const std::string& name, c
         Result(PQgetResult(conn));
     }
     PQexitPipelineMode(conn);
+    // A failure anywhere in the pipeline rolled its transaction back, the settings with it.
+    if (carried && !(succeeded(set.get()) && succeeded(made.get()) && succeeded(result.get())))
+        prepared->settings = settings;
+    if (carried && !succeeded(set.get()))
+        return {std::move(set), nullptr};
     if (succeeded(made.get()))
         return {std::move(made), std::move(result)};
     return {std::move(made), nullptr};
@@ -243,6 +280,7 @@ Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& para
         prepared->names.emplace(std::move(key), name);
         return checked(conn, std::move(result), table, before, sql);
     }
+    settle(conn);
     const bool outsideTransaction = before == PQTRANS_IDLE;
     const std::vector<const char*> values = valuesOf(parameters);
     Result result(PQexecPrepared(conn, found->second.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
@@ -429,15 +467,21 @@ Connection connect(const QString& uri, int busyTimeoutMs)
         throw connectionRefused(uri, withoutPasswords(firstLine(PQerrorMessage(conn.get())), uri, conn.get()));
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
     keepPreparedWith(conn.get());
-    const std::string setup = "SET client_encoding = 'UTF8'; SET bytea_output = 'hex'; SET lock_timeout = "
-        + std::to_string(std::max(busyTimeoutMs, 1));
-    exec(conn.get(), setup, serverName(uri));
+    // One statement, so that a pipeline can carry it: it goes with the connection's first.
+    std::string settings = "SELECT set_config('client_encoding', 'UTF8', false), set_config('bytea_output', 'hex', "
+                           "false), set_config('lock_timeout', '"
+        + std::to_string(std::max(busyTimeoutMs, 1)) + "', false)";
+    if (Prepared* prepared = preparedOf(conn.get()))
+        prepared->settings = std::move(settings);
+    else
+        exec(conn.get(), settings, serverName(uri));
     return conn;
 }
 
 Result exec(PGconn* conn, const std::string& sql, const Parameters& parameters, const QString& table,
             const std::vector<Oid>& types)
 {
+    settle(conn);
     const PGTransactionStatusType before = PQtransactionStatus(conn);
     const std::vector<const char*> values = valuesOf(parameters);
     return checked(conn,
@@ -486,6 +530,7 @@ std::pair<Result, Result> execPreparedBoth(PGconn* conn, const std::string& firs
     if (!prepared || prepared->names.size() + 2 > static_cast<size_t>(kPreparedLimit)
         || PQtransactionStatus(conn) != PQTRANS_IDLE)
         return {execPrepared(conn, firstSql, firstParameters, table), nullptr};
+    settle(conn);
     dropLeftOnServer(conn, prepared);
     struct Item {
         const std::string& sql;

@@ -227,6 +227,12 @@ extern "C" int PQsendPrepare(PGconn* conn, const char* stmtName, const char* que
     return own(conn, stmtName, query, nParams, paramTypes);
 }
 
+extern "C" int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
+{
+    static auto* const own = lazyFunction<decltype(PQsendQueryParams)>(libpq(), "PQsendQueryParams");
+    return own(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
 extern "C" int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths, const int* paramFormats, int resultFormat)
 {
     static auto* const own = lazyFunction<decltype(PQsendQueryPrepared)>(libpq(), "PQsendQueryPrepared");

@@ -108,16 +108,18 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     EXPECT_FALSE(shown) << "something is due";
     EXPECT_GE(watch.connections, 1u);
     EXPECT_LE(watch.connections, 1u);
-    // 7 while every open read its first row and every existence check asked on its own.
-    EXPECT_LE(watch.roundTrips, 5u);
+    // 7 while every open read its first row and every existence check asked
+    // on its own, 5 while a new connection sent its settings by themselves.
+    EXPECT_LE(watch.roundTrips, 4u);
 
     const Cost xml = start(QStringLiteral("XML*31/24"), kLotDay);
     EXPECT_GE(xml.connections, 1u);
     EXPECT_LE(xml.connections, 2u);
     // 22 while every open read the layout and the first row in round trips of
     // their own, 13 while the mode read the order's intake row once to check
-    // it was there and the export again.
-    EXPECT_LE(xml.roundTrips, 12u);
+    // it was there and the export again, 12 while a new connection sent its
+    // settings by themselves.
+    EXPECT_LE(xml.roundTrips, 11u);
 
     const Cost conversion = start(QStringLiteral("ZPR-VYK*31/24"), kLotDay);
     EXPECT_GE(conversion.connections, 1u);
@@ -127,8 +129,9 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     // read the layout and the first row in round trips of their own and
     // every post and insert read its row back, 53 while the conversion read
     // the order again after its lookup and found each record of its file
-    // work anew; the aim is 40.
-    EXPECT_LE(conversion.roundTrips, 49u);
+    // work anew, 49 while a new connection sent its settings by themselves;
+    // the aim is 40.
+    EXPECT_LE(conversion.roundTrips, 48u);
     std::printf("connections and round trips: HLIDANI %lu/%lu, XML %lu/%lu, ZPR-VYK %lu/%lu\n", watch.connections,
                 watch.roundTrips, xml.connections, xml.roundTrips, conversion.connections, conversion.roundTrips);
 

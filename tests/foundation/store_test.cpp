@@ -8,6 +8,7 @@
 #include "store/Query.h"
 #include "store/Table.h"
 #include "store/TableLayoutOf.h"
+#include "store/server/Pg.h"
 #include "store/sqlite/Sqlite.h"
 #include "platform/TextFile.h"
 
@@ -904,5 +905,63 @@ TEST_P(StoreTest, AHandleRunsMoreKindsOfStatementThanAreKeptPrepared)
         if (fields[f].type == FieldType::Alpha || fields[f].type == FieldType::Memo) {
             EXPECT_EQ(other.text(fields[f].name), table.text(fields[f].name)) << fields[f].name.toStdString();
         }
+    }
+}
+
+// A new connection's settings (text in UTF-8, bytea as hex, the session's
+// wait for locks) go with its first statement, in its round trip, whichever
+// way that statement goes; when that statement fails they are sent again
+// with the next, for the failure undid them.
+TEST(ServerSession, TheSettingsHoldFromTheFirstStatementWithoutARoundTripOfTheirOwn)
+{
+    const auto cluster = test::testServer();
+    if (!cluster) {
+        if (test::serverRequired())
+            FAIL() << "no PostgreSQL test cluster answers (tests/support/pg-cluster)";
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    }
+    const test::ScratchDatabase database(*cluster);
+    // The address's own encoding is overridden, as the program reads and writes UTF-8.
+    const QString uri = database.uri() + (database.uri().contains('?') ? "&" : "?") + "client_encoding=LATIN2";
+    const std::string settings = "SELECT current_setting('client_encoding') || ' ' || current_setting('bytea_output') "
+                                 "|| ' ' || current_setting('lock_timeout')";
+    const std::string expected = "UTF8 hex 1234ms";
+    struct Case {
+        const char* what;
+        std::function<std::string(PGconn*)> first;
+        unsigned long roundTrips;
+    };
+    const auto value = [](const pg::Result& result) { return std::string(PQgetvalue(result.get(), 0, 0)); };
+    const Case cases[] = {
+        {"prepared", [&](PGconn* c) { return value(pg::execPrepared(c, settings, {}, "t")); }, 1},
+        {"as text", [&](PGconn* c) { return value(pg::exec(c, settings, "t")); }, 2},
+        {"two at once",
+         [&](PGconn* c) {
+             auto [first, second] = pg::execPreparedBoth(c, settings, {}, "SELECT 2", {}, "t");
+             pg::dropSecond(c, second);
+             return value(first);
+         },
+         2},
+        {"after a failed first",
+         [&](PGconn* c) {
+             EXPECT_THROW(pg::execPrepared(c, "SELECT 1 / $1::int", {"0"}, "t"), EngineError);
+             return value(pg::execPrepared(c, settings, {}, "t"));
+         },
+         2},
+        {"again after a failed first",
+         [&](PGconn* c) {
+             const std::string both = settings + " || ' ' || (1 / $1::int)::text";
+             EXPECT_THROW(pg::execPrepared(c, both, {"0"}, "t"), EngineError);
+             const std::string shown = value(pg::execPrepared(c, both, {"1"}, "t"));
+             return shown.substr(0, shown.rfind(' '));
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned long before = pg::roundTrips();
+        const pg::Connection conn = pg::connect(uri, 1234);
+        EXPECT_EQ(c.first(conn.get()), expected);
+        EXPECT_LE(pg::roundTrips() - before, c.roundTrips);
     }
 }
