@@ -125,8 +125,9 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     // read the layout and the first row in round trips of their own and
     // every post and insert read its row back, 53 while the conversion read
     // the order again after its lookup and found each record of its file
-    // work anew; the aim is 40.
-    EXPECT_LE(conversion.roundTrips, 49u);
+    // work anew, 49 while the rows of TSvyb and TScheck were read to be
+    // renumbered and the done file work was walked to be deleted; the aim is 40.
+    EXPECT_LE(conversion.roundTrips, 41u);
     std::printf("connections and round trips: HLIDANI %lu/%lu, XML %lu/%lu, ZPR-VYK %lu/%lu\n", watch.connections,
                 watch.roundTrips, xml.connections, xml.roundTrips, conversion.connections, conversion.roundTrips);
 
