@@ -568,7 +568,9 @@ void runServerPairs(int pairs, const QString& only)
         },
         [&] { f.execPrepared("post", {std::to_string(++barePrice).c_str()}); }};
 
-    // A transaction: one order's row changed in each of the four order tables.
+    // A transaction: one order's row changed in each of the four order tables,
+    // as a conversion changes them: the rows it reads are located and posted,
+    // the others changed by order number unread.
     const std::vector<const TableLayout*> order = {&layouts::prijeti(), &layouts::prehledy(), &layouts::tsVyb(),
                                                    &layouts::tsCheck()};
     Transaction transaction(f.session, orderTables(kAlias));
@@ -593,6 +595,11 @@ void runServerPairs(int pairs, const QString& only)
             const QString value = QStringLiteral("T%1").arg(++oursRound % 100000);
             for (size_t t = 0; t < order.size(); ++t) {
                 Table& table = *members[t];
+                if (order[t] == &layouts::tsVyb() || order[t] == &layouts::tsCheck()) {
+                    table.changeWhere(QStringLiteral("CIS_ZAK"), QStringLiteral("500/24"),
+                                      FieldValues().text(changedField(*order[t]), value));
+                    continue;
+                }
                 table.locate(QStringLiteral("CIS_ZAK"), QStringLiteral("500/24"));
                 table.edit();
                 table.setText(changedField(*order[t]), value);

@@ -21,6 +21,12 @@ bool find(Table& table, const QString& orderNumber)
     return table.locate(kOrderField, orderNumber);
 }
 
+qint64 changeRows(Table& table, const QString& orderNumber, const store::FieldValues& values)
+{
+    table.open();
+    return table.changeWhere(kOrderField, orderNumber, values);
+}
+
 bool deleteRow(Table& table, const QString& orderNumber)
 {
     if (!find(table, orderNumber))
@@ -31,10 +37,8 @@ bool deleteRow(Table& table, const QString& orderNumber)
 
 int deleteAllRows(Table& table, const QString& orderNumber)
 {
-    int deleted = 0;
-    while (deleteRow(table, orderNumber))
-        ++deleted;
-    return deleted;
+    table.open();
+    return static_cast<int>(table.deleteWhere(kOrderField, orderNumber));
 }
 
 int deleteAllRowsAtOnce(Session& session, const QString& alias, const QString& tableName, const QString& orderNumber)
@@ -46,11 +50,21 @@ int deleteAllRowsAtOnce(Session& session, const QString& alias, const QString& t
     return deleted;
 }
 
+namespace {
+const char* const kReservationFields[] = {"REZ_JMENO",  "REZ_TEL",   "REZ_ADRESA", "REZ_RC_ICO",
+                                          "REZ_EMAIL", "REZ_DOKDY", "REZ_ZALOHA", "REZ_POZN"};
+}
+
 void clearReservation(Table& prehledy)
 {
-    for (const char* field :
-         {"REZ_JMENO", "REZ_TEL", "REZ_ADRESA", "REZ_RC_ICO", "REZ_EMAIL", "REZ_DOKDY", "REZ_ZALOHA", "REZ_POZN"})
+    for (const char* field : kReservationFields)
         prehledy.setText(QString::fromLatin1(field), QString());
+}
+
+void clearReservation(store::FieldValues& prehledy)
+{
+    for (const char* field : kReservationFields)
+        prehledy.text(QString::fromLatin1(field), QString());
 }
 
 qint64 nextPoradi(Table& prehledy)

@@ -34,6 +34,11 @@ int deleteAllRowsAtOnce(store::Session& session, const QString& alias, const QSt
 // Empties the eight REZ_ fields of the overview row being edited: the
 // vehicle's reservation for a prospective buyer (the date becomes null).
 void clearReservation(store::Table& prehledy);
+// Sets the values on the rows of the order without reading them (opening
+// the table if need be); answers how many rows there were.
+qint64 changeRows(store::Table& table, const QString& orderNumber, const store::FieldValues& values);
+// The same for overview rows changed unread.
+void clearReservation(store::FieldValues& prehledy);
 // PORADI for a new overview row: the last row's plus one, 1 in an empty table.
 qint64 nextPoradi(store::Table& prehledy);
 

@@ -354,7 +354,6 @@ QStringList carryOut(store::Session& session, const QString& alias)
             asked << step.from;
     }
     Worker worker(session, alias, listedByOrders(session, alias, asked));
-    QSet<qint64> done;
     for (const Step& step : steps) {
         if (step.action == kDelete)
             worker.deletePhoto(step.from, step.order);
@@ -362,18 +361,13 @@ QStringList carryOut(store::Session& session, const QString& alias)
             worker.renamePhoto(step.from, step.to, step.order);
         else if (step.action == kInfoRename || step.action == kInfoCopy)
             worker.moveInfo(step.from, step.to, step.action == kInfoCopy ? InfoStep::Copy : InfoStep::Rename, step.order);
-        done.insert(step.key);
     }
-    // Done (or passed over for good): the records go together in one walk.
-    // A crash before leaves them all, and the next run repeats the steps:
-    // each finds nothing more to do, and a photograph an order lists again
+    // Done (or passed over for good): the records go by their keys, unread.
+    // A crash before leaves them, and the next run repeats the steps: each
+    // finds nothing more to do, and a photograph an order lists again
     // meanwhile is never deleted.
-    for (pending.first(); !pending.eof();) {
-        if (done.contains(pending.integer(QStringLiteral("PORADI"))))
-            pending.deleteRecord();
-        else
-            pending.next();
-    }
+    for (const Step& step : steps)
+        pending.deleteWhere(QStringLiteral("PORADI"), step.key);
     return worker.skipped();
 }
 

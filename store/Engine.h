@@ -62,6 +62,13 @@ public:
     // with the insert, it is the first of stored (count 1), else count is 0.
     virtual qint64 insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored) = 0;
     virtual void remove(qint64 key) = 0;
+    // Sets the changed fields of values on every row whose field holds the
+    // value (matched as locate matches it) without reading the rows, in one
+    // statement where the engine can; answers how many rows it changed.
+    virtual qint64 updateWhere(const FieldDef& def, const Value& value, bool blank, const std::vector<size_t>& changed,
+                               const Row& values) = 0;
+    // Deletes every row whose field holds the value, unread; answers how many.
+    virtual qint64 removeWhere(const FieldDef& def, const Value& value, bool blank) = 0;
     // After every post or delete: an engine whose exclusive hold is a
     // transaction of its own commits the write and holds the table again.
     virtual void written() {}

@@ -2,6 +2,9 @@
 
 #include "store/Transaction.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace vigilo::store {
 namespace {
 
@@ -10,6 +13,12 @@ constexpr size_t kBatchRows = 256;
 bool isTextField(const FieldDef& def)
 {
     return def.type == FieldType::Alpha || def.type == FieldType::Memo;
+}
+
+// An empty value finds a blank field.
+bool isBlank(const Value& key)
+{
+    return key.kind == Value::Kind::Null || (key.kind == Value::Kind::Text && key.text.empty());
 }
 
 } // namespace
@@ -249,30 +258,120 @@ void Table::refresh()
         positionAfterDelete(rowid);
 }
 
-bool Table::locate(const QString& field, const QString& value)
+std::pair<const FieldDef*, Value> Table::matchOf(const QString& field, const QString& value) const
 {
     requireOpen();
     const FieldDef& def = m_columns->defs()[static_cast<size_t>(m_columns->require(field))];
     // A text value is matched whole, never cut to the field's width.
-    const Value key = isTextField(def) ? Convert::fromText(FieldDef{def.name, FieldType::Memo, 0}, value)
-                                       : Convert::fromText(def, value);
-    return locateKey(def, key);
+    return {&def, isTextField(def) ? Convert::fromText(FieldDef{def.name, FieldType::Memo, 0}, value)
+                                   : Convert::fromText(def, value)};
 }
 
-bool Table::locate(const QString& field, qint64 value)
+std::pair<const FieldDef*, Value> Table::matchOf(const QString& field, qint64 value) const
 {
     requireOpen();
     const FieldDef& def = m_columns->defs()[static_cast<size_t>(m_columns->require(field))];
     if (isTextField(def))
-        return locate(field, QString::number(value));
-    return locateKey(def, Convert::fromInteger(def, value));
+        return matchOf(field, QString::number(value));
+    return {&def, Convert::fromInteger(def, value)};
+}
+
+bool Table::locate(const QString& field, const QString& value)
+{
+    const auto [def, key] = matchOf(field, value);
+    return locateKey(*def, key);
+}
+
+bool Table::locate(const QString& field, qint64 value)
+{
+    const auto [def, key] = matchOf(field, value);
+    return locateKey(*def, key);
+}
+
+qint64 Table::changeWhere(const QString& field, const QString& value, const FieldValues& values)
+{
+    const auto [def, key] = matchOf(field, value);
+    return changeMatching(*def, key, values);
+}
+
+qint64 Table::changeWhere(const QString& field, qint64 value, const FieldValues& values)
+{
+    const auto [def, key] = matchOf(field, value);
+    return changeMatching(*def, key, values);
+}
+
+Value Table::converted(const FieldDef& def, const FieldValues::Given& given) const
+{
+    return std::visit(
+        [&](const auto& v) -> Value {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QString>)
+                return Convert::fromText(def, v);
+            else if constexpr (std::is_same_v<T, qint64>)
+                return Convert::fromInteger(def, v);
+            else if constexpr (std::is_same_v<T, QDate>)
+                return Convert::fromDate(def, v);
+            else if constexpr (std::is_same_v<T, bool>)
+                return Convert::fromBoolean(def, v);
+            else
+                return Value{};
+        },
+        given);
+}
+
+qint64 Table::changeMatching(const FieldDef& def, const Value& key, const FieldValues& values)
+{
+    cancel();
+    if (values.isEmpty())
+        return 0;
+    Row row(static_cast<size_t>(m_columns->size()));
+    std::vector<size_t> changed;
+    for (const auto& [field, given] : values.m_given) {
+        const auto i = static_cast<size_t>(m_columns->require(field));
+        row[i] = converted(m_columns->defs()[i], given);
+        changed.push_back(i);
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    return writeUnread([&] { return m_open->updateWhere(def, key, isBlank(key), changed, row); });
+}
+
+qint64 Table::deleteWhere(const QString& field, const QString& value)
+{
+    const auto [def, key] = matchOf(field, value);
+    cancel();
+    return writeUnread([&] { return m_open->removeWhere(*def, key, isBlank(key)); });
+}
+
+qint64 Table::deleteWhere(const QString& field, qint64 value)
+{
+    const auto [def, key] = matchOf(field, value);
+    cancel();
+    return writeUnread([&] { return m_open->removeWhere(*def, key, isBlank(key)); });
+}
+
+qint64 Table::writeUnread(const std::function<qint64()>& write)
+{
+    qint64 written = 0;
+    try {
+        written = write();
+        m_open->written();
+    } catch (const EngineError& error) {
+        recoverAfterWrite();
+        rethrowWithPath(error);
+    }
+    // The rows the cursor holds may be among those written.
+    if (written > 0 && isOpen()) {
+        forgetRows();
+        m_pending = Pending::First;
+    }
+    return written;
 }
 
 bool Table::locateKey(const FieldDef& def, const Value& key)
 {
     cancel();
-    const bool blank = key.kind == Value::Kind::Null || (key.kind == Value::Kind::Text && key.text.empty());
-    const bool found = adopt(m_open->locate(def, key, blank, m_spare), false);
+    const bool found = adopt(m_open->locate(def, key, isBlank(key), m_spare), false);
     if (found) {
         m_pending = Pending::None;
         m_eof = false;
@@ -448,6 +547,36 @@ void Table::setValue(int index, Value value)
     requireEditing();
     m_buffer[static_cast<size_t>(index)] = std::move(value);
     m_dirty[static_cast<size_t>(index)] = true;
+}
+
+FieldValues& FieldValues::text(const QString& field, const QString& value)
+{
+    m_given.emplace_back(field, Given(std::in_place_type<QString>, value));
+    return *this;
+}
+
+FieldValues& FieldValues::integer(const QString& field, qint64 value)
+{
+    m_given.emplace_back(field, Given(std::in_place_type<qint64>, value));
+    return *this;
+}
+
+FieldValues& FieldValues::date(const QString& field, const QDate& value)
+{
+    m_given.emplace_back(field, Given(std::in_place_type<QDate>, value));
+    return *this;
+}
+
+FieldValues& FieldValues::boolean(const QString& field, bool value)
+{
+    m_given.emplace_back(field, Given(std::in_place_type<bool>, value));
+    return *this;
+}
+
+FieldValues& FieldValues::null(const QString& field)
+{
+    m_given.emplace_back(field, Given());
+    return *this;
 }
 
 void Table::setText(const QString& field, const QString& value)

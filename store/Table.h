@@ -7,12 +7,33 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace vigilo::store {
 
 class Transaction;
+
+// Values to set on rows a handle has not read, given as the edit buffer's
+// setters take them and converted as they convert them when set.
+class FieldValues {
+public:
+    FieldValues& text(const QString& field, const QString& value);
+    FieldValues& integer(const QString& field, qint64 value);
+    FieldValues& date(const QString& field, const QDate& value);
+    FieldValues& boolean(const QString& field, bool value);
+    FieldValues& null(const QString& field);
+    bool isEmpty() const { return m_given.empty(); }
+
+private:
+    friend class Table;
+    using Given = std::variant<std::monostate, QString, qint64, QDate, bool>;
+    std::vector<std::pair<QString, Given>> m_given;
+};
 
 // A table handle: one table of an alias, walked in primary-index order, on
 // whichever engine holds the alias's tables (engineOf). Every post is its
@@ -72,6 +93,18 @@ public:
     void cancel();
     // Deletes the current row; while appending, drops only the new row.
     void deleteRecord();
+
+    // Sets the values on every row whose field equals the value (matched as
+    // locate matches it) without reading the rows; answers how many changed.
+    // Each value is converted and checked before anything is written. The
+    // change is a post's: committed at once, or part of the handle's
+    // transaction. The cursor starts again at the first row, read when needed.
+    qint64 changeWhere(const QString& field, const QString& value, const FieldValues& values);
+    qint64 changeWhere(const QString& field, qint64 value, const FieldValues& values);
+    // Deletes every row whose field equals the value, unread, as changeWhere
+    // changes them; answers how many.
+    qint64 deleteWhere(const QString& field, const QString& value);
+    qint64 deleteWhere(const QString& field, qint64 value);
 
     void setText(const QString& field, const QString& value);
     void setInteger(const QString& field, qint64 value);
@@ -136,6 +169,13 @@ private:
     bool loadFrom(qint64 rowid, bool inclusive);
     void rereadCurrent();
     bool locateKey(const FieldDef& def, const Value& key);
+    // The field and the value to match, as a locate reads them.
+    std::pair<const FieldDef*, Value> matchOf(const QString& field, const QString& value) const;
+    std::pair<const FieldDef*, Value> matchOf(const QString& field, qint64 value) const;
+    qint64 changeMatching(const FieldDef& def, const Value& key, const FieldValues& values);
+    // A write of rows the handle has not read, as a post writes.
+    qint64 writeUnread(const std::function<qint64()>& write);
+    Value converted(const FieldDef& def, const FieldValues::Given& given) const;
     void positionAfterDelete(qint64 deletedRowid);
     void forgetRows();
     qint64 currentRowid() const;

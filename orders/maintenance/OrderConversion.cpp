@@ -173,13 +173,10 @@ bool ConversionOperation::moveRows(const QString& number, const QString& newNumb
         prijeti.setText(kOrderNumber, newNumber);
         conversion.intake(prijeti);
         prijeti.post();
+        // Their rows hold nothing the conversion reads: they follow the order's number unread.
         for (const QString& name : {m_data.TableTSvyb.tableName(), m_data.TableTScheck.tableName()}) {
             Table table(transaction, alias, name);
-            if (!orders::OrderRecords::find(table, number))
-                continue;
-            table.edit();
-            table.setText(kOrderNumber, newNumber);
-            table.post();
+            orders::OrderRecords::changeRows(table, number, store::FieldValues().text(kOrderNumber, newNumber));
         }
         listed = orders::OrderRecords::find(prehledy, number);
         if (listed) {

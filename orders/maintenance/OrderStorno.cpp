@@ -39,36 +39,32 @@ const QStringList& OrderStorno::clearedIntakeFields()
     return fields;
 }
 
+// Neither row is read: the storno sets the same values whatever they held.
 void OrderStorno::clearIntake(store::Table& prijeti, const QString& number)
 {
-    if (!orders::OrderRecords::find(prijeti, number))
-        return;
-    prijeti.edit();
+    store::FieldValues cleared;
     for (const QString& field : clearedIntakeFields())
-        prijeti.setText(field, QString());
-    prijeti.setText(QStringLiteral("POZNAMKA_ZAST_KUPUJICI"), QStringLiteral("_"));
-    prijeti.setBoolean(QStringLiteral("OBCAN_KUPUJICI"), true);
+        cleared.text(field, QString());
+    cleared.text(QStringLiteral("POZNAMKA_ZAST_KUPUJICI"), QStringLiteral("_"));
+    cleared.boolean(QStringLiteral("OBCAN_KUPUJICI"), true);
     for (const char* flag : {"ROZPIS_DPH", "DPH_KOEFICIENTEM", "PROVIZE_BEZDPH"})
-        prijeti.setBoolean(QString::fromLatin1(flag), false);
-    prijeti.setDate(QStringLiteral("DATUM_FAKTURACE"), emptyDate());
-    prijeti.setDate(QStringLiteral("FAKTURACE_SPLATNOST"), emptyDate());
-    prijeti.post();
+        cleared.boolean(QString::fromLatin1(flag), false);
+    cleared.date(QStringLiteral("DATUM_FAKTURACE"), emptyDate());
+    cleared.date(QStringLiteral("FAKTURACE_SPLATNOST"), emptyDate());
+    orders::OrderRecords::changeRows(prijeti, number, cleared);
 }
 
 bool OrderStorno::returnOverviewToOffer(store::Table& prehledy, const QString& number)
 {
-    if (!orders::OrderRecords::find(prehledy, number))
-        return false;
-    prehledy.edit();
-    prehledy.setText(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::OnOffer);
-    orders::OrderRecords::clearReservation(prehledy);
+    store::FieldValues offered;
+    offered.text(QStringLiteral("STAV_ZAKAZKY"), orders::OrderState::OnOffer);
+    orders::OrderRecords::clearReservation(offered);
     for (const char* field : {"TYP_FAKTURY", "FAKTUROVANA_CENA", "PROVIZE_KC", "CIS_FAKTURY", "CASTKADPH", "KUPUJICI",
                               "FAKTURACE_UZIVATEL"})
-        prehledy.setText(QString::fromLatin1(field), QString());
-    prehledy.setDate(QStringLiteral("DAT_PRODEJE"), emptyDate());
-    prehledy.setDate(QStringLiteral("DAT_VYPLACENI"), emptyDate());
-    prehledy.post();
-    return true;
+        offered.text(QString::fromLatin1(field), QString());
+    offered.date(QStringLiteral("DAT_PRODEJE"), emptyDate());
+    offered.date(QStringLiteral("DAT_VYPLACENI"), emptyDate());
+    return orders::OrderRecords::changeRows(prehledy, number, offered) > 0;
 }
 
 void OrderStorno::run(const QString& number)

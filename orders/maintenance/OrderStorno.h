@@ -13,7 +13,7 @@ class OrderStorno {
 public:
     OrderStorno(const environment::Context& context, orders::TData& data) : m_context(context), m_data(data) {}
 
-    // Each table's row is edited only when it exists; the closing message
+    // The rows of the order are changed unread, where there are any; the closing message
     // follows the overview row.
     void run(const QString& number);
 

@@ -141,6 +141,12 @@ extern "C" int PQntuples(const PGresult* res)
     return own(res);
 }
 
+extern "C" char* PQcmdTuples(PGresult* res)
+{
+    static auto* const own = lazyFunction<decltype(PQcmdTuples)>(libpq(), "PQcmdTuples");
+    return own(res);
+}
+
 extern "C" char* PQpass(const PGconn* conn)
 {
     static auto* const own = lazyFunction<decltype(PQpass)>(libpq(), "PQpass");

@@ -638,12 +638,17 @@ bool PgTable::write(qint64 key, const std::vector<size_t>& fields, const Row& va
     const std::string& sql = updateSql(fields, guard.has_value(), stored != nullptr);
     const bool updated =
         stored ? fetch(sql, parameters, *stored) > 0 : PQntuples(runPrepared(sql, parameters).get()) > 0;
-    if (updated && m_keyIsIdentity && m_keyIsField
-        && std::find(fields.begin(), fields.end(), static_cast<size_t>(m_keyField)) != fields.end())
+    if (updated && std::find(fields.begin(), fields.end(), static_cast<size_t>(m_keyField)) != fields.end())
+        advanceKeySequence();
+    return updated;
+}
+
+void PgTable::advanceKeySequence()
+{
+    if (m_keyIsIdentity && m_keyIsField)
         runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
                 + "), 1))",
             {m_qualified, m_fields[static_cast<size_t>(m_keyField)].name.toStdString()});
-    return updated;
 }
 
 std::vector<size_t> PgTable::sealedFields() const
@@ -764,11 +769,8 @@ qint64 PgTable::insertRow(const std::vector<size_t>& given, const Row& values, s
     } else {
         inserted = std::atoll(PQgetvalue(runPrepared(sql, parameters).get(), 0, 0));
     }
-    // A key given by hand moves the sequence past it, so the next one drawn is free.
-    if (keyGiven && m_keyIsIdentity)
-        runPrepared("SELECT setval(pg_get_serial_sequence($1, $2), GREATEST((SELECT max(" + m_key + ") FROM " + m_qualified
-                + "), 1))",
-            {m_qualified, m_fields[static_cast<size_t>(m_keyField)].name.toStdString()});
+    if (keyGiven)
+        advanceKeySequence();
     return inserted;
 }
 
@@ -776,6 +778,76 @@ void PgTable::remove(qint64 key)
 {
     requireCurrentLayout();
     runPrepared("DELETE FROM " + m_qualified + " WHERE " + m_key + " = $1", {std::to_string(key)});
+}
+
+std::string PgTable::matching(const FieldDef& def, bool blank, size_t parameter) const
+{
+    // The server cannot compare enciphered values; the key and the order number are never sealed.
+    if (const size_t field = fieldIndex(m_fields, def.name); m_sealed[field])
+        searchedBySealed(field);
+    const std::string column = pg::quote(def.name);
+    return !blank          ? column + " = $" + std::to_string(parameter)
+        : isText(def.type) ? "(" + column + " = '' OR " + column + " IS NULL)"
+                           : column + " IS NULL";
+}
+
+qint64 PgTable::removeWhere(const FieldDef& def, const Value& value, bool blank)
+{
+    requireCurrentLayout();
+    const pg::Result result = runPrepared("DELETE FROM " + m_qualified + " WHERE " + matching(def, blank, 1),
+                                          blank ? pg::Parameters{} : pg::Parameters{parameterOf(value)});
+    return std::atoll(PQcmdTuples(result.get()));
+}
+
+qint64 PgTable::updateWhere(const FieldDef& def, const Value& value, bool blank, const std::vector<size_t>& changed,
+                            const Row& values)
+{
+    requireCurrentLayout();
+    const auto condition = [&](size_t parameter) { return matching(def, blank, parameter); };
+    const auto touches = [&](int f) {
+        return f >= 0 && std::find(changed.begin(), changed.end(), static_cast<size_t>(f)) != changed.end();
+    };
+    const bool sealing = std::any_of(changed.begin(), changed.end(), [&](size_t i) { return m_sealed[i]; });
+    const bool rebinding = !sealedFields().empty() && (touches(m_keyField) || touches(m_orderField));
+    if (!sealing && !rebinding) {
+        std::string sets;
+        pg::Parameters parameters;
+        for (size_t i : changed) {
+            parameters.push_back(parameterOf(values[i]));
+            sets += (sets.empty() ? "" : ", ") + pg::quote(m_fields[i].name) + " = $" + std::to_string(parameters.size());
+        }
+        if (!blank)
+            parameters.push_back(parameterOf(value));
+        const pg::Result result = runPrepared(
+            "UPDATE " + m_qualified + " SET " + sets + " WHERE " + condition(parameters.size()), parameters);
+        const qint64 updated = std::atoll(PQcmdTuples(result.get()));
+        if (updated > 0 && touches(m_keyField))
+            advanceKeySequence();
+        return updated;
+    }
+    // Each row's sealed values are bound to its own key and order number:
+    // the rows are found (and held) first, then written one by one.
+    return atomically([&] {
+        const pg::Result found =
+            run("SELECT " + m_key + (m_orderField >= 0 ? ", " + pg::quote(m_fields[static_cast<size_t>(m_orderField)].name) : "")
+                    + " FROM " + m_qualified + " WHERE " + condition(1) + " ORDER BY " + m_key + " FOR UPDATE",
+                blank ? pg::Parameters{} : pg::Parameters{parameterOf(value)});
+        qint64 updated = 0;
+        RowBatch stored;
+        Row row = values;
+        for (int r = 0; r < PQntuples(found.get()); ++r) {
+            const qint64 key = std::atoll(PQgetvalue(found.get(), r, 0));
+            if (rebinding) {
+                updated += rebindRow(key, changed, values, stored) ? 1 : 0;
+                continue;
+            }
+            if (m_orderField >= 0)
+                readPlain(pg::cell(found.get(), r, 1), static_cast<size_t>(m_orderField),
+                          row[static_cast<size_t>(m_orderField)]);
+            updated += write(key, changed, row, key, std::nullopt, nullptr) ? 1 : 0;
+        }
+        return updated;
+    });
 }
 
 // As an exclusive open of a file: nobody else reads or writes meanwhile.
@@ -990,6 +1062,14 @@ size_t PgTable::locateSealed(size_t field, const Value& value, bool blank, RowBa
     }
 }
 
+void PgTable::searchedBySealed(size_t field) const
+{
+    throw EngineError(namingTable(
+        QStringLiteral("A protected table on a database server cannot be searched or sorted by field %1.")
+            .arg(m_fields[field].name),
+        m_locator));
+}
+
 void PgTable::requirePlain(const QString& sql) const
 {
     for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -998,10 +1078,7 @@ void PgTable::requirePlain(const QString& sql) const
         const QRegularExpression name(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(m_fields[i].name)),
                                       QRegularExpression::CaseInsensitiveOption);
         if (name.match(sql).hasMatch())
-            throw EngineError(namingTable(
-                QStringLiteral("A protected table on a database server cannot be searched or sorted by field %1.")
-                    .arg(m_fields[i].name),
-                m_locator));
+            searchedBySealed(i);
     }
 }
 

@@ -108,6 +108,14 @@ public:
     // Answers the new row's key; the row as stored is the first of stored.
     qint64 insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
     void remove(qint64 key);
+    // Sets the changed fields on every row whose plain field holds the value;
+    // answers how many rows changed. One statement reads nothing; a sealed
+    // value is sealed for each row's identity, and a change of the key or
+    // the order number reseals the row as a post does.
+    qint64 updateWhere(const FieldDef& def, const Value& value, bool blank, const std::vector<size_t>& changed,
+                       const Row& values);
+    // Deletes every row whose plain field holds the value; answers how many.
+    qint64 removeWhere(const FieldDef& def, const Value& value, bool blank);
     // Keeps other users' writes out until the transaction it opens ends.
     void lockExclusive();
     // After a write of an exclusive handle: commits it and locks again.
@@ -156,6 +164,7 @@ private:
     pg::Parameter parameterFor(size_t field, const Value& value, const pg::ValueCipher::RowIdentity& row) const;
     size_t locateSealed(size_t field, const Value& value, bool blank, RowBatch& into);
     void requirePlain(const QString& sql) const;
+    [[noreturn]] void searchedBySealed(size_t field) const;
     std::vector<size_t> sealedFields() const;
     std::vector<bool> personalFields();
     std::vector<bool> fieldsToSeal(const pg::ValueCipher* next);
@@ -169,6 +178,11 @@ private:
                const std::optional<Value>& guard, RowBatch* stored);
     // Seals every field of the row again, for the identity it has after the change.
     bool rebindRow(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored);
+    // The condition on a plain field that finds the rows holding the value
+    // ($parameter, or none for a blank); a sealed field is refused as a query by it is.
+    std::string matching(const FieldDef& def, bool blank, size_t parameter) const;
+    // After a key given by hand: the sequence moves past it, so the next one drawn is free.
+    void advanceKeySequence();
     qint64 insertRow(const std::vector<size_t>& given, const Row& values, std::optional<qint64> key, RowBatch* stored);
     // The work inside the connection's transaction, or in one of its own when none is open.
     template <typename Work>

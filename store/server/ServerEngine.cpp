@@ -80,6 +80,17 @@ public:
         requireCurrentLayout();
         m_table.remove(key);
     }
+    qint64 updateWhere(const FieldDef& def, const Value& value, bool blank, const std::vector<size_t>& changed,
+                       const Row& values) override
+    {
+        requireCurrentLayout();
+        return m_table.updateWhere(def, value, blank, changed, values);
+    }
+    qint64 removeWhere(const FieldDef& def, const Value& value, bool blank) override
+    {
+        requireCurrentLayout();
+        return m_table.removeWhere(def, value, blank);
+    }
     void written() override
     {
         if (m_exclusive)

@@ -579,28 +579,36 @@ Statement& FileTable::locateStatement(const FieldDef& def, bool emptyValue)
     auto it = m_locates.find(key);
     if (it != m_locates.end())
         return it->second;
+    Statement statement(m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
+                                    .arg(m_selectList, m_qualifiedName, matching(def, emptyValue, 1)));
+    return m_locates.emplace(key, std::move(statement)).first->second;
+}
+
+QString FileTable::matching(const FieldDef& def, bool emptyValue, int parameter)
+{
     const QString column = quoteIdentifier(def.name);
-    QString where;
+    const QString mark = QStringLiteral("?%1").arg(parameter);
     if (emptyValue)
         // An empty value (bound as "") finds a blank field: NULL, or an empty text.
-        where = QStringLiteral("(%1 = ?1 OR %1 IS NULL)").arg(column);
-    else if (!isTextField(def))
-        where = QStringLiteral("%1 = ?1").arg(column);
+        return QStringLiteral("(%1 = %2 OR %1 IS NULL)").arg(column, mark);
+    if (!isTextField(def))
+        return QStringLiteral("%1 = %2").arg(column, mark);
+    // The first term lets the case-insensitive index serve; the second keeps the match exact.
+    return QStringLiteral("%1 = %2 COLLATE NOCASE AND %1 = %2").arg(column, mark);
+}
+
+void FileTable::bindMatch(Statement& statement, int parameter, const Value& value, bool emptyValue)
+{
+    if (emptyValue)
+        statement.bindText(parameter, std::string_view());
     else
-        // The first term lets the case-insensitive index serve; the second keeps the match exact.
-        where = QStringLiteral("%1 = ?1 COLLATE NOCASE AND %1 = ?1").arg(column);
-    Statement statement(m_conn, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT 1")
-                                    .arg(m_selectList, m_qualifiedName, where));
-    return m_locates.emplace(key, std::move(statement)).first->second;
+        bindValue(statement, parameter, value);
 }
 
 size_t FileTable::locate(const FieldDef& def, const Value& value, bool blank, RowBatch& into)
 {
     Statement& statement = locateStatement(def, blank);
-    if (blank)
-        statement.bindText(1, std::string_view());
-    else
-        bindValue(statement, 1, value);
+    bindMatch(statement, 1, value, blank);
     const size_t found = fetch(statement, into);
     countScanned(statement);
     return found;
@@ -676,6 +684,33 @@ void FileTable::remove(qint64 key)
     Statement remove(m_conn, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_qualifiedName));
     remove.bindInt(1, key);
     remove.step();
+}
+
+qint64 FileTable::updateWhere(const FieldDef& def, const Value& value, bool blank, const std::vector<size_t>& changed,
+                              const Row& values)
+{
+    QStringList sets;
+    for (size_t i : changed)
+        sets << QStringLiteral("%1 = ?%2").arg(quoteIdentifier(m_fields[i].name)).arg(sets.size() + 1);
+    const int match = static_cast<int>(changed.size()) + 1;
+    Statement update(m_conn, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                 .arg(m_qualifiedName, sets.join(QStringLiteral(", ")), matching(def, blank, match)));
+    int p = 1;
+    for (size_t i : changed)
+        bindValue(update, p++, values[i]);
+    bindMatch(update, match, value, blank);
+    update.step();
+    countScanned(update);
+    return sqlite3_changes(m_conn);
+}
+
+qint64 FileTable::removeWhere(const FieldDef& def, const Value& value, bool blank)
+{
+    Statement remove(m_conn, QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_qualifiedName, matching(def, blank, 1)));
+    bindMatch(remove, 1, value, blank);
+    remove.step();
+    countScanned(remove);
+    return sqlite3_changes(m_conn);
 }
 
 void FileTable::restructure(const QString& password)

@@ -44,6 +44,9 @@ public:
     Update update(qint64 key, const std::vector<size_t>& changed, const Row& values, RowBatch& stored) override;
     qint64 insert(const std::vector<size_t>& changed, const Row& values, RowBatch& stored) override;
     void remove(qint64 key) override;
+    qint64 updateWhere(const FieldDef& def, const Value& value, bool blank, const std::vector<size_t>& changed,
+                       const Row& values) override;
+    qint64 removeWhere(const FieldDef& def, const Value& value, bool blank) override;
     void restructure(const QString& password) override;
     // The file is as it was and still held.
     bool heldAfterFailedRestructure() const override { return true; }
@@ -59,6 +62,9 @@ private:
     QString schemaPrefix() const;
     Statement& reading(Read which);
     Statement& locateStatement(const FieldDef& def, bool emptyValue);
+    // The condition of a locate and of a change by value, on the numbered parameter.
+    static QString matching(const FieldDef& def, bool emptyValue, int parameter);
+    static void bindMatch(Statement& statement, int parameter, const Value& value, bool emptyValue);
     Statement& updateStatement(const std::vector<size_t>& changed);
     size_t fetch(Statement& statement, RowBatch& into);
     size_t fetchRows(Statement& statement, RowBatch& into);

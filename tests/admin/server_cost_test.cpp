@@ -129,9 +129,10 @@ TEST_F(StartCost, EachStartMakesAtMostTheConnectionsItNeeds)
     // read the layout and the first row in round trips of their own and
     // every post and insert read its row back, 53 while the conversion read
     // the order again after its lookup and found each record of its file
-    // work anew, 49 while a new connection sent its settings by themselves;
-    // the aim is 40.
-    EXPECT_LE(conversion.roundTrips, 48u);
+    // work anew, 49 while a new connection sent its settings by themselves
+    // and the rows of TSvyb and TScheck were read to be renumbered and the
+    // done file work walked to be deleted.
+    EXPECT_LE(conversion.roundTrips, 40u);
     std::printf("connections and round trips: HLIDANI %lu/%lu, XML %lu/%lu, ZPR-VYK %lu/%lu\n", watch.connections,
                 watch.roundTrips, xml.connections, xml.roundTrips, conversion.connections, conversion.roundTrips);
 

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 using namespace vigilo;
 using namespace vigilo::orders;
@@ -368,6 +370,140 @@ TEST_P(StoreTest, EveryPostIsOnDiskForOtherUsers)
     table.post();
     other.refresh();
     EXPECT_EQ(other.integer("PRODEJ_CENA"), 99000);
+}
+
+// Rows changed by a field's value, unread: every row that matches exactly,
+// none else, each value in its field's own form; another handle sees the
+// change at once, and the handle's cursor reads the rows anew.
+TEST_P(StoreTest, RowsChangeByValueWithoutBeingRead)
+{
+    addOverview(1, "A/24");
+    addOverview(2, "B/24");
+    addOverview(3, "A/24");
+    addOverview(4, "a/24");
+    table.edit();
+    table.setText("SPZ", "1AB 2345");
+    table.post();
+    Table other(inst.session, "ZURUV1", "prehledy.db");
+    other.open();
+    struct Case {
+        const char* name;
+        std::function<qint64()> change;
+        qint64 changed;
+        std::vector<qint64> priced; // the rows whose PRODEJ_CENA the case sets
+    };
+    qint64 price = 0;
+    const Case cases[] = {
+        {"by order number, case and all",
+         [&] { return table.changeWhere("CIS_ZAK", "A/24", FieldValues().integer("PRODEJ_CENA", ++price)); }, 2, {1, 3}},
+        {"by key", [&] { return table.changeWhere("PORADI", 2, FieldValues().integer("PRODEJ_CENA", ++price)); }, 1, {2}},
+        {"by the key given as text",
+         [&] { return table.changeWhere("poradi", "4", FieldValues().text("PRODEJ_CENA", QString::number(++price))); }, 1,
+         {4}},
+        {"nothing matches",
+         [&] { return table.changeWhere("CIS_ZAK", "A/2", FieldValues().integer("PRODEJ_CENA", ++price)); }, 0, {}},
+        {"a blank field",
+         [&] { return table.changeWhere("ZNACKA_TYP", "", FieldValues().integer("PRODEJ_CENA", ++price)); }, 4,
+         {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        std::map<qint64, qint64> before;
+        for (other.first(); !other.eof(); other.next())
+            before[other.integer("PORADI")] = other.integer("PRODEJ_CENA");
+        table.first();
+        ASSERT_EQ(table.integer("PRODEJ_CENA"), before[1]);
+        const qint64 read = inst.session.rowsRead("Prehledy.DB");
+        EXPECT_EQ(c.change(), c.changed) << c.name;
+        EXPECT_EQ(inst.session.rowsRead("Prehledy.DB"), read) << c.name;
+        for (other.first(); !other.eof(); other.next()) {
+            const qint64 poradi = other.integer("PORADI");
+            const bool priced = std::find(c.priced.begin(), c.priced.end(), poradi) != c.priced.end();
+            EXPECT_EQ(other.integer("PRODEJ_CENA"), priced ? price : before[poradi]) << c.name << " row " << poradi;
+        }
+        // The handle's own cursor shows the rows as they are now.
+        EXPECT_EQ(table.integer("PRODEJ_CENA"), c.changed > 0 && c.priced.front() == 1 ? price : before[1]) << c.name;
+    }
+
+    // Every kind of value, converted as the edit buffer converts it.
+    EXPECT_EQ(table.changeWhere("CIS_ZAK", "B/24",
+                                FieldValues()
+                                    .text("ZNACKA_TYP", "Škoda Octavia")
+                                    .date("DAT_PRIJETI", QDate(2024, 3, 5))
+                                    .boolean("JIZ_SLEVENO", true)
+                                    .text("TYP_SMLOUVY", QString(40, 'x'))
+                                    .null("SPZ")),
+              1);
+    ASSERT_TRUE(other.locate("CIS_ZAK", "B/24"));
+    EXPECT_EQ(other.text("ZNACKA_TYP"), QStringLiteral("Škoda Octavia"));
+    EXPECT_EQ(other.date("DAT_PRIJETI"), QDate(2024, 3, 5));
+    EXPECT_TRUE(other.boolean("JIZ_SLEVENO"));
+    EXPECT_EQ(other.text("TYP_SMLOUVY").size(), table.fields()[static_cast<size_t>(table.fieldIndex("TYP_SMLOUVY"))].width);
+    EXPECT_TRUE(other.isNull("SPZ"));
+    ASSERT_TRUE(other.locate("PORADI", 4));
+    EXPECT_EQ(other.text("SPZ"), QStringLiteral("1AB 2345"));
+}
+
+// Rows deleted by a field's value, unread: all that match, none else.
+TEST_P(StoreTest, RowsDeleteByValueWithoutBeingRead)
+{
+    addOverview(1, "A/24");
+    addOverview(2, "B/24");
+    addOverview(3, "A/24");
+    addOverview(4, "a/24");
+    const struct {
+        const char* field;
+        QString value;
+        qint64 deleted;
+        QStringList left;
+    } cases[] = {
+        {"CIS_ZAK", "A/2", 0, {"1", "2", "3", "4"}},
+        {"CIS_ZAK", "A/24", 2, {"2", "4"}},
+        {"PORADI", "4", 1, {"2"}},
+    };
+    for (const auto& c : cases) {
+        table.first(); // the cursor on a row that may go
+        const qint64 read = inst.session.rowsRead("Prehledy.DB");
+        EXPECT_EQ(table.deleteWhere(c.field, c.value), c.deleted) << c.value.toStdString();
+        EXPECT_EQ(inst.session.rowsRead("Prehledy.DB"), read) << c.value.toStdString();
+        EXPECT_EQ(table.text("PORADI"), c.left.front()) << "the cursor starts again at the first row";
+        QStringList left;
+        for (table.first(); !table.eof(); table.next())
+            left << table.text("PORADI");
+        EXPECT_EQ(left, c.left) << c.value.toStdString();
+    }
+}
+
+// A value that does not fit its field is refused with the message a post's
+// setter gives, before anything is written.
+TEST_P(StoreTest, AChangeByValueThatDoesNotFitWritesNothing)
+{
+    addOverview(1, "A/24");
+    const struct {
+        const char* field;
+        const char* value;
+    } cases[] = {{"PRODEJ_CENA", "12a"}, {"DAT_PRIJETI", "31.2.2024"}, {"JIZ_SLEVENO", "maybe"}, {"NO_SUCH_FIELD", "x"}};
+    for (const auto& c : cases) {
+        table.locate("CIS_ZAK", "A/24");
+        table.edit();
+        QString postMessage;
+        try {
+            table.setText(c.field, c.value);
+        } catch (const EngineError& e) {
+            postMessage = e.message();
+        }
+        table.cancel();
+        ASSERT_FALSE(postMessage.isEmpty()) << c.field;
+        try {
+            table.changeWhere("CIS_ZAK", "A/24", FieldValues().integer("PRODEJ_CENA", 5).text(c.field, c.value));
+            ADD_FAILURE() << c.field << " was taken";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), postMessage) << c.field;
+        }
+        Table other(inst.session, "ZURUV1", "Prehledy.DB");
+        other.open();
+        ASSERT_TRUE(other.locate("CIS_ZAK", "A/24"));
+        EXPECT_TRUE(other.isNull("PRODEJ_CENA")) << c.field;
+    }
 }
 
 TEST_P(StoreTest, ALockedTableGivesTheEnginesMessage)

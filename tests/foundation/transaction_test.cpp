@@ -140,6 +140,34 @@ TEST_P(TransactionTest, AnUncommittedTransactionLeavesEveryTableAsItWas)
     EXPECT_EQ(tablesHolding(QStringLiteral("2/24")), 0);
 }
 
+// Rows changed by value inside a transaction go with it: another program
+// sees them after the commit only, and never after a rollback.
+TEST_P(TransactionTest, RowsChangedByValueCommitAndRollBackWithTheTransaction)
+{
+    {
+        Transaction tx(inst.session, orderTables(kAlias));
+        writeOrder(tx, QStringLiteral("5/24"));
+        tx.commit();
+    }
+    for (const bool commit : {false, true}) {
+        {
+            Transaction tx(inst.session, orderTables(kAlias));
+            for (const auto& member : orderTables(kAlias)) {
+                Table table(tx, kAlias, member.tableName);
+                table.open();
+                EXPECT_EQ(table.changeWhere("CIS_ZAK", "5/24", FieldValues().text("CIS_ZAK", "6/24")), 1)
+                    << member.tableName.toStdString();
+                EXPECT_TRUE(OrderRecords::find(table, QStringLiteral("6/24"))); // the transaction reads its own change
+            }
+            EXPECT_EQ(tablesHolding(QStringLiteral("6/24")), 0) << commit; // nothing shows before the commit
+            if (commit)
+                tx.commit();
+        }
+        EXPECT_EQ(tablesHolding(QStringLiteral("6/24")), commit ? 4 : 0) << commit;
+        EXPECT_EQ(tablesHolding(QStringLiteral("5/24")), commit ? 0 : 4) << commit;
+    }
+}
+
 TEST_P(TransactionTest, AnotherProgramsWriteLockRefusesTheWholeTransactionNamingTheTables)
 {
     const test::OtherProgramWrite other(inst.session, kAlias, QStringLiteral("TScheck.DB"));

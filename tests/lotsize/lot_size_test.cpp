@@ -262,6 +262,13 @@ TEST_P(LotSizeTest, RowsReadAreCountedByTableWhicheverWayTheyAreRead)
              table.open();
              table.locate("CIS_ZAK", "2/24");
          }, 1},
+        {"a table's rows changed by order number",
+         [&] {
+             store::Table table(inst.session, "ZURUV1", tableNames::kPrehledy);
+             table.open();
+             EXPECT_EQ(table.changeWhere("CIS_ZAK", "2/24", store::FieldValues().integer("PRODEJ_CENA", 1)), 1);
+         },
+         0},
         {"a table's first row asked for after no order was found",
          [&] {
              store::Table table(inst.session, "ZURUV1", tableNames::kPrehledy);

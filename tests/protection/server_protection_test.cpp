@@ -185,6 +185,55 @@ TEST_F(ServerProtectionTest, ATamperedValueIsAnErrorNamingTheTableNeverABlank)
 
 }
 
+// A personal value set on rows unread is sealed for each row as a post seals
+// it; a renumbering reseals the row's values for the new number, and a value
+// that fails its check (moved from another row) is refused, never resealed.
+TEST_F(ServerProtectionTest, RowsChangedByValueAreSealedForTheirOwnRows)
+{
+    protection.protect(intake);
+    intake.open();
+    EXPECT_EQ(intake.changeWhere("CIS_ZAK", "1/24",
+                                 store::FieldValues().text("PRIJM_PRODAVAJICIHO", "Dvořáková").text("TEL_PRODAVAJICIHO",
+                                                                                                     "602111222")),
+              1);
+    EXPECT_EQ(intake.changeWhere("CIS_ZAK", "2/24", store::FieldValues().text("CIS_ZAK", "5/24")), 1);
+    const QStringList cells = rawCells("Prijeti");
+    for (const char* value : {"Dvořáková", "602111222"})
+        EXPECT_FALSE(holds(cells, QString::fromUtf8(value))) << value;
+    EXPECT_EQ(sellers(intake), QStringList({QString::fromUtf8("1/24|Jaroslava|Dvořáková|655123/4567|2024-03-05|yes|set"),
+                                            QString::fromUtf8("5/24|Květoslav|Nováková|700101/1234|2024-03-05|yes|null")}));
+
+    // The server cannot compare a sealed field: no rows are changed by one.
+    intake.open();
+    for (const bool deleting : {false, true}) {
+        try {
+            if (deleting)
+                intake.deleteWhere("RC_PRODAVAJICIHO", "655123/4567");
+            else
+                intake.changeWhere("RC_PRODAVAJICIHO", "655123/4567", store::FieldValues().text("OBCAN", "False"));
+            ADD_FAILURE() << "the server compared enciphered values";
+        } catch (const EngineError& e) {
+            EXPECT_TRUE(e.message().startsWith("A protected table on a database server cannot be searched or sorted by "
+                                               "field RC_PRODAVAJICIHO."))
+                << e.message().toStdString();
+        }
+    }
+
+    // 1/24's sealed surname put into 5/24's row by someone on the server.
+    run("UPDATE \"ZURUV1\".\"Prijeti\" SET \"PRIJM_PRODAVAJICIHO\" = (SELECT \"PRIJM_PRODAVAJICIHO\" FROM "
+        "\"ZURUV1\".\"Prijeti\" WHERE \"CIS_ZAK\" = '1/24') WHERE \"CIS_ZAK\" = '5/24'");
+    const std::string moved = rawValue("PRIJM_PRODAVAJICIHO", "5/24");
+    try {
+        intake.changeWhere("CIS_ZAK", "5/24", store::FieldValues().text("CIS_ZAK", "6/24"));
+        ADD_FAILURE() << "a value of another row was sealed anew for this one";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Table is damaged: a value of field PRIJM_PRODAVAJICIHO fails its check."))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(rawValue("PRIJM_PRODAVAJICIHO", "5/24"), moved);
+    EXPECT_EQ(rawValue("CIS_ZAK", "6/24"), "");
+}
+
 TEST_F(ServerProtectionTest, AWrongPasswordIsRefusedAndOneTheUserGivesOpens)
 {
     protection.protect(intake);

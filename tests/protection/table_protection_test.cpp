@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <functional>
+
 using namespace vigilo;
 using environment::TableProtection;
 using environment::masterPassword;
@@ -101,6 +103,54 @@ TEST_P(TableProtectionTest, ThePasswordGoesOnAndComesOffWithRowsIndexesAndTheHan
     cashBook.setText("CIS_ZAK", "4/24");
     cashBook.post();
     EXPECT_EQ(cashBook.integer("PORADI"), 4);
+}
+
+// Rows of a protected table changed by value, unread: a protected value,
+// the order number and the key each read back as set, with every other
+// value of the row as it was.
+TEST_P(TableProtectionTest, RowsOfAProtectedTableChangedByValueReadBackAsSet)
+{
+    test::appendRows(cashBook, {"1/24", "2/24", "2/24"});
+    protection.protect(cashBook);
+    cashBook.open();
+    for (cashBook.first(); !cashBook.eof(); cashBook.next()) {
+        cashBook.edit();
+        cashBook.setText("DOKLAD", QStringLiteral("P%1").arg(cashBook.integer("PORADI")));
+        cashBook.post();
+    }
+    struct Case {
+        const char* what;
+        std::function<qint64()> change;
+        qint64 changed;
+        QStringList rows; // PORADI CIS_ZAK DOKLAD TEXT, in index order
+    };
+    const Case cases[] = {
+        {"a protected value by order number",
+         [&] { return cashBook.changeWhere("CIS_ZAK", "2/24", store::FieldValues().text("TEXT", "Záloha")); }, 2,
+         {"1 1/24 P1 ", "2 2/24 P2 Záloha", "3 2/24 P3 Záloha"}},
+        {"the order number",
+         [&] { return cashBook.changeWhere("CIS_ZAK", "2/24", store::FieldValues().text("CIS_ZAK", "7/24")); }, 2,
+         {"1 1/24 P1 ", "2 7/24 P2 Záloha", "3 7/24 P3 Záloha"}},
+        {"the key", [&] { return cashBook.changeWhere("PORADI", 1, store::FieldValues().integer("PORADI", 9)); }, 1,
+         {"2 7/24 P2 Záloha", "3 7/24 P3 Záloha", "9 1/24 P1 "}},
+        {"the order number and a protected value by key",
+         [&] {
+             return cashBook.changeWhere("PORADI", 9, store::FieldValues().text("CIS_ZAK", "8/24").text("TEXT", "Vrácení"));
+         },
+         1, {"2 7/24 P2 Záloha", "3 7/24 P3 Záloha", "9 8/24 P1 Vrácení"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.change(), c.changed) << c.what;
+        Table other(inst.session, QStringLiteral("ZURUV1"), QStringLiteral("Pokladna.DB"));
+        other.open();
+        QStringList rows;
+        for (other.first(); !other.eof(); other.next())
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(other.text("PORADI"), other.text("CIS_ZAK"), other.text("DOKLAD"), other.text("TEXT"));
+        EXPECT_EQ(rows, c.rows) << c.what;
+    }
+    cashBook.close();
+    EXPECT_NE(cashBook.protection(), Table::Protection::None);
 }
 
 TEST_P(TableProtectionTest, AKeyedTableOrOneThatCannotBeReadCountsAsProtected)
