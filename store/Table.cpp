@@ -113,7 +113,8 @@ void Table::close()
     m_batch = Batch();
     m_spare = Batch();
     m_buffer.clear();
-    m_dirty.clear();
+    m_changed.clear();
+    m_originals.clear();
     m_state = State::Closed;
     m_exclusive = false;
     m_eof = true;
@@ -393,8 +394,10 @@ qint64 Table::currentRowid() const
 
 const Row* Table::currentRow() const
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (m_state == State::Insert)
         return &m_buffer;
+    if (m_state == State::Edit)
+        return &m_batch.rows[m_pos];
     settle();
     if (!hasRow())
         return nullptr;
@@ -415,8 +418,10 @@ void Table::edit()
     settle();
     if (!hasRow())
         throw EngineError(QStringLiteral("Cannot edit: table %1 is empty.").arg(m_tableName));
-    m_buffer = m_batch.rows[m_pos];
-    m_dirty.assign(static_cast<size_t>(m_columns->size()), false);
+    // The row is changed where it is, keeping what each changed field held
+    // for a cancel: a copy of a wide row at every edit would be most of a post.
+    m_changed.clear();
+    m_originals.clear();
     m_state = State::Edit;
 }
 
@@ -425,12 +430,18 @@ void Table::append()
     requireOpen();
     cancel();
     m_buffer.assign(static_cast<size_t>(m_columns->size()), Value{});
-    m_dirty.assign(static_cast<size_t>(m_columns->size()), false);
+    m_changed.clear();
     m_state = State::Insert;
 }
 
 void Table::cancel()
 {
+    if (m_state == State::Edit) {
+        Row& row = m_batch.rows[m_pos];
+        for (auto& [field, value] : m_originals)
+            row[field] = std::move(value);
+        m_originals.clear();
+    }
     if (m_state == State::Edit || m_state == State::Insert)
         m_state = State::Browse;
 }
@@ -454,11 +465,8 @@ void Table::recoverAfterWrite()
 void Table::postRow()
 {
     requireEditing();
-    std::vector<size_t> changed;
-    for (size_t i = 0; i < m_dirty.size(); ++i) {
-        if (m_dirty[i])
-            changed.push_back(i);
-    }
+    const std::vector<size_t>& changed = m_changed;
+    Row& values = m_state == State::Edit ? m_batch.rows[m_pos] : m_buffer;
     qint64 rowid = 0;
     bool moved = false;
     bool readBack = false;
@@ -466,18 +474,19 @@ void Table::postRow()
     if (m_state == State::Edit) {
         rowid = currentRowid();
         // A new primary key is a new rowid: the row moves in index order.
-        if (m_rowidColumn >= 0 && m_dirty[static_cast<size_t>(m_rowidColumn)]) {
-            const Value& key = m_buffer[static_cast<size_t>(m_rowidColumn)];
+        if (m_rowidColumn >= 0
+            && std::binary_search(changed.begin(), changed.end(), static_cast<size_t>(m_rowidColumn))) {
+            const Value& key = values[static_cast<size_t>(m_rowidColumn)];
             moved = key.kind == Value::Kind::Integer && key.number != rowid;
         }
         if (!changed.empty()) {
-            const EngineTable::Update update = m_open->update(rowid, changed, m_buffer, m_spare);
+            const EngineTable::Update update = m_open->update(rowid, changed, values, m_spare);
             if (update == EngineTable::Update::RowGone)
                 throw EngineError(namingTable(QStringLiteral("Record was deleted by another user."), m_path));
             readBack = update == EngineTable::Update::WrittenAndReadBack;
             asSent = update == EngineTable::Update::WrittenAsSent;
             if (moved)
-                rowid = m_buffer[static_cast<size_t>(m_rowidColumn)].number;
+                rowid = values[static_cast<size_t>(m_rowidColumn)].number;
         }
     } else {
         rowid = m_open->insert(changed, m_buffer, m_spare);
@@ -486,18 +495,16 @@ void Table::postRow()
     m_open->written();
     const bool inserted = m_state == State::Insert;
     m_state = State::Browse;
+    m_originals.clear();
     m_pending = Pending::None;
-    if (asSent && !moved)
-        std::swap(m_batch.rows[m_pos], m_buffer);
-    else if (inserted && readBack)
+    if (inserted && readBack)
         adopt(1, false); // the rows after it are read when the cursor walks on
     else if (inserted || moved)
         loadFrom(rowid, true);
     else if (readBack)
         std::swap(m_batch.rows[m_pos], m_spare.rows[0]);
-    else
+    else if (!asSent) // as sent, the row holds what was stored
         rereadCurrent();
-    m_buffer.clear();
     m_eof = false;
 }
 
@@ -545,8 +552,15 @@ void Table::positionAfter(qint64 deletedRowid)
 void Table::setValue(int index, Value value)
 {
     requireEditing();
-    m_buffer[static_cast<size_t>(index)] = std::move(value);
-    m_dirty[static_cast<size_t>(index)] = true;
+    const size_t field = static_cast<size_t>(index);
+    Row& row = m_state == State::Edit ? m_batch.rows[m_pos] : m_buffer;
+    const auto at = std::lower_bound(m_changed.begin(), m_changed.end(), field);
+    if (at == m_changed.end() || *at != field) {
+        m_changed.insert(at, field);
+        if (m_state == State::Edit)
+            m_originals.emplace_back(field, std::move(row[field]));
+    }
+    row[field] = std::move(value);
 }
 
 FieldValues& FieldValues::text(const QString& field, const QString& value)

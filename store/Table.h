@@ -201,8 +201,9 @@ private:
     Pending m_pending = Pending::None;
     qint64 m_deletedRowid = 0;
 
-    Row m_buffer;
-    std::vector<bool> m_dirty;
+    Row m_buffer; // the row being appended
+    std::vector<size_t> m_changed; // the fields set since edit or append, in field order
+    std::vector<std::pair<size_t, Value>> m_originals; // while editing: what the changed fields held
 };
 
 } // namespace vigilo::store

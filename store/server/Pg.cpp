@@ -84,7 +84,7 @@ LostAt lostAt(PGTransactionStatusType before, const std::string& sql)
 
 // The statements prepared on one connection, kept with it by libpq.
 struct Prepared {
-    std::unordered_map<std::string, std::string> names; // parameter types and SQL -> statement name
+    std::unordered_map<std::string, std::string> names; // SQL (typedKey when typed) -> statement name
     unsigned long made = 0;                               // names are never used twice
     bool leftOnServer = false;                            // forgotten inside a failed transaction
     std::string settings; // the session's settings of a new connection, not yet sent (connect)
@@ -249,13 +249,13 @@ void dropLeftOnServer(PGconn* conn, Prepared* prepared)
     }
 }
 
-std::string preparedKey(const std::string& sql, const Parameters& parameters, const std::vector<Oid>& types)
+// A statement with its parameters' types given: the types before it. A
+// statement's text, which the other key is, never starts with a digit.
+std::string typedKey(const std::string& sql, const std::vector<Oid>& types)
 {
     std::string key;
-    if (!types.empty() && types.size() == parameters.size()) {
-        for (const Oid type : types)
-            key += std::to_string(type) + ',';
-    }
+    for (const Oid type : types)
+        key += std::to_string(type) + ',';
     return key + ';' + sql;
 }
 
@@ -268,7 +268,8 @@ Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& para
         return exec(conn, sql, parameters, table, types);
     dropLeftOnServer(conn, prepared);
     const PGTransactionStatusType before = PQtransactionStatus(conn);
-    std::string key = preparedKey(sql, parameters, types);
+    const std::string withTypes = typed ? typedKey(sql, types) : std::string();
+    const std::string& key = typed ? withTypes : sql;
     auto found = prepared->names.find(key);
     if (found == prepared->names.end()) {
         if (prepared->names.size() >= static_cast<size_t>(kPreparedLimit))
@@ -277,7 +278,7 @@ Result execPrepared(PGconn* conn, const std::string& sql, const Parameters& para
         const std::vector<const char*> values = valuesOf(parameters);
         auto [made, result] = prepareAndRun(conn, name, sql, values, typed ? types.data() : nullptr);
         checked(conn, std::move(made), table, before, sql);
-        prepared->names.emplace(std::move(key), name);
+        prepared->names.emplace(key, name);
         return checked(conn, std::move(result), table, before, sql);
     }
     settle(conn);
@@ -541,9 +542,8 @@ std::pair<Result, Result> execPreparedBoth(PGconn* conn, const std::string& firs
         Result made;
         Result result;
     };
-    Item items[] = {{firstSql, valuesOf(firstParameters), preparedKey(firstSql, firstParameters, {}), {}, false, {}, {}},
-                    {secondSql, valuesOf(secondParameters), preparedKey(secondSql, secondParameters, {}), {}, false, {},
-                     {}}};
+    Item items[] = {{firstSql, valuesOf(firstParameters), firstSql, {}, false, {}, {}},
+                    {secondSql, valuesOf(secondParameters), secondSql, {}, false, {}, {}}};
     for (Item& item : items) {
         const auto found = prepared->names.find(item.key);
         item.making = found == prepared->names.end();

@@ -99,6 +99,12 @@ extern "C" void PQfinish(PGconn* conn)
     own(conn);
 }
 
+extern "C" char* PQcmdTuples(PGresult* res)
+{
+    static auto* const own = lazyFunction<decltype(PQcmdTuples)>(libpq(), "PQcmdTuples");
+    return own(res);
+}
+
 extern "C" int PQgetisnull(const PGresult* res, int tup_num, int field_num)
 {
     static auto* const own = lazyFunction<decltype(PQgetisnull)>(libpq(), "PQgetisnull");
@@ -138,12 +144,6 @@ extern "C" int PQnfields(const PGresult* res)
 extern "C" int PQntuples(const PGresult* res)
 {
     static auto* const own = lazyFunction<decltype(PQntuples)>(libpq(), "PQntuples");
-    return own(res);
-}
-
-extern "C" char* PQcmdTuples(PGresult* res)
-{
-    static auto* const own = lazyFunction<decltype(PQcmdTuples)>(libpq(), "PQcmdTuples");
     return own(res);
 }
 

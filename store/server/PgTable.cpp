@@ -453,7 +453,10 @@ void PgTable::readPlain(std::optional<std::string_view> text, size_t field, Valu
         into.kind = Value::Kind::Null;
     } else if (isText(m_fields[field].type)) {
         into.kind = Value::Kind::Text;
-        into.text.assign(text->data(), text->size());
+        // Into the room the row's last value left: no allocation, and a
+        // plainer copy than assign's, which allows for overlapping text.
+        into.text.clear();
+        into.text.append(text->data(), text->size());
     } else {
         into.kind = Value::Kind::Integer;
         std::from_chars(text->data(), text->data() + text->size(), into.number);
@@ -462,6 +465,12 @@ void PgTable::readPlain(std::optional<std::string_view> text, size_t field, Valu
 
 void PgTable::readRow(const PGresult* result, int row, Row& into) const
 {
+    // Only a protected table has sealed fields: a walk of a plain one asks nothing more of each value.
+    if (!isProtected()) {
+        for (size_t c = 0; c < m_fields.size(); ++c)
+            readPlain(pg::cell(result, row, static_cast<int>(c) + 1), c, into[c]);
+        return;
+    }
     // The row's identity as the server holds it: a value sealed for another row fails.
     pg::ValueCipher::RowIdentity identity;
     Value order;
@@ -597,8 +606,9 @@ const std::string& PgTable::updateSql(const std::vector<size_t>& changed, bool g
         where += " AND " + pg::quote(m_fields[static_cast<size_t>(m_orderField)].name) + " IS NOT DISTINCT FROM $"
             + std::to_string(parameter + 2);
     // The row comes back as stored in the same round trip: a post needs no read after it.
-    std::string sql = "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where + " RETURNING "
-        + (readBack ? m_selectList : m_key);
+    // Without it the server's count of rows written tells whether the row was there.
+    std::string sql = "UPDATE " + m_qualified + " SET " + sets + " WHERE " + where
+        + (readBack ? " RETURNING " + m_selectList : std::string());
     return m_updates.emplace(std::tuple{changed, guarded, readBack}, std::move(sql)).first->second;
 }
 
@@ -630,6 +640,7 @@ bool PgTable::write(qint64 key, const std::vector<size_t>& fields, const Row& va
 {
     const pg::ValueCipher::RowIdentity identity = identityOf(sealedKey, values);
     pg::Parameters parameters;
+    parameters.reserve(fields.size() + 2);
     for (size_t i : fields)
         parameters.push_back(parameterFor(i, values[i], identity));
     parameters.push_back(std::to_string(key));
@@ -637,7 +648,7 @@ bool PgTable::write(qint64 key, const std::vector<size_t>& fields, const Row& va
         parameters.push_back(parameterOf(*guard));
     const std::string& sql = updateSql(fields, guard.has_value(), stored != nullptr);
     const bool updated =
-        stored ? fetch(sql, parameters, *stored) > 0 : PQntuples(runPrepared(sql, parameters).get()) > 0;
+        stored ? fetch(sql, parameters, *stored) > 0 : std::atoll(PQcmdTuples(runPrepared(sql, parameters).get())) > 0;
     if (updated && std::find(fields.begin(), fields.end(), static_cast<size_t>(m_keyField)) != fields.end())
         advanceKeySequence();
     return updated;
@@ -668,7 +679,7 @@ EngineTable::Update PgTable::update(qint64 key, const std::vector<size_t>& chang
     requireCurrentLayout();
     // Only the changed fields go, and only the key comes back: the server
     // stores a plain value as it is sent.
-    if (std::none_of(m_sealed.begin(), m_sealed.end(), [](bool sealed) { return sealed; }))
+    if (!isProtected() || std::none_of(m_sealed.begin(), m_sealed.end(), [](bool sealed) { return sealed; }))
         return write(key, changed, values, key, std::nullopt, nullptr) ? Update::WrittenAsSent : Update::RowGone;
     const auto touches = [&](int field) {
         return field >= 0 && std::find(changed.begin(), changed.end(), static_cast<size_t>(field)) != changed.end();

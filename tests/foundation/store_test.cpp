@@ -504,6 +504,62 @@ TEST_P(StoreTest, AChangeByValueThatDoesNotFitWritesNothing)
         ASSERT_TRUE(other.locate("CIS_ZAK", "A/24"));
         EXPECT_TRUE(other.isNull("PRODEJ_CENA")) << c.field;
     }
+
+TEST_P(StoreTest, ACancelledOrFailedEditLeavesTheRowAsRead)
+{
+    addOverview(1, "1/24");
+    table.edit();
+    table.setInteger("PRODEJ_CENA", 1000);
+    table.post();
+    const auto asRead = [&](const char* what) {
+        EXPECT_EQ(table.integer("PORADI"), 1) << what;
+        EXPECT_EQ(table.text("CIS_ZAK"), QStringLiteral("1/24")) << what;
+        EXPECT_EQ(table.integer("PRODEJ_CENA"), 1000) << what;
+        EXPECT_FALSE(table.isNull("PRODEJ_CENA")) << what;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"one field", [&] { table.setInteger("PRODEJ_CENA", 5); }},
+        {"a field set twice", [&] { table.setText("CIS_ZAK", "2/24"); table.setText("CIS_ZAK", "3/24"); }},
+        {"fields set to null", [&] { table.setNull("CIS_ZAK"); table.setNull("PRODEJ_CENA"); }},
+        {"the key", [&] { table.setInteger("PORADI", 7); }},
+    };
+    for (const Case& c : cases) {
+        table.edit();
+        c.change();
+        EXPECT_NE(table.text("CIS_ZAK") + table.text("PRODEJ_CENA") + table.text("PORADI"),
+                  QStringLiteral("1/2410001"))
+            << c.what << ": the edit reads its own values";
+        table.cancel();
+        asRead(c.what);
+    }
+    // Only what was set after the cancel is written.
+    table.edit();
+    table.setText("CIS_ZAK", "9/24");
+    table.cancel();
+    table.edit();
+    table.setInteger("PRODEJ_CENA", 1000);
+    table.post();
+    asRead("posted");
+    Table other(inst.session, "ZURUV1", "Prehledy.DB");
+    other.open();
+    ASSERT_TRUE(other.locate("PORADI", 1));
+    EXPECT_EQ(other.text("CIS_ZAK"), QStringLiteral("1/24"));
+
+    other.deleteRecord();
+    table.edit();
+    table.setInteger("PRODEJ_CENA", 2000);
+    try {
+        table.post();
+        FAIL() << "a row another user deleted was posted";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith("Record was deleted by another user.")) << e.message().toStdString();
+    }
+    table.cancel();
+    asRead("after the failed post");
 }
 
 TEST_P(StoreTest, ALockedTableGivesTheEnginesMessage)
