@@ -504,6 +504,7 @@ TEST_P(StoreTest, AChangeByValueThatDoesNotFitWritesNothing)
         ASSERT_TRUE(other.locate("CIS_ZAK", "A/24"));
         EXPECT_TRUE(other.isNull("PRODEJ_CENA")) << c.field;
     }
+}
 
 TEST_P(StoreTest, ACancelledOrFailedEditLeavesTheRowAsRead)
 {
