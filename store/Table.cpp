@@ -339,16 +339,20 @@ qint64 Table::changeMatching(const FieldDef& def, const Value& key, const FieldV
 
 qint64 Table::deleteWhere(const QString& field, const QString& value)
 {
-    const auto [def, key] = matchOf(field, value);
-    cancel();
-    return writeUnread([&] { return m_open->removeWhere(*def, key, isBlank(key)); });
+    return deleteMatching(matchOf(field, value));
 }
 
 qint64 Table::deleteWhere(const QString& field, qint64 value)
 {
-    const auto [def, key] = matchOf(field, value);
+    return deleteMatching(matchOf(field, value));
+}
+
+qint64 Table::deleteMatching(const std::pair<const FieldDef*, Value>& match)
+{
     cancel();
-    return writeUnread([&] { return m_open->removeWhere(*def, key, isBlank(key)); });
+    const FieldDef& def = *match.first;
+    const Value& key = match.second;
+    return writeUnread([&] { return m_open->removeWhere(def, key, isBlank(key)); });
 }
 
 qint64 Table::writeUnread(const std::function<qint64()>& write)

@@ -173,6 +173,7 @@ private:
     std::pair<const FieldDef*, Value> matchOf(const QString& field, const QString& value) const;
     std::pair<const FieldDef*, Value> matchOf(const QString& field, qint64 value) const;
     qint64 changeMatching(const FieldDef& def, const Value& key, const FieldValues& values);
+    qint64 deleteMatching(const std::pair<const FieldDef*, Value>& match);
     // A write of rows the handle has not read, as a post writes.
     qint64 writeUnread(const std::function<qint64()>& write);
     Value converted(const FieldDef& def, const FieldValues::Given& given) const;
